@@ -1,0 +1,244 @@
+#include "DumpTree.h"
+
+#include <iostream>
+#include <typeinfo>
+
+namespace ICR {
+
+namespace {
+const void* addr(const void* p) { return p; }
+} // namespace
+
+DumpTree::DumpTree(TreeBase* root, std::ostream& out, bool recursive)
+    : root(root), out(out), recursive(recursive) {
+    if (!root) return;
+    NodeType t = root->getNodeType();
+    if (t == NODE_TREE_BASE || t == NODE_EXPR_BASE || t == NODE_STMT_BASE) return;
+    root->accept(this);
+}
+
+void dumpToStdout(TreeBase* node, bool recursive) {
+    if (node) DumpTree(node, std::cout, recursive);
+}
+
+std::ostream& DumpTree::line() {
+    for (int i = 0; i < level; ++i) out << "    ";
+    return out;
+}
+
+void DumpTree::endLine() { out << "\n" << std::flush; }
+
+void DumpTree::header(TreeBase* n) {
+    line() << nodeTypeName(n->getNodeType()) << "(" << addr(n) << ")";
+    endLine();
+    if (auto* e = dynamic_cast<ExprBase*>(n)) {
+        line() << "DataType: " << dataTypeName(e->getDataType());
+        endLine();
+    } else if (auto* s = dynamic_cast<SUBPROG*>(n)) {
+        line() << "DataType: " << dataTypeName(s->getReturnType());
+        endLine();
+    }
+    line() << "Annotation: ";
+    if (TreeAnnotation* a = n->getAnnotation())
+        out << typeid(*a).name() << "(" << addr(a) << ")";
+    else
+        out << "(0)";
+    endLine();
+}
+
+// Dumps a child one level deeper, when the dump is recursive.
+void DumpTree::child(TreeBase* n) {
+    if (!recursive || !n) return;
+    ++level;
+    n->accept(this);
+    --level;
+}
+
+template <class Seq>
+void DumpTree::addressList(const char* label, const Seq& nodes) {
+    line() << label;
+    const char* sep = "";
+    for (auto* n : nodes) {
+        out << sep << "(" << addr(n) << ")";
+        sep = ", ";
+    }
+    endLine();
+}
+
+template <class Seq>
+void DumpTree::children(const Seq& nodes) {
+    for (auto* n : nodes) child(n);
+}
+
+void DumpTree::visit(UNOP* n) {
+    header(n);
+    line() << "Op: " << unopKindName(n->getOp()); endLine();
+    line() << "Expr: (" << addr(n->getExpr()) << ")"; endLine();
+    endLine();
+    child(n->getExpr());
+}
+
+void DumpTree::visit(BINOP* n) {
+    header(n);
+    line() << "Op: " << binopKindName(n->getOp()); endLine();
+    line() << "Left: (" << addr(n->getLeft()) << ")"; endLine();
+    line() << "Right: (" << addr(n->getRight()) << ")"; endLine();
+    endLine();
+    child(n->getLeft());
+    child(n->getRight());
+}
+
+void DumpTree::visit(CALL* n) {
+    header(n);
+    if (n->getFunctionName().empty()) {
+        line() << "Function Pointer: "; endLine();
+        // Written in place even when the dump is not recursive.
+        if (n->getFunctionPointer()) n->getFunctionPointer()->accept(this);
+        endLine();
+    } else {
+        line() << "Name: " << n->getFunctionName().c_str(); endLine();
+    }
+    addressList("Args: ", n->getArgs());
+    endLine();
+    children(n->getArgs());
+}
+
+void DumpTree::visit(CONST* n) {
+    header(n);
+    line() << "Value: ";
+    long long v = n->getIValue();
+    switch (n->getDataType()) {
+    case CHAR_U: case INT_U: out << static_cast<unsigned>(v); break;
+    case INT64_U: out << static_cast<unsigned long long>(v); break;
+    case CHAR_S: case INT_S: out << static_cast<int>(v); break;
+    case INT64_S: out << v; break;
+    case FLOAT: out << static_cast<float>(n->getFValue()); break;
+    case DOUBLE: out << n->getFValue(); break;
+    case POINTER:
+        // A null pointer points at no text: nothing is written for it.
+        if (n->getPValue()) out << static_cast<const char*>(n->getPValue());
+        break;
+    default: break;
+    }
+    endLine();
+    endLine();
+}
+
+void DumpTree::visit(MEM* n) {
+    header(n);
+    line() << "Expr: (" << addr(n->getExpr()) << ")"; endLine();
+    endLine();
+    child(n->getExpr());
+}
+
+void DumpTree::visit(NAME* n) {
+    header(n);
+    line() << "Id: " << n->getId(); endLine();
+    line() << "LabelRef: (" << addr(n->getLabelRef()) << ")"; endLine();
+    line() << "StringValue: " << n->getStringValue().c_str(); endLine();
+    line() << "Kind: " << nameKindName(n->getKind()); endLine();
+    addressList("ExpList: ", n->getList());
+    endLine();
+    children(n->getList());
+}
+
+void DumpTree::tempFields(TEMP* n) {
+    header(n);
+    line() << "Id: " << n->getId(); endLine();
+    line() << "TempKind: " << tempKindName(n->getType()); endLine();
+    line() << "TempState: " << tempStateName(n->getState()); endLine();
+}
+
+void DumpTree::visit(TEMP* n) {
+    tempFields(n);
+    endLine();
+}
+
+void DumpTree::visit(BUF_TEMP* n) {
+    tempFields(n);
+    line() << "ArraySize: " << n->getArraySize(); endLine();
+    endLine();
+}
+
+void DumpTree::visit(CJUMP* n) {
+    header(n);
+    line() << "Op: " << binopKindName(n->getRelOp()); endLine();
+    line() << "Left: (" << addr(n->getLeft()) << ")"; endLine();
+    line() << "Right: (" << addr(n->getRight()) << ")"; endLine();
+    line() << "IfTrue: (" << addr(n->getIfTrue()) << ")"; endLine();
+    line() << "IfFalse: (" << addr(n->getIfFalse()) << ")"; endLine();
+    endLine();
+    child(n->getLeft());
+    child(n->getRight());
+}
+
+void DumpTree::visit(EXP* n) {
+    header(n);
+    line() << "Expr: (" << addr(n->getExpr()) << ")"; endLine();
+    endLine();
+    child(n->getExpr());
+}
+
+void DumpTree::visit(JUMP* n) {
+    header(n);
+    line() << "Expr: (" << addr(n->getExpr()) << ")"; endLine();
+    line() << "Target: (" << addr(n->getTarget()) << ")"; endLine();
+    line() << "Kind: " << jumpKindName(n->getKind()); endLine();
+    endLine();
+    if (n->getExpr())
+        child(n->getExpr());
+    else if (!openLabels.count(n->getTarget()))
+        child(n->getTarget());
+}
+
+void DumpTree::visit(LABEL* n) {
+    header(n);
+    StmtBase* first = n->getStmts().empty() ? nullptr : n->getStmts().front();
+    line() << "Id: " << n->getId(); endLine();
+    line() << "StartStmt: (" << addr(first) << ")"; endLine();
+    line() << "Kind: " << labelKindName(n->getKind()); endLine();
+    endLine();
+    openLabels.insert(n);
+    child(first);
+    openLabels.erase(n);
+}
+
+void DumpTree::visit(MOVE* n) {
+    header(n);
+    line() << "Dst: (" << addr(n->getDst()) << ")"; endLine();
+    line() << "Src: (" << addr(n->getSrc()) << ")"; endLine();
+    endLine();
+    child(n->getDst());
+    child(n->getSrc());
+}
+
+void DumpTree::visit(NOP* n) { header(n); }
+
+void DumpTree::visit(SEQ* n) {
+    header(n);
+    line() << "Left: (" << addr(n->getLeft()) << ")"; endLine();
+    line() << "Right: (" << addr(n->getRight()) << ")"; endLine();
+    endLine();
+    child(n->getLeft());
+    child(n->getRight());
+}
+
+void DumpTree::visit(SUBPROG* n) {
+    header(n);
+    line() << "Name: " << n->getName().c_str(); endLine();
+    line() << "StartLabel: (" << addr(n->getStartLabel()) << ")"; endLine();
+    line() << "ReturnLabel: (" << addr(n->getReturnLabel()) << ")"; endLine();
+    line() << "ReturnType: " << dataTypeName(n->getReturnType()); endLine();
+    line() << "ReturnTemp: (" << addr(n->getReturnTemp()) << ")"; endLine();
+    addressList("ArgumentTemps: ", n->getAllArgTemps());
+    std::vector<LABEL*> labels;
+    for (auto& entry : n->getAllLabels()) labels.push_back(entry.second);
+    addressList("Labels: ", labels);
+    addressList("Names: ", n->getAllLocalNames());
+    endLine();
+    children(n->getAllArgTemps());
+    children(labels);
+    children(n->getAllLocalNames());
+}
+
+} // namespace ICR

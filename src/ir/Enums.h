@@ -1,0 +1,68 @@
+// The enumerations of the IR interface. Their numeric values are binding:
+// front ends pass them in and every pass, emitter and dump switches on them.
+#pragma once
+
+namespace ICR {
+
+// Value type of an expression, a temporary or a subprogram's return value.
+enum DataType {
+    CHAR_U = 0, INT_U = 1, INT64_U = 2, CHAR_S = 3, INT_S = 4, INT64_S = 5,
+    FLOAT = 6, DOUBLE = 7, POINTER = 8, VOID = 9
+};
+constexpr int DATATYPE_COUNT = 10;
+
+// What TreeBase::getNodeType() answers: one value per class.
+enum NodeType {
+    NODE_TREE_BASE = 0, NODE_EXPR_BASE = 1,
+    NODE_BINOP = 2, NODE_BUF_TEMP = 3, NODE_CALL = 4, NODE_CONST = 5,
+    NODE_MEM = 6, NODE_NAME = 7, NODE_TEMP = 8, NODE_UNOP = 9,
+    NODE_STMT_BASE = 10,
+    NODE_CJUMP = 11, NODE_EXP = 12, NODE_JUMP = 13, NODE_LABEL = 14,
+    NODE_MOVE = 15, NODE_SEQ = 16, NODE_SUBPROG = 17, NODE_NOP = 18
+};
+constexpr int NODETYPE_COUNT = 19;
+
+// Operator of a BINOP, and the relation of a CJUMP (values 7 to 12).
+enum BinopKind {
+    PLUS = 0, MINUS, MUL, DIV, MOD, AND, OR,
+    EQ, NE, LT, LE, GT, GE,
+    LSHIFT, RSHIFT, BITWISE_AND, BITWISE_OR, XOR,
+    MAX_BINOP // 18: not an operator; notRel's answer for a non-relation
+};
+
+// Operator of a UNOP. 4 to 27 are conversions, named after the type they
+// convert to (NONE: the C text writes no cast for them).
+enum UnopKind {
+    ABS = 0, NEG, NOT, BITWISE_NOT,
+    CONV4_INT, CONV5_NONE, CONV6_UCHAR, CONV7_CHAR, CONV8_NONE, CONV9_NONE,
+    CONV10_NONE, CONV11_NONE, CONV12_NONE, CONV13_FLOAT, CONV14_DOUBLE,
+    CONV15_UCHAR, CONV16_CHAR, CONV17_UINT, CONV18_INT, CONV19_NONE,
+    CONV20_INT, CONV21_UINT, CONV22_PCHAR, CONV23_PINT, CONV24_PUINT,
+    CONV25_INT64, CONV26_CHAR, CONV27_UCHAR,
+    MAX_UNOP // 28
+};
+
+enum NameKind {
+    LABEL_REF = 0, SUBPROG_REF, CONST_ARRAY_REF, DATA_ARRAY_REF,
+    STRINGLIT_REF, STATIC_DATA_REF, EXTERN_DATA_REF
+};
+constexpr int NAMEKIND_COUNT = 7;
+
+enum LabelKind { REGULAR_LABEL = 0, PROLOGUE_LABEL, EPILOGUE_LABEL };
+enum JumpKind { DIRECT_LABEL = 0, DIRECT_EXPR };
+enum TempKind { REGULAR_TEMP = 0, ARGUMENT_TEMP, RETURN_TEMP, GLOBAL_TEMP };
+enum TempState { PERMANENT_TEMP = 0, IN_USE_TEMP, AVAILABLE_TEMP };
+
+// Printed names, as the dumps write them. A value outside its enumeration
+// prints as "?" followed by nothing else: dumps never fail on a value.
+const char* dataTypeName(int t);
+const char* nodeTypeName(int t);
+const char* binopKindName(int k);
+const char* unopKindName(int k);
+const char* nameKindName(int k);
+const char* labelKindName(int k);
+const char* jumpKindName(int k);
+const char* tempKindName(int k);
+const char* tempStateName(int s);
+
+} // namespace ICR

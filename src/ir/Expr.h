@@ -1,0 +1,208 @@
+// The eight expression node classes. Children are referenced, never owned;
+// a TEMP is one node shared by all its uses, and so are matching NAMEs.
+#pragma once
+
+#include <list>
+#include <vector>
+
+#include "TreeBase.h"
+
+namespace ICR {
+
+class LABEL;
+
+class BINOP : public ExprBase {
+public:
+    BINOP(DataType t, BinopKind op, ExprBase* left, ExprBase* right)
+        : ExprBase(t), op(op), left(left), right(right) {}
+    BINOP(const BINOP&) = default;
+    NodeType getNodeType() override { return NODE_BINOP; }
+    void accept(VisitorBase* v) override;
+
+    BinopKind getOp() const { return op; }
+    ExprBase* getLeft() const { return left; }
+    ExprBase* getRight() const { return right; }
+
+private:
+    ICR_GRANT_TREE_SURGERY;
+    void replaceLeft(ExprBase* e);
+    void replaceRight(ExprBase* e);
+    void checkExprs() {}
+
+    BinopKind op;
+    ExprBase* left;
+    ExprBase* right;
+};
+
+class UNOP : public ExprBase {
+public:
+    UNOP(DataType t, UnopKind op, ExprBase* e) : ExprBase(t), op(op), expr(e) {}
+    UNOP(const UNOP&) = default;
+    NodeType getNodeType() override { return NODE_UNOP; }
+    void accept(VisitorBase* v) override;
+    // Only the pointer conversions of an lvalue designate a location.
+    bool isLValue() const override;
+
+    UnopKind getOp() const { return op; }
+    ExprBase* getExpr() const { return expr; }
+
+private:
+    ICR_GRANT_TREE_SURGERY;
+    void replaceExpr(ExprBase* e);
+
+    UnopKind op;
+    ExprBase* expr;
+};
+
+class TEMP : public ExprBase {
+public:
+    TEMP(const TEMP&) = default;
+    NodeType getNodeType() override { return NODE_TEMP; }
+    void accept(VisitorBase* v) override;
+    bool isLValue() const override { return true; }
+
+    unsigned getId() const { return id; }
+    TempKind getType() const { return kind; }
+    TempState getState() const { return state; }
+    void setState(TempState s) { state = s; }
+
+protected:
+    friend class SUBPROG;
+    TEMP(unsigned id, DataType t) : ExprBase(t), id(id), kind(REGULAR_TEMP), state(IN_USE_TEMP) {}
+    TEMP(unsigned id, DataType t, TempKind k) : ExprBase(t), id(id), kind(k), state(PERMANENT_TEMP) {}
+
+private:
+    unsigned id;
+    TempKind kind;
+    TempState state;
+};
+
+// The address of a stack buffer of `arraySize` bytes owned by the subprogram.
+class BUF_TEMP : public TEMP {
+public:
+    BUF_TEMP(unsigned id, unsigned size) : TEMP(id, POINTER), arraySize(size) {}
+    BUF_TEMP(const BUF_TEMP&) = default;
+    NodeType getNodeType() override { return NODE_BUF_TEMP; }
+    void accept(VisitorBase* v) override;
+
+    unsigned getArraySize() const { return arraySize; }
+    void growBufSize(unsigned n) { arraySize += n; }
+
+private:
+    unsigned arraySize;
+};
+
+class CALL : public ExprBase {
+public:
+    CALL(DataType t, const char* name, const std::vector<ExprBase*>& args);
+    CALL(DataType t, const char* name);
+    CALL(DataType t, TEMP* fp, const std::vector<ExprBase*>& args);
+    CALL(DataType t, TEMP* fp);
+    CALL(const CALL&) = default;
+    NodeType getNodeType() override { return NODE_CALL; }
+    void accept(VisitorBase* v) override;
+
+    const ArenaString& getFunctionName() const { return functionName; }
+    TEMP* getFunctionPointer() const { return functionPointer; }
+    const ArenaVector<ExprBase*>& getArgs() const { return args; }
+    bool isCallStatic() const { return callStatic; }
+    void setStaticCall(bool s) { callStatic = s; }
+
+private:
+    ICR_GRANT_TREE_SURGERY;
+    // Entry i replaces argument i unless it is null; the count never changes.
+    void replaceArgs(const std::vector<ExprBase*>& v);
+
+    ArenaString functionName;
+    TEMP* functionPointer = nullptr;
+    ArenaVector<ExprBase*> args;
+    bool callStatic = false;
+};
+
+class CONST : public ExprBase {
+public:
+    CONST(DataType t, long long v) : ExprBase(t) { value.i = v; }
+    CONST(DataType t, double v) : ExprBase(t) { value.d = v; }
+    CONST(int v) : ExprBase(INT_S) { value.i = v; }
+    CONST(char v) : ExprBase(CHAR_S) { value.i = static_cast<signed char>(v); }
+    CONST(long long v) : ExprBase(INT64_S) { value.i = v; }
+    CONST(unsigned int v) : ExprBase(INT_U) { value.i = v; }
+    CONST(unsigned char v) : ExprBase(CHAR_U) { value.i = v; }
+    CONST(unsigned long long v) : ExprBase(INT64_U) { value.i = static_cast<long long>(v); }
+    CONST(float v) : ExprBase(FLOAT) { value.d = v; }
+    CONST(double v) : ExprBase(DOUBLE) { value.d = v; }
+    // The whole pointer is kept: a host address may be wider than 4 bytes.
+    CONST(void* p) : ExprBase(POINTER) { value.i = 0; value.p = p; }
+    CONST(const CONST&) = default;
+    NodeType getNodeType() override { return NODE_CONST; }
+    void accept(VisitorBase* v) override;
+
+    long long getIValue() const { return value.i; }
+    double getFValue() const { return value.d; }
+    const void* getPValue() const { return value.p; }
+
+private:
+    union {
+        long long i;
+        double d;
+        void* p;
+    } value;
+};
+
+class NAME : public ExprBase {
+public:
+    NAME(const NAME&) = default;
+    NodeType getNodeType() override { return NODE_NAME; }
+    void accept(VisitorBase* v) override;
+
+    unsigned getId() const { return id; }
+    NameKind getKind() const { return kind; }
+    LABEL* getLabelRef() const { return labelRef; }
+    const ArenaList<ExprBase*>& getList() const { return list; }
+    const ArenaString& getStringValue() const { return stringValue; }
+    bool isLabelRef() const { return labelRef != nullptr; }
+    bool isDeclaredLocal() const { return declaredLocal; }
+    void setDeclaredLocal() { declaredLocal = true; }
+
+protected:
+    friend class SUBPROG;
+    friend class ICR_file;
+    NAME(unsigned id, NameKind k, const char* s);
+    explicit NAME(LABEL* l);
+    NAME(unsigned id, CONST* c);
+    NAME(unsigned id, const std::list<ExprBase*>& elems);
+
+private:
+    ICR_GRANT_TREE_SURGERY;
+    void replaceLabelRef(LABEL* l);
+
+    unsigned id;
+    NameKind kind;
+    bool declaredLocal : 1;
+    LABEL* labelRef = nullptr;
+    ArenaList<ExprBase*> list;
+    ArenaString stringValue;
+};
+
+class MEM : public ExprBase {
+public:
+    MEM(DataType t, ExprBase* address) : ExprBase(t), expr(address) {}
+    MEM(const MEM&) = default;
+    NodeType getNodeType() override { return NODE_MEM; }
+    void accept(VisitorBase* v) override;
+    bool isLValue() const override { return true; }
+
+    ExprBase* getExpr() const { return expr; }
+    // Sets the state of the address temporary; false when the address is
+    // not a temporary.
+    bool setState(TempState s);
+    TempState getState() const;
+
+private:
+    ICR_GRANT_TREE_SURGERY;
+    void replaceExpr(ExprBase* e);
+
+    ExprBase* expr;
+};
+
+} // namespace ICR

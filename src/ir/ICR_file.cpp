@@ -1,0 +1,79 @@
+#include "ICR_file.h"
+
+namespace ICR {
+
+ICR_file::ICR_file(bool gcc, bool asmMode, bool initArena) : gcc(gcc), asmMode(asmMode) {
+    if (initArena) MemMgr::init();
+}
+
+ICR_file::~ICR_file() { clear(); }
+
+SUBPROG* ICR_file::createSubprog(DataType returnType, const char* name, bool prototype) {
+    SUBPROG* s = new SUBPROG(returnType, name);
+    subprogs.push_back(s);
+    subprogNames.insert(name);
+    if (prototype) addFunctionPrototype(s);
+    return s;
+}
+
+NAME* ICR_file::getName(LABEL* l) { return new NAME(l); }
+
+NAME* ICR_file::getName(CONST* c) {
+    if (NAME* found = nameIndex.findConst(c)) return found;
+    return addGlobalName(new NAME(globalNames.size(), c));
+}
+
+NAME* ICR_file::getName(const std::list<ExprBase*>& elems) {
+    if (NAME* found = nameIndex.findList(elems)) return found;
+    return addGlobalName(new NAME(globalNames.size(), elems));
+}
+
+NAME* ICR_file::getName(NameKind k, const char* s) {
+    if (NAME* found = nameIndex.findKindText(k, s)) return found;
+    NAME* n = addGlobalName(new NAME(globalNames.size(), k, s));
+    if (k == SUBPROG_REF) addFunctionPrototype(n);
+    return n;
+}
+
+NAME* ICR_file::addGlobalName(NAME* n) {
+    globalNames.push_back(n);
+    nameIndex.add(n);
+    return n;
+}
+
+bool ICR_file::needsPrototype(const std::string& name) const {
+    return subprogNames.count(name) == 0;
+}
+
+void ICR_file::addFunctionPrototype(CALL* c) {
+    std::string name(c->getFunctionName().c_str(), c->getFunctionName().size());
+    if (needsPrototype(name)) callPrototypes[name] = c;
+}
+
+void ICR_file::addFunctionPrototype(NAME* n) {
+    std::string name(n->getStringValue().c_str(), n->getStringValue().size());
+    if (needsPrototype(name)) namePrototypes[name] = n;
+}
+
+void ICR_file::addFunctionPrototype(SUBPROG* s) {
+    subprogPrototypes[std::string(s->getName().c_str(), s->getName().size())] = s;
+}
+
+bool ICR_file::optimize() {
+    for (SUBPROG* s : subprogs)
+        if (!s->optimize()) return false;
+    return true;
+}
+
+bool ICR_file::clear() {
+    globalNames.clear();
+    subprogs.clear();
+    callPrototypes.clear();
+    subprogPrototypes.clear();
+    namePrototypes.clear();
+    nameIndex.clear();
+    subprogNames.clear();
+    return true;
+}
+
+} // namespace ICR

@@ -1,0 +1,102 @@
+#include "MemMgr.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace ICR {
+
+namespace {
+
+constexpr size_t kAlign = alignof(std::max_align_t);
+
+size_t roundUp(size_t size) { return (size + kAlign - 1) & ~(kAlign - 1); }
+
+char* heapBlock(size_t size) {
+    void* p = std::malloc(size);
+    if (!p) throw std::bad_alloc();
+    return static_cast<char*>(p);
+}
+
+} // namespace
+
+std::list<char*> MemMgr::memBlkPtrs;
+std::list<char*>::iterator MemMgr::currentMemBlkPtr;
+char* MemMgr::next = nullptr;
+char* MemMgr::end = nullptr;
+std::vector<std::pair<char*, size_t>> MemMgr::oversized;
+size_t MemMgr::oversizedBytes = 0;
+
+// Returns the blocks to the heap when the library is unloaded, so that leak
+// checkers see no lost memory.
+struct MemMgrReleaser {
+    ~MemMgrReleaser() { MemMgr::releaseBlocks(); }
+};
+
+void* MemMgr::allocate(size_t size) {
+    if (memBlkPtrs.empty()) init();
+    size = roundUp(size);
+    if (size > MEMBLKSIZE) return allocateOversized(size);
+    if (size <= static_cast<size_t>(end - next)) {
+        char* result = next;
+        next += size;
+        return result;
+    }
+    advanceBlock();
+    char* result = next;
+    next += size;
+    return result;
+}
+
+// Moves on to the following block, obtaining a new one past the last.
+void MemMgr::advanceBlock() {
+    ++currentMemBlkPtr;
+    if (currentMemBlkPtr == memBlkPtrs.end())
+        currentMemBlkPtr = memBlkPtrs.insert(memBlkPtrs.end(), heapBlock(MEMBLKSIZE));
+    next = *currentMemBlkPtr;
+    end = next + MEMBLKSIZE;
+}
+
+void* MemMgr::allocateOversized(size_t size) {
+    oversized.reserve(oversized.size() + 1);
+    char* block = heapBlock(size);
+    oversized.emplace_back(block, size);
+    oversizedBytes += size;
+    return block;
+}
+
+void MemMgr::deallocate(void*, size_t) {}
+
+void MemMgr::init() {
+    static MemMgrReleaser releaser;
+    if (memBlkPtrs.empty()) memBlkPtrs.push_back(heapBlock(MEMBLKSIZE));
+    currentMemBlkPtr = memBlkPtrs.begin();
+    next = *currentMemBlkPtr;
+    end = next + MEMBLKSIZE;
+    releaseOversized();
+}
+
+void MemMgr::releaseOversized() {
+    for (auto& block : oversized) std::free(block.first);
+    oversized.clear();
+    oversizedBytes = 0;
+}
+
+unsigned MemMgr::getMemoryUsage() {
+    if (memBlkPtrs.empty()) return 0;
+    size_t used = oversizedBytes + static_cast<size_t>(next - *currentMemBlkPtr);
+    for (auto it = memBlkPtrs.begin(); it != currentMemBlkPtr; ++it) used += MEMBLKSIZE;
+    return static_cast<unsigned>(used);
+}
+
+unsigned MemMgr::getTotalMemoryUsage() {
+    return static_cast<unsigned>(memBlkPtrs.size() * MEMBLKSIZE + oversizedBytes);
+}
+
+void MemMgr::releaseBlocks() {
+    releaseOversized();
+    for (char* block : memBlkPtrs) std::free(block);
+    memBlkPtrs.clear();
+    next = end = nullptr;
+}
+
+} // namespace ICR

@@ -1,0 +1,83 @@
+// The process-wide node arena. Nodes, annotations and the containers inside
+// nodes are bump-allocated from 1 MiB blocks and never freed one by one; the
+// whole arena is rewound at once by init(), after which the blocks are reused.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ICR {
+
+class MemMgr {
+public:
+    static const uint32_t MEMBLKSIZE = 0x100000;
+
+    // The next `size` bytes, rounded up to the platform's strictest
+    // alignment. First use initialises the arena; a request larger than a
+    // block gets a block of its own; heap exhaustion throws std::bad_alloc.
+    static void* allocate(size_t size);
+    static void deallocate(void* p, size_t size);
+    // Creates the first block if there is none and rewinds to it.
+    static void init();
+    // Bytes handed out since the last rewind, passed-over block tails included.
+    static unsigned getMemoryUsage();
+    // Bytes held in blocks.
+    static unsigned getTotalMemoryUsage();
+
+    MemMgr& operator=(const MemMgr&) = default;
+
+private:
+    MemMgr() = delete;
+    friend struct MemMgrReleaser;
+    static void* allocateOversized(size_t size);
+    static void advanceBlock();
+    static void releaseBlocks();
+    static void releaseOversized();
+
+    static std::list<char*> memBlkPtrs;
+    static std::list<char*>::iterator currentMemBlkPtr;
+    static char* next;
+    static char* end;
+    // Blocks made for single requests larger than MEMBLKSIZE; released at
+    // the next rewind, since nothing allocated before it may be used after.
+    static std::vector<std::pair<char*, size_t>> oversized;
+    static size_t oversizedBytes;
+};
+
+// Standard allocator over the arena for the containers held inside nodes.
+template <class T>
+struct MemMgr_allocator {
+    using value_type = T;
+    MemMgr_allocator() noexcept {}
+    template <class U>
+    MemMgr_allocator(const MemMgr_allocator<U>&) noexcept {}
+    T* allocate(size_t n, const void* = nullptr) {
+        return static_cast<T*>(MemMgr::allocate(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) { MemMgr::deallocate(p, n * sizeof(T)); }
+    size_t max_size() const noexcept { return 4294967295u / (sizeof(T) ? sizeof(T) : 1); }
+    template <class U>
+    struct rebind { using other = MemMgr_allocator<U>; };
+};
+template <class T, class U>
+bool operator==(const MemMgr_allocator<T>&, const MemMgr_allocator<U>&) { return true; }
+template <class T, class U>
+bool operator!=(const MemMgr_allocator<T>&, const MemMgr_allocator<U>&) { return false; }
+
+// Arena-backed containers used inside nodes.
+using ArenaString = std::basic_string<char, std::char_traits<char>, MemMgr_allocator<char>>;
+template <class T>
+using ArenaList = std::list<T, MemMgr_allocator<T>>;
+template <class T>
+using ArenaVector = std::vector<T, MemMgr_allocator<T>>;
+template <class K, class V>
+using ArenaMap = std::map<K, V, std::less<K>, MemMgr_allocator<std::pair<const K, V>>>;
+template <class T, class Less = std::less<T>>
+using ArenaSet = std::set<T, Less, MemMgr_allocator<T>>;
+
+} // namespace ICR

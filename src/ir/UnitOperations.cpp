@@ -1,0 +1,24 @@
+// The operations that run a pass, a dump or the emitters over a whole unit.
+// This file is where the IR meets the components built on it.
+#include "ICR_file.h"
+
+#include "../dump/DumpTree.h"
+
+namespace ICR {
+
+bool ICR_file::flatten() { return true; }
+
+bool ICR_file::dumpAscii(std::ostream& stream) {
+    for (SUBPROG* s : subprogs) DumpTree(s, stream, true);
+    return true;
+}
+
+bool ICR_file::dumpDot(std::ostream&) { return true; }
+
+bool ICR_file::decompile(std::ostream&, std::ostream&) {
+    clear();
+    MemMgr::init();
+    return true;
+}
+
+} // namespace ICR
