@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Installs a build tree into a scratch prefix, then builds and runs the
+# client in client/ against it twice: through find_package(VornICR) and
+# through pkg-config. Fails on any missing file or wrong output.
+#
+# usage: run.sh BUILD_DIR CMAKE CXX "SANITIZER FLAGS (;-separated, may be empty)"
+set -euo pipefail
+
+build_dir=$1
+cmake_bin=$2
+cxx=$3
+flags=${4//;/ }
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vornicr-install-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+fail() { echo "install_package: $*" >&2; exit 1; }
+
+"$cmake_bin" --install "$build_dir" --prefix "$prefix" >/dev/null
+
+for f in include/VornICR/VornICR.h include/VornICR/ir/MemMgr.h \
+         lib/libVornICR.so lib/libVornICR.so.1 lib/libVornICR.so.1.0.0 \
+         lib/cmake/VornICR/VornICRConfig.cmake \
+         lib/cmake/VornICR/VornICRConfigVersion.cmake \
+         lib/cmake/VornICR/VornICRTargets.cmake \
+         lib/pkgconfig/vornicr.pc; do
+    [ -e "$prefix/$f" ] || fail "missing $f in the installed tree"
+done
+# Every header of the source tree is installed at the same relative path,
+# or the relative includes between headers break for clients.
+(cd "$here/../../src" && find . -name '*.h' | sort) >"$work/src.list"
+(cd "$prefix/include/VornICR" && find . -name '*.h' | sort) >"$work/inst.list"
+diff -u "$work/src.list" "$work/inst.list" >&2 || fail "installed headers differ from src/"
+
+expected="arena blocks hold 1048576 bytes"
+check_run() {
+    local how=$1 exe=$2 out
+    out=$("$exe") || fail "$how client exited with status $?"
+    [ "$out" = "$expected" ] || fail "$how client printed '$out', expected '$expected'"
+    echo "$how client: $out"
+}
+
+# 1. CMake package.
+"$cmake_bin" -S "$here/client" -B "$work/cmake-client" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >"$work/cmake.log" 2>&1 \
+    || { cat "$work/cmake.log" >&2; fail "configuring the client with find_package failed"; }
+"$cmake_bin" --build "$work/cmake-client" >"$work/build.log" 2>&1 \
+    || { cat "$work/build.log" >&2; fail "building the find_package client failed"; }
+check_run find_package "$work/cmake-client/client"
+
+# 2. pkg-config, with the library found through the recorded rpath.
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+libdir=$(pkg-config --variable=libdir vornicr)
+# shellcheck disable=SC2046,SC2086
+"$cxx" -std=c++17 $flags "$here/client/main.cpp" $(pkg-config --cflags --libs vornicr) \
+    -Wl,-rpath,"$libdir" -o "$work/pc-client" \
+    || fail "building the pkg-config client failed"
+check_run pkg-config "$work/pc-client"
