@@ -10,3 +10,6 @@
 #include "ir/Visitor.h"
 #include "ir/ICR_file.h"
 #include "dump/DumpTree.h"
+#include "ir/Verifier.h"
+#include "text/TextReader.h"
+#include "text/TextPrinter.h"
