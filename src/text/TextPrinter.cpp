@@ -51,6 +51,7 @@ void TextPrinter::printUnit() {
     if (unit.IsGcc()) buf += " gcc";
     if (unit.IsAsmMode()) buf += " asm";
     for (auto& entry : unit.getCallPrototypes()) callPrototype(entry.second);
+    for (SUBPROG* s : unit.getSubprogs()) subprogNames.emplace(s->getName().data(), s->getName().size());
     for (NAME* n : unit.getGlobalNames()) nameDecl("global", n);
     for (SUBPROG* s : unit.getSubprogs()) subprog(s);
     buf += ")\n";
@@ -79,12 +80,22 @@ void TextPrinter::nameDecl(const char* head, NAME* n) {
     if (n->getList().empty()) {
         buf.push_back(' ');
         appendQuoted(buf, std::string_view(s.data(), s.size()));
+        if (head[0] == 'g' && n->getKind() == SUBPROG_REF && madeBeforeItsSubprog(n)) buf += " prototype";
     }
     for (ExprBase* e : n->getList()) {
         buf.push_back(' ');
         expr(e);
     }
     buf.push_back(')');
+}
+
+// A name of a function the unit defines that is in the name-prototype map
+// was made before the function's subprogram.
+bool TextPrinter::madeBeforeItsSubprog(NAME* n) const {
+    std::string text(n->getStringValue().data(), n->getStringValue().size());
+    auto it = unit.getNamePrototypes().find(text);
+    if (it == unit.getNamePrototypes().end() || it->second != n) return false;
+    return subprogNames.count(text) > 0;
 }
 
 void TextPrinter::subprog(SUBPROG* s) {

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <unordered_set>
 
 #include "../ir/ICR_file.h"
 
@@ -20,6 +21,7 @@ private:
     void callPrototype(CALL* c);
     void nameDecl(const char* head, NAME* n);
     void subprog(SUBPROG* s);
+    bool madeBeforeItsSubprog(NAME* n) const;
     void temp(TEMP* t);
     void label(LABEL* l);
     void stmt(StmtBase* s);
@@ -34,6 +36,7 @@ private:
     const ICR_file& unit;
     std::ostream& out;
     std::string buf;
+    std::unordered_set<std::string> subprogNames;
 };
 
 } // namespace ICR

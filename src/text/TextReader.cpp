@@ -22,8 +22,10 @@ std::string quotedName(const ArenaString& s) { return "'" + std::string(s.c_str(
 // Builds a unit from a parsed text, in an order that reproduces what the
 // text describes through the public interface: detached calls for the
 // call-prototype map first (so every one of them is recorded), then the
-// subprograms (so a global SUBPROG_REF name of a function the unit defines
-// needs no prototype), then the global names, then the subprograms' bodies.
+// global names, with each subprogram created just before the first global
+// SUBPROG_REF name of it that is not marked `prototype` (such a name was
+// made after its subprogram, so it needs no prototype), then the remaining
+// subprograms, then the subprograms' bodies.
 class UnitBuilder {
 public:
     UnitBuilder(const SDocument& doc, const TextReadOptions& options) : doc(doc), options(options) {}
@@ -42,6 +44,9 @@ private:
     void collectItems(Items& items);
     void callPrototype(const SNode& n);
     void createSubprog(SubprogItem& s);
+    std::string subprogName(const SubprogItem& s);
+    void createSubprogsUpTo(size_t count);
+    void orderSubprogRef(Items& items, const std::string& text, SrcPos at);
     void globalName(const SNode& n, uint32_t item);
     NAME* nameContents(Items& items, Scope& scope, NameKind kind, SrcPos at);
     void subprogBody(const SubprogItem& s);
@@ -60,6 +65,8 @@ private:
     std::vector<uint32_t> protoItems;
     std::vector<std::pair<uint32_t, uint32_t>> globalItems; // (item, list)
     std::vector<SubprogItem> subprogs;
+    size_t createdSubprogs = 0;
+    std::unordered_map<std::string, size_t> firstSubprogNamed;
     std::vector<NAME*> globals;
     std::vector<size_t> globalItemOf; // the item that declared each global
     // Per subprogram: next ids the interface will hand out.
@@ -83,8 +90,9 @@ std::unique_ptr<ICR_file> UnitBuilder::build() {
     }
     unit = std::make_unique<ICR_file>(gcc, asmMode, false);
     for (uint32_t p : protoItems) callPrototype(doc.node(p));
-    for (SubprogItem& s : subprogs) createSubprog(s);
+    for (size_t k = subprogs.size(); k-- > 0;) firstSubprogNamed[subprogName(subprogs[k])] = k;
     for (auto& g : globalItems) globalName(doc.node(g.second), g.first);
+    createSubprogsUpTo(subprogs.size());
     for (const SubprogItem& s : subprogs) subprogBody(s);
     return std::move(unit);
 }
@@ -159,6 +167,28 @@ void UnitBuilder::createSubprog(SubprogItem& s) {
     positions.emplace_back(s.subprog, n.pos);
 }
 
+std::string UnitBuilder::subprogName(const SubprogItem& s) {
+    Items items(doc, doc.node(s.index));
+    return items.string("the quoted name of the subprogram");
+}
+
+void UnitBuilder::createSubprogsUpTo(size_t count) {
+    while (createdSubprogs < count) createSubprog(subprogs[createdSubprogs++]);
+}
+
+// A global SUBPROG_REF name of a function the unit defines needs a
+// prototype only when it was made before that function's subprogram.
+void UnitBuilder::orderSubprogRef(Items& items, const std::string& text, SrcPos at) {
+    bool early = items.peekIsSymbol("prototype");
+    if (early) items.next("prototype");
+    auto it = firstSubprogNamed.find(text);
+    if (it == firstSubprogNamed.end()) return;
+    if (!early) return createSubprogsUpTo(it->second + 1);
+    if (it->second < createdSubprogs)
+        fail(at, "expected this name before every name that needs subprogram '" + text +
+                     "' to exist, found it after one (its prototype cannot be reproduced)");
+}
+
 void UnitBuilder::globalName(const SNode& n, uint32_t item) {
     Items items(doc, n);
     SrcPos at = items.atEnd() ? n.end : items.peek().pos;
@@ -190,6 +220,7 @@ NAME* UnitBuilder::nameContents(Items& items, Scope& scope, NameKind kind, SrcPo
     if (!items.atEnd() && items.peek().kind == SKind::String) {
         if (kind == LABEL_REF) fail(at, "expected a label address written (NAME L...), found a LABEL_REF name with a text");
         std::string s = items.string("the name's text");
+        if (kind == SUBPROG_REF && !scope.subprog) orderSubprogRef(items, s, at);
         name = get(kind, s.c_str());
     } else if (kind == STATIC_DATA_REF) {
         const SNode& c = items.sublist("a quoted text or a (CONST ...) value");
