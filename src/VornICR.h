@@ -10,3 +10,4 @@
 #include "ir/Visitor.h"
 #include "ir/ICR_file.h"
 #include "dump/DumpTree.h"
+#include "emit/DecompileBase.h"
