@@ -10,3 +10,5 @@
 #include "ir/Visitor.h"
 #include "ir/ICR_file.h"
 #include "dump/DumpTree.h"
+#include "passes/Set.h"
+#include "passes/UsedNodes.h"
