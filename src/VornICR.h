@@ -10,4 +10,6 @@
 #include "ir/Visitor.h"
 #include "ir/ICR_file.h"
 #include "dump/DumpTree.h"
+#include "passes/Set.h"
+#include "passes/UsedNodes.h"
 #include "emit/DecompileBase.h"
