@@ -13,3 +13,4 @@
 #include "passes/Set.h"
 #include "passes/UsedNodes.h"
 #include "emit/DecompileBase.h"
+#include "emit/c/DecompileC.h"
