@@ -12,3 +12,4 @@
 #include "dump/DumpTree.h"
 #include "passes/Set.h"
 #include "passes/UsedNodes.h"
+#include "passes/FlattenExpr.h"

@@ -3,10 +3,14 @@
 #include "ICR_file.h"
 
 #include "../dump/DumpTree.h"
+#include "../passes/FlattenExpr.h"
 
 namespace ICR {
 
-bool ICR_file::flatten() { return true; }
+bool ICR_file::flatten() {
+    for (SUBPROG* s : subprogs) FlattenExpr pass(s);
+    return true;
+}
 
 bool ICR_file::dumpAscii(std::ostream& stream) {
     for (SUBPROG* s : subprogs) DumpTree(s, stream, true);
