@@ -2,6 +2,7 @@
 // This file is where the IR meets the components built on it.
 #include "ICR_file.h"
 
+#include "../dump/DumpDot.h"
 #include "../dump/DumpTree.h"
 #include "../passes/FlattenExpr.h"
 
@@ -17,7 +18,10 @@ bool ICR_file::dumpAscii(std::ostream& stream) {
     return true;
 }
 
-bool ICR_file::dumpDot(std::ostream&) { return true; }
+bool ICR_file::dumpDot(std::ostream& stream) {
+    for (SUBPROG* s : subprogs) DumpDot dump(s, stream);
+    return true;
+}
 
 bool ICR_file::decompile(std::ostream&, std::ostream&) {
     clear();
