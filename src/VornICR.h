@@ -14,3 +14,4 @@
 #include "passes/Set.h"
 #include "passes/UsedNodes.h"
 #include "passes/FlattenExpr.h"
+#include "emit/DecompileBase.h"
