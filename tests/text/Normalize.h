@@ -9,21 +9,29 @@
 namespace ICR {
 namespace TestText {
 
-// Every "0x..." hexadecimal address becomes "@1", "@2", ... in order of
+// Node addresses, written as "0x..." (ASCII dump) or as long decimal
+// numbers (Graphviz node identifiers), become "@1", "@2", ... in order of
 // first appearance; the same address gets the same number throughout.
 inline std::string normalizeAddresses(const std::string& text) {
+    auto digit = [&](size_t i) { return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); };
+    auto xdigit = [&](size_t i) { return i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); };
     std::map<std::string, int> seen;
     std::string out;
     for (size_t i = 0; i < text.size();) {
-        if (text.compare(i, 2, "0x") == 0 && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            size_t j = i + 2;
-            while (j < text.size() && std::isxdigit(static_cast<unsigned char>(text[j]))) ++j;
-            auto it = seen.emplace(text.substr(i, j - i), static_cast<int>(seen.size()) + 1).first;
-            out += "@" + std::to_string(it->second);
-            i = j;
-        } else {
-            out.push_back(text[i++]);
+        size_t j = i;
+        if (text.compare(i, 2, "0x") == 0 && xdigit(i + 2)) {
+            for (j = i + 2; xdigit(j);) ++j;
+        } else if (digit(i) && (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])))) {
+            while (digit(j)) ++j;
+            if (j - i < 9) j = i; // small numbers are values, not addresses
         }
+        if (j == i) {
+            out.push_back(text[i++]);
+            continue;
+        }
+        auto it = seen.emplace(text.substr(i, j - i), static_cast<int>(seen.size()) + 1).first;
+        out += "@" + std::to_string(it->second);
+        i = j;
     }
     return out;
 }
