@@ -12,3 +12,6 @@
 #include "dump/DumpTree.h"
 #include "passes/Set.h"
 #include "passes/UsedNodes.h"
+#include "passes/StmtLeaves.h"
+#include "passes/LivenessAnalysis.h"
+#include "passes/PassRegistry.h"
