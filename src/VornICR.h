@@ -15,3 +15,4 @@
 #include "passes/StmtLeaves.h"
 #include "passes/LivenessAnalysis.h"
 #include "passes/PassRegistry.h"
+#include "emit/DecompileBase.h"
