@@ -18,3 +18,4 @@
 #include "passes/LivenessAnalysis.h"
 #include "passes/PassRegistry.h"
 #include "emit/DecompileBase.h"
+#include "emit/c/DecompileC.h"
