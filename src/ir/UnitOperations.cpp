@@ -4,6 +4,7 @@
 
 #include "../dump/DumpDot.h"
 #include "../dump/DumpTree.h"
+#include "../emit/asm/DecompileASM.h"
 #include "../passes/FlattenExpr.h"
 
 namespace ICR {
@@ -23,7 +24,27 @@ bool ICR_file::dumpDot(std::ostream& stream) {
     return true;
 }
 
-bool ICR_file::decompile(std::ostream&, std::ostream&) {
+bool ICR_file::decompile(std::ostream& code, std::ostream& protos) {
+    if (asmMode) {
+        DecompileASM codeEmitter(code, gcc);
+        DecompileASM protoEmitter(protos, gcc);
+        for (NAME* n : globalNames) codeEmitter.emitData(n);
+        code << '\n' << std::flush;
+        for (const auto& entry : callPrototypes) {
+            codeEmitter.emitCallPrototype(entry.second);
+            protoEmitter.emitCallPrototype(entry.second);
+        }
+        for (const auto& entry : subprogPrototypes) {
+            codeEmitter.emitSubprogPrototype(entry.second);
+            protoEmitter.emitSubprogPrototype(entry.second);
+        }
+        for (const auto& entry : namePrototypes) {
+            codeEmitter.emitNamePrototype(entry.second);
+            protoEmitter.emitNamePrototype(entry.second);
+        }
+        code << '\n' << std::flush << '\n' << std::flush;
+        for (SUBPROG* s : subprogs) codeEmitter.decompileSubprog(s);
+    }
     clear();
     MemMgr::init();
     return true;
