@@ -73,7 +73,8 @@ unsigned DecompileASM::emitAddLike(BinopKind op, ExprBase* left, ExprBase* right
 // (the low 32 bits of a product do not depend on signedness).
 unsigned DecompileASM::emitMul(BinopKind, ExprBase* left, ExprBase* right) {
     ExprAnnotation* L = ensureAnnotation(left);
-    bool narrow = left->getDataType() == CHAR_U || left->getDataType() == CHAR_S;
+    bool narrow = (left->getDataType() == CHAR_U || left->getDataType() == CHAR_S) &&
+                  left->getNodeType() != NODE_CONST;
     bool inEax = L->reg != NO_REGISTER && !L->indirect && !narrow && regOfWidth(L->reg, DWORD_CLASS) == EAX;
     bool isSigned = isSignedType(left->getDataType());
     if ((!inEax && regBusy[EAX]) || (!isSigned && regBusy[EDX])) {
