@@ -2,6 +2,8 @@
 // flags, allocation and the table of nodes that hold a register.
 #include "DecompileASM.h"
 
+#include "../../passes/LivenessAnalysis.h"
+
 
 namespace ICR {
 
@@ -216,11 +218,19 @@ void DecompileASM::forget(ExprBase* e) {
 // that are dead before it.
 void DecompileASM::releaseAfterStatement(StmtBase* s) {
     if (s->getNodeType() == NODE_SEQ) return;
+    auto* liveness = dynamic_cast<LivenessAnnotation*>(s->getAnnotation());
+    NodeType kind = s->getNodeType();
+    if (kind == NODE_JUMP || kind == NODE_CJUMP) liveness = nullptr;
+    if (liveness) {
+        for (TreeBase* t : liveness->inSet)
+            if (ExprAnnotation* a = annotationOf(t)) a->live = true;
+    }
     for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
         ExprBase* h = holders[i];
         if (!h) continue;
         ExprAnnotation* a = annotationOf(h);
-        bool keep = h->getNodeType() == NODE_TEMP;
+        // Dropping a cached copy is always safe: every slot is up to date.
+        bool keep = h->getNodeType() == NODE_TEMP && (!liveness || liveness->inSet.contains(h));
         if (keep)
             a->pinned = false;
         else
