@@ -19,6 +19,7 @@
 #include "passes/PassRegistry.h"
 #include "emit/DecompileBase.h"
 #include "emit/c/DecompileC.h"
+#include "emit/asm/DecompileASM.h"
 #include "ir/Verifier.h"
 #include "text/TextReader.h"
 #include "text/TextPrinter.h"
