@@ -63,6 +63,7 @@ const StatusCase kStatusCases[] = {
     {"-o", "", 2, "icrc: error: option -o needs a value"},
     {"a.icr b.icr", "", 2, "icrc: error: more than one input file"},
     {"--pass=nosuchpass", "(unit)", 2, "pass"},
+    {"--pass=liveness --emit=c", "(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL)))", 0, ""},
     {"-o x.c --protos=x.c", "", 2, "icrc: error: -o and --protos name the same file 'x.c'"},
 };
 
