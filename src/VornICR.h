@@ -10,3 +10,8 @@
 #include "ir/Visitor.h"
 #include "ir/ICR_file.h"
 #include "dump/DumpTree.h"
+#include "dump/DumpDot.h"
+#include "passes/Set.h"
+#include "passes/UsedNodes.h"
+#include "passes/FlattenExpr.h"
+#include "emit/DecompileBase.h"

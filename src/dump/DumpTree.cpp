@@ -28,16 +28,24 @@ std::ostream& DumpTree::line() {
 
 void DumpTree::endLine() { out << "\n" << std::flush; }
 
+template <class Value>
+void DumpTree::field(const char* label, const Value& value) {
+    line() << label << value;
+    endLine();
+}
+
+void DumpTree::pointerField(const char* label, const void* node) {
+    line() << label << "(" << node << ")";
+    endLine();
+}
+
 void DumpTree::header(TreeBase* n) {
     line() << nodeTypeName(n->getNodeType()) << "(" << addr(n) << ")";
     endLine();
-    if (auto* e = dynamic_cast<ExprBase*>(n)) {
-        line() << "DataType: " << dataTypeName(e->getDataType());
-        endLine();
-    } else if (auto* s = dynamic_cast<SUBPROG*>(n)) {
-        line() << "DataType: " << dataTypeName(s->getReturnType());
-        endLine();
-    }
+    if (auto* e = dynamic_cast<ExprBase*>(n))
+        field("DataType: ", dataTypeName(e->getDataType()));
+    else if (auto* s = dynamic_cast<SUBPROG*>(n))
+        field("DataType: ", dataTypeName(s->getReturnType()));
     line() << "Annotation: ";
     if (TreeAnnotation* a = n->getAnnotation())
         out << typeid(*a).name() << "(" << addr(a) << ")";
@@ -72,17 +80,21 @@ void DumpTree::children(const Seq& nodes) {
 
 void DumpTree::visit(UNOP* n) {
     header(n);
-    line() << "Op: " << unopKindName(n->getOp()); endLine();
-    line() << "Expr: (" << addr(n->getExpr()) << ")"; endLine();
+    field("Op: ", unopKindName(n->getOp()));
+    pointerField("Expr: ", n->getExpr());
     endLine();
     child(n->getExpr());
 }
 
+void DumpTree::operands(BinopKind op, ExprBase* left, ExprBase* right) {
+    field("Op: ", binopKindName(op));
+    pointerField("Left: ", left);
+    pointerField("Right: ", right);
+}
+
 void DumpTree::visit(BINOP* n) {
     header(n);
-    line() << "Op: " << binopKindName(n->getOp()); endLine();
-    line() << "Left: (" << addr(n->getLeft()) << ")"; endLine();
-    line() << "Right: (" << addr(n->getRight()) << ")"; endLine();
+    operands(n->getOp(), n->getLeft(), n->getRight());
     endLine();
     child(n->getLeft());
     child(n->getRight());
@@ -91,12 +103,12 @@ void DumpTree::visit(BINOP* n) {
 void DumpTree::visit(CALL* n) {
     header(n);
     if (n->getFunctionName().empty()) {
-        line() << "Function Pointer: "; endLine();
+        field("Function Pointer: ", "");
         // Written in place even when the dump is not recursive.
         if (n->getFunctionPointer()) n->getFunctionPointer()->accept(this);
         endLine();
     } else {
-        line() << "Name: " << n->getFunctionName().c_str(); endLine();
+        field("Name: ", n->getFunctionName().c_str());
     }
     addressList("Args: ", n->getArgs());
     endLine();
@@ -126,17 +138,17 @@ void DumpTree::visit(CONST* n) {
 
 void DumpTree::visit(MEM* n) {
     header(n);
-    line() << "Expr: (" << addr(n->getExpr()) << ")"; endLine();
+    pointerField("Expr: ", n->getExpr());
     endLine();
     child(n->getExpr());
 }
 
 void DumpTree::visit(NAME* n) {
     header(n);
-    line() << "Id: " << n->getId(); endLine();
-    line() << "LabelRef: (" << addr(n->getLabelRef()) << ")"; endLine();
-    line() << "StringValue: " << n->getStringValue().c_str(); endLine();
-    line() << "Kind: " << nameKindName(n->getKind()); endLine();
+    field("Id: ", n->getId());
+    pointerField("LabelRef: ", n->getLabelRef());
+    field("StringValue: ", n->getStringValue().c_str());
+    field("Kind: ", nameKindName(n->getKind()));
     addressList("ExpList: ", n->getList());
     endLine();
     children(n->getList());
@@ -144,9 +156,9 @@ void DumpTree::visit(NAME* n) {
 
 void DumpTree::tempFields(TEMP* n) {
     header(n);
-    line() << "Id: " << n->getId(); endLine();
-    line() << "TempKind: " << tempKindName(n->getType()); endLine();
-    line() << "TempState: " << tempStateName(n->getState()); endLine();
+    field("Id: ", n->getId());
+    field("TempKind: ", tempKindName(n->getType()));
+    field("TempState: ", tempStateName(n->getState()));
 }
 
 void DumpTree::visit(TEMP* n) {
@@ -156,17 +168,15 @@ void DumpTree::visit(TEMP* n) {
 
 void DumpTree::visit(BUF_TEMP* n) {
     tempFields(n);
-    line() << "ArraySize: " << n->getArraySize(); endLine();
+    field("ArraySize: ", n->getArraySize());
     endLine();
 }
 
 void DumpTree::visit(CJUMP* n) {
     header(n);
-    line() << "Op: " << binopKindName(n->getRelOp()); endLine();
-    line() << "Left: (" << addr(n->getLeft()) << ")"; endLine();
-    line() << "Right: (" << addr(n->getRight()) << ")"; endLine();
-    line() << "IfTrue: (" << addr(n->getIfTrue()) << ")"; endLine();
-    line() << "IfFalse: (" << addr(n->getIfFalse()) << ")"; endLine();
+    operands(n->getRelOp(), n->getLeft(), n->getRight());
+    pointerField("IfTrue: ", n->getIfTrue());
+    pointerField("IfFalse: ", n->getIfFalse());
     endLine();
     child(n->getLeft());
     child(n->getRight());
@@ -174,16 +184,16 @@ void DumpTree::visit(CJUMP* n) {
 
 void DumpTree::visit(EXP* n) {
     header(n);
-    line() << "Expr: (" << addr(n->getExpr()) << ")"; endLine();
+    pointerField("Expr: ", n->getExpr());
     endLine();
     child(n->getExpr());
 }
 
 void DumpTree::visit(JUMP* n) {
     header(n);
-    line() << "Expr: (" << addr(n->getExpr()) << ")"; endLine();
-    line() << "Target: (" << addr(n->getTarget()) << ")"; endLine();
-    line() << "Kind: " << jumpKindName(n->getKind()); endLine();
+    pointerField("Expr: ", n->getExpr());
+    pointerField("Target: ", n->getTarget());
+    field("Kind: ", jumpKindName(n->getKind()));
     endLine();
     if (n->getExpr())
         child(n->getExpr());
@@ -194,9 +204,9 @@ void DumpTree::visit(JUMP* n) {
 void DumpTree::visit(LABEL* n) {
     header(n);
     StmtBase* first = n->getStmts().empty() ? nullptr : n->getStmts().front();
-    line() << "Id: " << n->getId(); endLine();
-    line() << "StartStmt: (" << addr(first) << ")"; endLine();
-    line() << "Kind: " << labelKindName(n->getKind()); endLine();
+    field("Id: ", n->getId());
+    pointerField("StartStmt: ", first);
+    field("Kind: ", labelKindName(n->getKind()));
     endLine();
     openLabels.insert(n);
     child(first);
@@ -205,8 +215,8 @@ void DumpTree::visit(LABEL* n) {
 
 void DumpTree::visit(MOVE* n) {
     header(n);
-    line() << "Dst: (" << addr(n->getDst()) << ")"; endLine();
-    line() << "Src: (" << addr(n->getSrc()) << ")"; endLine();
+    pointerField("Dst: ", n->getDst());
+    pointerField("Src: ", n->getSrc());
     endLine();
     child(n->getDst());
     child(n->getSrc());
@@ -216,8 +226,8 @@ void DumpTree::visit(NOP* n) { header(n); }
 
 void DumpTree::visit(SEQ* n) {
     header(n);
-    line() << "Left: (" << addr(n->getLeft()) << ")"; endLine();
-    line() << "Right: (" << addr(n->getRight()) << ")"; endLine();
+    pointerField("Left: ", n->getLeft());
+    pointerField("Right: ", n->getRight());
     endLine();
     child(n->getLeft());
     child(n->getRight());
@@ -225,11 +235,11 @@ void DumpTree::visit(SEQ* n) {
 
 void DumpTree::visit(SUBPROG* n) {
     header(n);
-    line() << "Name: " << n->getName().c_str(); endLine();
-    line() << "StartLabel: (" << addr(n->getStartLabel()) << ")"; endLine();
-    line() << "ReturnLabel: (" << addr(n->getReturnLabel()) << ")"; endLine();
-    line() << "ReturnType: " << dataTypeName(n->getReturnType()); endLine();
-    line() << "ReturnTemp: (" << addr(n->getReturnTemp()) << ")"; endLine();
+    field("Name: ", n->getName().c_str());
+    pointerField("StartLabel: ", n->getStartLabel());
+    pointerField("ReturnLabel: ", n->getReturnLabel());
+    field("ReturnType: ", dataTypeName(n->getReturnType()));
+    pointerField("ReturnTemp: ", n->getReturnTemp());
     addressList("ArgumentTemps: ", n->getAllArgTemps());
     std::vector<LABEL*> labels;
     for (auto& entry : n->getAllLabels()) labels.push_back(entry.second);

@@ -38,6 +38,10 @@ public:
 private:
     std::ostream& line();
     void endLine();
+    template <class Value>
+    void field(const char* label, const Value& value);
+    void pointerField(const char* label, const void* node);
+    void operands(BinopKind op, ExprBase* left, ExprBase* right);
     void header(TreeBase* n);
     void tempFields(TEMP* n);
     void child(TreeBase* n);

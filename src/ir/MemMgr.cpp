@@ -7,10 +7,6 @@ namespace ICR {
 
 namespace {
 
-constexpr size_t kAlign = alignof(std::max_align_t);
-
-size_t roundUp(size_t size) { return (size + kAlign - 1) & ~(kAlign - 1); }
-
 char* heapBlock(size_t size) {
     void* p = std::malloc(size);
     if (!p) throw std::bad_alloc();
@@ -32,9 +28,10 @@ struct MemMgrReleaser {
     ~MemMgrReleaser() { MemMgr::releaseBlocks(); }
 };
 
-void* MemMgr::allocate(size_t size) {
+// The request (already rounded) does not fit the current block, or the arena
+// has not been initialised yet.
+void* MemMgr::allocateSlow(size_t size) {
     if (memBlkPtrs.empty()) init();
-    size = roundUp(size);
     if (size > MEMBLKSIZE) return allocateOversized(size);
     if (size <= static_cast<size_t>(end - next)) {
         char* result = next;

@@ -20,7 +20,15 @@ public:
     // The next `size` bytes, rounded up to the platform's strictest
     // alignment. First use initialises the arena; a request larger than a
     // block gets a block of its own; heap exhaustion throws std::bad_alloc.
-    static void* allocate(size_t size);
+    static void* allocate(size_t size) {
+        size = (size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+        if (next && size <= static_cast<size_t>(end - next)) {
+            char* result = next;
+            next += size;
+            return result;
+        }
+        return allocateSlow(size);
+    }
     static void deallocate(void* p, size_t size);
     // Creates the first block if there is none and rewinds to it.
     static void init();
@@ -34,6 +42,7 @@ public:
 private:
     MemMgr() = delete;
     friend struct MemMgrReleaser;
+    static void* allocateSlow(size_t size);
     static void* allocateOversized(size_t size);
     static void advanceBlock();
     static void releaseBlocks();

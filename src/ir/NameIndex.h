@@ -60,9 +60,9 @@ public:
     // Registers `n`, which follows every name registered so far in the list.
     void add(NAME* n) {
         Key key;
-        if (constKey(n, key)) byConst.emplace(key, n);
-        if (listKey(n->getList(), key)) byList.emplace(key, n);
-        byKindText.emplace(kindTextKey(n->getKind(), n->getStringValue().c_str(),
+        if (constKey(n, key)) byConst.try_emplace(key, n);
+        if (listKey(n->getList(), key)) byList.try_emplace(key, n);
+        byKindText.try_emplace(kindTextKey(n->getKind(), n->getStringValue().c_str(),
                                        n->getStringValue().size()),
                            n);
     }

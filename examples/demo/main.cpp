@@ -1,0 +1,69 @@
+// A tiny front end: builds a unit of two functions through the library's
+// public interface and prints it.
+//
+//   int inc(int x)        { return x + 1; }
+//   int sum_table(int n)  { sum the first n entries of a constant table,
+//                           announce the result through the external
+//                           function puts, return the sum }
+#include <VornICR/VornICR.h>
+
+#include <iostream>
+#include <list>
+
+using namespace ICR;
+
+namespace {
+
+// inc: t0 := t1 + 1, then jump to the return label.
+void buildInc(ICR_file& unit) {
+    SUBPROG* inc = unit.createSubprog(INT_S, "inc", true);
+    TEMP* x = inc->getArgTemp(INT_S);
+    LABEL* start = inc->getStartLabel();
+    start->addStmt(new MOVE(inc->getReturnTemp(), new BINOP(INT_S, PLUS, x, new CONST(1))));
+    start->addStmt(new JUMP(inc->getReturnLabel()));
+}
+
+void buildSumTable(ICR_file& unit) {
+    SUBPROG* f = unit.createSubprog(INT_S, "sum_table", true);
+    TEMP* n = f->getArgTemp(INT_S);
+    TEMP* i = f->getTemp(INT_S, 0, IN_USE_TEMP);
+    TEMP* sum = f->getTemp(INT_S, 0, IN_USE_TEMP);
+    std::list<ExprBase*> digits;
+    for (int d : {3, 1, 4, 1, 5, 9, 2, 6}) digits.push_back(new CONST(d));
+    NAME* table = unit.getName(digits);
+    NAME* message = unit.getName(STRINGLIT_REF, "summing the table");
+
+    LABEL* test = f->createNewLabel(REGULAR_LABEL);
+    LABEL* body = f->createNewLabel(REGULAR_LABEL);
+    LABEL* done = f->createNewLabel(REGULAR_LABEL);
+
+    LABEL* start = f->getStartLabel();
+    start->addStmt(new MOVE(i, new CONST(0)));
+    start->addStmt(new MOVE(sum, new CONST(0)));
+    start->addStmt(new JUMP(test));
+
+    test->addStmt(new CJUMP(LT, i, n, body, done));
+
+    ExprBase* offset = new BINOP(INT_S, MUL, i, new CONST(4));
+    ExprBase* element = new MEM(INT_S, new BINOP(POINTER, PLUS, table, offset));
+    body->addStmt(new MOVE(sum, new BINOP(INT_S, PLUS, sum, element)));
+    body->addStmt(new MOVE(i, new BINOP(INT_S, PLUS, i, new CONST(1))));
+    body->addStmt(new JUMP(test));
+
+    CALL* announce = new CALL(INT_S, "puts", {message});
+    unit.addFunctionPrototype(announce);
+    done->addStmt(new EXP(announce));
+    done->addStmt(new MOVE(f->getReturnTemp(), sum));
+    done->addStmt(new JUMP(f->getReturnLabel()));
+}
+
+} // namespace
+
+int main() {
+    ICR_file unit(/*gcc=*/true, /*asmMode=*/false, /*initArena=*/true);
+    buildInc(unit);
+    buildSumTable(unit);
+    std::cout << "==== ASCII dump of the unit ====\n";
+    unit.dumpAscii(std::cout);
+    return 0;
+}

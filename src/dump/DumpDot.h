@@ -1,0 +1,93 @@
+// Draws one subprogram as a Graphviz DOT graph: every node becomes a record,
+// grouped by kind into coloured subgraphs, and parent-child links become
+// edges. Each run also prints a table of node counts on standard output.
+#pragma once
+
+#include <array>
+#include <ostream>
+#include <unordered_set>
+#include <vector>
+
+#include "../ir/Visitor.h"
+
+namespace ICR {
+
+class DumpDot : public AllVisitor {
+public:
+    // Writes the whole graph of `root`, which must be a SUBPROG.
+    DumpDot(TreeBase* root, std::ostream& out);
+    ~DumpDot() override = default;
+
+    void visit(UNOP* n) override;
+    void visit(TEMP* n) override;
+    void visit(SUBPROG* n) override;
+    void visit(SEQ* n) override;
+    void visit(NAME* n) override;
+    void visit(NOP* n) override;
+    void visit(MOVE* n) override;
+    void visit(MEM* n) override;
+    void visit(LABEL* n) override;
+    void visit(JUMP* n) override;
+    void visit(EXP* n) override;
+    void visit(CONST* n) override;
+    void visit(CJUMP* n) override;
+    void visit(CALL* n) override;
+    void visit(BUF_TEMP* n) override;
+    void visit(BINOP* n) override;
+
+    // What a kind needs to be drawn; the table is indexed by NodeType.
+    struct Kind {
+        const char* colour;
+        bool subgraph;
+        void (DumpDot::*content)(TreeBase*);
+        void (DumpDot::*edges)(TreeBase*);
+    };
+
+private:
+    void collect(TreeBase* n);
+
+    void writeStatistics();
+    void writeHead();
+    void writeSubgraph(NodeType kind);
+    void writeRecord(TreeBase* n);
+    void writeEdges();
+    void edge(TreeBase* from, TreeBase* to, const char* ending);
+
+    // Record contents after the kind's name.
+    void binopContent(TreeBase* n);
+    void callContent(TreeBase* n);
+    void constContent(TreeBase* n);
+    void memContent(TreeBase* n);
+    void nameContent(TreeBase* n);
+    void unopContent(TreeBase* n);
+    void labelContent(TreeBase* n);
+    void subprogContent(TreeBase* n);
+    void tempContent(TreeBase* n);
+    void bufTempContent(TreeBase* n);
+    void typeOpen(TreeBase* n);
+    void constValue(CONST* c);
+
+    void binopEdges(TreeBase* n);
+    void callEdges(TreeBase* n);
+    void memEdges(TreeBase* n);
+    void nameEdges(TreeBase* n);
+    void unopEdges(TreeBase* n);
+    void cjumpEdges(TreeBase* n);
+    void expEdges(TreeBase* n);
+    void jumpEdges(TreeBase* n);
+    void labelEdges(TreeBase* n);
+    void moveEdges(TreeBase* n);
+    void seqEdges(TreeBase* n);
+    void subprogEdges(TreeBase* n);
+
+    static const Kind kinds[NODETYPE_COUNT];
+
+    std::array<std::vector<TreeBase*>, NODETYPE_COUNT> nodeLists;
+    TreeBase* root;
+    std::ostream& out;
+    // Nodes shared between statements (constants, names, temporaries,
+    // labels) that are already in their list.
+    std::unordered_set<TreeBase*> sharedSeen;
+};
+
+} // namespace ICR

@@ -1,0 +1,95 @@
+#include "DecompileBase.h"
+
+#include <vector>
+
+namespace ICR {
+
+namespace {
+
+// The label a statement continues with when its jump is not taken, or null
+// when it has none worth laying out next: the target of a JUMP to a label,
+// the false target of a CJUMP. A true target is never followed.
+LABEL* fallThroughTarget(StmtBase* s) {
+    if (auto* j = dynamic_cast<JUMP*>(s)) return j->getKind() == DIRECT_LABEL ? j->getTarget() : nullptr;
+    if (auto* c = dynamic_cast<CJUMP*>(s)) return c->getIfFalse();
+    return nullptr;
+}
+
+} // namespace
+
+DecompileBase::DecompileBase(std::ostream& out, bool gcc) : gcc(gcc), out(&out) {}
+
+DecompileBase::~DecompileBase() = default;
+
+std::ostream& DecompileBase::indent(unsigned n) {
+    for (unsigned i = 0; i < n; ++i) out->write("    ", 4);
+    return *out;
+}
+
+bool DecompileBase::decompileSubprog(SUBPROG* s) {
+    curSubprog = s;
+    s->accept(this);
+    indentLevel = 0;
+    labelOrder.clear();
+    curSubprog = nullptr;
+    curLabel = nullptr;
+    return true;
+}
+
+bool DecompileBase::place(LABEL* l) {
+    if (dynamic_cast<LABELAnnotation*>(l->getAnnotation())) return false;
+    l->setAnnotation(new LABELAnnotation, true);
+    labelOrder.push_back(l);
+    return true;
+}
+
+void DecompileBase::orderLabels() {
+    LABEL* start = curSubprog->getStartLabel();
+    LABEL* ret = curSubprog->getReturnLabel();
+    // The worklist doubles as the copy of the label table: labels that the
+    // walk might add or drop cannot disturb it.
+    std::vector<LABEL*> worklist;
+    worklist.reserve(curSubprog->getAllLabels().size() + 2);
+    if (start) worklist.push_back(start);
+    for (const auto& entry : curSubprog->getAllLabels())
+        if (entry.second != start && entry.second != ret) worklist.push_back(entry.second);
+    if (ret) worklist.push_back(ret);
+
+    for (LABEL* l : worklist) {
+        if (!place(l)) continue;
+        LABEL* current = l;
+        if (l->containsStmts())
+            for (StmtBase* s : l->getStmts()) traceStmt(s, current);
+    }
+}
+
+// Depth first, statements in list order and a SEQ's left before its right,
+// like a recursive descent; the pending stack replaces the recursion so that
+// a chain of a million jumps cannot exhaust the call stack.
+void DecompileBase::traceStmt(StmtBase* s, LABEL*& current) {
+    std::vector<StmtBase*> pending{s};
+    while (!pending.empty()) {
+        StmtBase* st = pending.back();
+        pending.pop_back();
+        if (!st) continue;
+        if (auto* seq = dynamic_cast<SEQ*>(st)) {
+            pending.push_back(seq->getRight());
+            pending.push_back(seq->getLeft());
+            continue;
+        }
+        LABEL* target = fallThroughTarget(st);
+        if (!target || !place(target)) continue;
+        st->setAnnotation(new TraceAnnotation(current), true);
+        current = target;
+        if (!target->containsStmts()) continue;
+        const LABEL::StmtList& stmts = target->getStmts();
+        for (auto it = stmts.rbegin(); it != stmts.rend(); ++it) pending.push_back(*it);
+    }
+}
+
+bool DecompileBase::fallsThrough(StmtBase* jump) const {
+    auto* trace = dynamic_cast<TraceAnnotation*>(jump->getAnnotation());
+    return trace && trace->fromLabel == curLabel;
+}
+
+} // namespace ICR

@@ -1,0 +1,76 @@
+// Common base of the code emitters: the output stream, the indentation, the
+// subprogram and label being written, and the order in which a subprogram's
+// labels are written so that jumps can fall through to the next label.
+#pragma once
+
+#include <list>
+#include <ostream>
+
+#include "../ir/Visitor.h"
+
+namespace ICR {
+
+class DecompileBase : public VisitorBase {
+public:
+    // Marks a label that already has its place in the layout.
+    class LABELAnnotation : public TreeAnnotation {
+    public:
+        ~LABELAnnotation() override = default;
+        bool placed = true;
+    };
+
+    // Put on a jump whose fall-through target the layout placed directly
+    // after `fromLabel`; while that label is written the jump is left out.
+    class TraceAnnotation : public TreeAnnotation {
+    public:
+        explicit TraceAnnotation(LABEL* from) : fromLabel(from) {}
+        ~TraceAnnotation() override = default;
+        LABEL* fromLabel;
+    };
+
+    DecompileBase(std::ostream& out, bool gcc);
+    ~DecompileBase() override;
+    DecompileBase(const DecompileBase&) = delete;
+    DecompileBase& operator=(const DecompileBase&) = delete;
+
+    void hook1(TreeBase*) override {}
+    void hook2(TreeBase*) override {}
+    void hook3(TreeBase*) override {}
+
+    // The unit-level operations. Each writes at the stream's current
+    // position, leaves indentLevel as it found it and needs no current
+    // subprogram.
+    virtual void emitData(NAME* n) = 0;
+    virtual void emitNamePrototype(NAME* n) = 0;
+    virtual void emitSubprogPrototype(SUBPROG* s) = 0;
+    virtual void emitCallPrototype(CALL* c) = 0;
+
+    // Writes n steps of four blanks; every piece of text goes through here.
+    std::ostream& indent(unsigned n);
+
+    // Writes one whole subprogram through the emitter's visit of SUBPROG.
+    bool decompileSubprog(SUBPROG* s);
+
+protected:
+    // Lays out the labels of curSubprog into labelOrder (see traceStmt).
+    void orderLabels();
+    // Follows unconditional jumps and false branches from `s`, placing each
+    // unplaced target right after `current` and moving `current` on to it.
+    void traceStmt(StmtBase* s, LABEL*& current);
+    // Whether the jump to the fall-through target of `jump` (a JUMP to a
+    // label or the false branch of a CJUMP) may be left out because that
+    // target is written directly after curLabel.
+    bool fallsThrough(StmtBase* jump) const;
+
+    bool gcc;
+    unsigned indentLevel = 0;
+    std::list<LABEL*> labelOrder;
+    SUBPROG* curSubprog = nullptr;
+    LABEL* curLabel = nullptr;
+    std::ostream* out;
+
+private:
+    bool place(LABEL* l);
+};
+
+} // namespace ICR

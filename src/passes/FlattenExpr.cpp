@@ -1,0 +1,97 @@
+#include "FlattenExpr.h"
+
+namespace ICR {
+
+namespace {
+bool isComputed(ExprBase* e) {
+    NodeType t = e->getNodeType();
+    return t == NODE_BINOP || t == NODE_CALL;
+}
+} // namespace
+
+// The base is given no root: its default-only walk would change nothing.
+FlattenExpr::FlattenExpr(SUBPROG* subprog) : AllVisitor(nullptr), subprog(subprog) {
+    subprog->accept(this);
+}
+
+// A temporary is handed out once per label. Temporaries live only from
+// their MOVE to the end of the statement that needed them, so a later label
+// may use them again; the queue order keeps that reuse deterministic.
+TEMP* FlattenExpr::takeTemp(DataType type) {
+    std::deque<TEMP*>& reusable = reusableTemps[type];
+    TEMP* t;
+    if (!reusable.empty() && reusable.front()) {
+        t = reusable.front();
+        reusable.pop_front();
+    } else {
+        t = subprog->getTemp(type, 0, IN_USE_TEMP);
+    }
+    usedTemps[type].push_back(t);
+    return t;
+}
+
+TEMP* FlattenExpr::hoistExpr(ExprBase* expr) {
+    TEMP* t = takeTemp(expr->getDataType());
+    pendingStmts.push_back(new MOVE(t, expr));
+    return t;
+}
+
+ExprBase* FlattenExpr::flatOperand(ExprBase* operand) {
+    return isComputed(operand) ? hoistExpr(operand) : nullptr;
+}
+
+// Children first: whatever an operand needs is computed before the operand.
+void FlattenExpr::visit(UNOP* n) {
+    AllVisitor::visit(n);
+    if (ExprBase* t = flatOperand(n->getExpr())) n->replaceExpr(t);
+}
+
+void FlattenExpr::visit(BINOP* n) {
+    AllVisitor::visit(n);
+    if (ExprBase* t = flatOperand(n->getLeft())) n->replaceLeft(t);
+    if (ExprBase* t = flatOperand(n->getRight())) n->replaceRight(t);
+}
+
+void FlattenExpr::visit(CJUMP* n) {
+    AllVisitor::visit(n);
+    if (ExprBase* t = flatOperand(n->getLeft())) n->replaceLeft(t);
+    if (ExprBase* t = flatOperand(n->getRight())) n->replaceRight(t);
+}
+
+// The argument count never changes: each argument stays or becomes its
+// temporary.
+void FlattenExpr::visit(CALL* n) {
+    AllVisitor::visit(n);
+    std::vector<ExprBase*> args;
+    args.reserve(n->getArgs().size());
+    for (ExprBase* arg : n->getArgs()) {
+        ExprBase* t = flatOperand(arg);
+        args.push_back(t ? t : arg);
+    }
+    n->replaceArgs(args);
+}
+
+// An address computed by a BINOP is what the emitters' addressing handles;
+// only a call has to be taken out.
+void FlattenExpr::visit(MEM* n) {
+    AllVisitor::visit(n);
+    if (n->getExpr()->getNodeType() == NODE_CALL) n->replaceExpr(hoistExpr(n->getExpr()));
+}
+
+// The statements made for a statement go right before it and are not
+// visited themselves.
+void FlattenExpr::visit(LABEL* n) {
+    if (!n->containsStmts()) return;
+    const LABEL::StmtList& stmts = n->getStmts();
+    for (auto it = stmts.begin(); it != stmts.end(); ++it) {
+        (*it)->accept(this);
+        n->insert(it, pendingStmts.begin(), pendingStmts.end());
+        pendingStmts.clear();
+    }
+    for (int d = 0; d < DATATYPE_COUNT; ++d) {
+        reusableTemps[d].insert(reusableTemps[d].end(), usedTemps[d].begin(), usedTemps[d].end());
+        usedTemps[d].clear();
+    }
+}
+
+} // namespace ICR

@@ -1,0 +1,44 @@
+// Rewrites a subprogram into flat form: every BINOP or CALL that is an
+// operand of another expression or of a conditional jump is first computed
+// into a temporary by a MOVE placed before its statement. The emitters can
+// then rely on operands of bounded depth.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <vector>
+
+#include "../ir/Visitor.h"
+
+namespace ICR {
+
+class FlattenExpr : public AllVisitor {
+public:
+    // Flattens `subprog` in place; the object is of no use afterwards.
+    explicit FlattenExpr(SUBPROG* subprog);
+    ~FlattenExpr() override = default;
+
+    void visit(UNOP* n) override;
+    void visit(BINOP* n) override;
+    void visit(CALL* n) override;
+    void visit(MEM* n) override;
+    void visit(CJUMP* n) override;
+    void visit(LABEL* n) override;
+    using AllVisitor::visit;
+
+private:
+    TEMP* takeTemp(DataType type);
+    TEMP* hoistExpr(ExprBase* expr);
+    // The temporary that now stands for `operand`, or null when it stays.
+    ExprBase* flatOperand(ExprBase* operand);
+
+    SUBPROG* subprog;
+    // Statements made for the current top-level statement, in creation order.
+    std::vector<MOVE*> pendingStmts;
+    // Per data type: temporaries this pass made that later labels may reuse
+    // (a queue), and those handed out in the current label.
+    std::array<std::deque<TEMP*>, DATATYPE_COUNT> reusableTemps;
+    std::array<std::vector<TEMP*>, DATATYPE_COUNT> usedTemps;
+};
+
+} // namespace ICR

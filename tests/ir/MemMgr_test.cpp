@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "ir/MemMgr.h"
+#include "ir/Expr.h"
+
+namespace ICR {
+namespace {
+
+constexpr unsigned kBlock = MemMgr::MEMBLKSIZE;
+
+TEST(MemMgr, RewindStartsAtZeroWithBlocksKept) {
+    MemMgr::init();
+    EXPECT_EQ(MemMgr::getMemoryUsage(), 0u);
+    EXPECT_GE(MemMgr::getTotalMemoryUsage(), kBlock);
+    EXPECT_EQ(MemMgr::getTotalMemoryUsage() % kBlock, 0u);
+}
+
+TEST(MemMgr, ExactFillThenNextRequestStartsNewBlock) {
+    MemMgr::init();
+    char* first = static_cast<char*>(MemMgr::allocate(kBlock));
+    EXPECT_EQ(MemMgr::getMemoryUsage(), kBlock);
+    char* second = static_cast<char*>(MemMgr::allocate(1));
+    EXPECT_NE(second, first + kBlock); // a new block, not the byte past the old one
+    // Requests are rounded up to the strictest alignment.
+    EXPECT_EQ(MemMgr::getMemoryUsage(), kBlock + alignof(std::max_align_t));
+}
+
+TEST(MemMgr, SkippedTailCountsAsUsed) {
+    MemMgr::init();
+    MemMgr::allocate(1048000);
+    void* p = MemMgr::allocate(1000);
+    EXPECT_EQ(MemMgr::getMemoryUsage(), kBlock + 1008u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(std::max_align_t), 0u);
+}
+
+TEST(MemMgr, RewindReusesBlocksBeforeObtainingNewOnes) {
+    MemMgr::init();
+    MemMgr::allocate(kBlock);
+    MemMgr::allocate(16);
+    unsigned total = MemMgr::getTotalMemoryUsage();
+    MemMgr::init();
+    EXPECT_EQ(MemMgr::getMemoryUsage(), 0u);
+    MemMgr::allocate(kBlock);
+    MemMgr::allocate(16);
+    EXPECT_EQ(MemMgr::getTotalMemoryUsage(), total);
+}
+
+TEST(MemMgr, OversizedRequestGetsABlockOfItsOwn) {
+    MemMgr::init();
+    char* big = static_cast<char*>(MemMgr::allocate(3 * kBlock));
+    big[3 * kBlock - 1] = 'x'; // the whole request is usable
+    EXPECT_EQ(MemMgr::getMemoryUsage(), 3 * kBlock);
+    MemMgr::init();
+    EXPECT_EQ(MemMgr::getMemoryUsage(), 0u);
+}
+
+TEST(MemMgr, ReleasingReturnsNothing) {
+    MemMgr::init();
+    CONST* c = new CONST(5);
+    unsigned used = MemMgr::getMemoryUsage();
+    MemMgr::deallocate(c, sizeof(CONST));
+    c->freeNode();
+    EXPECT_EQ(MemMgr::getMemoryUsage(), used);
+}
+
+TEST(MemMgr, AllocatorServesArenaContainers) {
+    MemMgr::init();
+    ArenaString s("a text long enough to leave the small-string buffer");
+    EXPECT_GT(MemMgr::getMemoryUsage(), 0u);
+    EXPECT_EQ(MemMgr_allocator<char>().max_size(), 4294967295u);
+}
+
+} // namespace
+} // namespace ICR
