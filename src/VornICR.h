@@ -15,3 +15,4 @@
 #include "passes/UsedNodes.h"
 #include "passes/FlattenExpr.h"
 #include "emit/DecompileBase.h"
+#include "emit/c/DecompileC.h"
