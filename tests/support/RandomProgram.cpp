@@ -62,6 +62,7 @@ class Generator {
 public:
     Generator(ICR_file& unit, uint32_t seed, const Options& options);
     SUBPROG* run();
+    unsigned removable() const { return removableCount; }
 
 private:
     unsigned below(unsigned n) { return n ? rng() % n : 0; }
@@ -70,8 +71,13 @@ private:
     const T& pick(const T (&a)[N]) { return a[below(N)]; }
     DataType anyIntType() { return intTypes[below(INT_TYPE_COUNT)]; }
 
-    void add(StmtBase* s) { cur->addStmt(s); }
-    void jumpTo(LABEL* l) { add(new JUMP(l)); cur = l; }
+    void add(StmtBase* s) {
+        if (!options.skip.count(removableCount++))
+            cur->addStmt(s);
+    }
+    // Control flow and loop counting are never left out.
+    void addFixed(StmtBase* s) { cur->addStmt(s); }
+    void jumpTo(LABEL* l) { addFixed(new JUMP(l)); cur = l; }
     LABEL* newLabel() { return sp->createNewLabel(REGULAR_LABEL); }
     TEMP* newTemp(DataType t) { return sp->getTemp(t, 0, IN_USE_TEMP); }
 
@@ -114,6 +120,7 @@ private:
     TEMP* hi = nullptr;
     std::vector<TEMP*> vars[INT_TYPE_COUNT];
     std::vector<TEMP*> ptrs;
+    unsigned removableCount = 0;
 };
 
 Generator::Generator(ICR_file& unit, uint32_t seed, const Options& options)
@@ -357,17 +364,17 @@ void Generator::loop(unsigned depth, unsigned budget) {
     TEMP* counter = newTemp(t);
     long long trips = 1 + below(4);
     bool up = chance(50);
-    add(new MOVE(counter, new CONST(t, up ? 0LL : trips)));
+    addFixed(new MOVE(counter, new CONST(t, up ? 0LL : trips)));
     LABEL* body = newLabel();
     LABEL* exit = newLabel();
     jumpTo(body);
     block(depth + 1, budget);
-    add(new MOVE(counter, new BINOP(t, up ? PLUS : MINUS, counter, new CONST(t, 1LL))));
+    addFixed(new MOVE(counter, new BINOP(t, up ? PLUS : MINUS, counter, new CONST(t, 1LL))));
     CONST* bound = new CONST(t, up ? trips : 0LL);
     switch (below(3)) {
-    case 0: add(new CJUMP(up ? LT : GT, counter, bound, body, exit)); break;
-    case 1: add(new CJUMP(up ? GE : LE, counter, bound, exit, body)); break;
-    default: add(new CJUMP(up ? GT : LT, bound, counter, body, exit)); break;
+    case 0: addFixed(new CJUMP(up ? LT : GT, counter, bound, body, exit)); break;
+    case 1: addFixed(new CJUMP(up ? GE : LE, counter, bound, exit, body)); break;
+    default: addFixed(new CJUMP(up ? GT : LT, bound, counter, body, exit)); break;
     }
     cur = exit;
 }
@@ -377,10 +384,10 @@ void Generator::branch(unsigned depth, unsigned budget) {
     LABEL* no = newLabel();
     LABEL* join = newLabel();
     if (chance(20)) {
-        add(new CJUMP(pick(relOps), pointerValue(), pointerValue(), yes, no));
+        addFixed(new CJUMP(pick(relOps), pointerValue(), pointerValue(), yes, no));
     } else {
         DataType s = anyIntType();
-        add(new CJUMP(pick(relOps), operand(s, 1, false), operand(s, 1, false), yes, no));
+        addFixed(new CJUMP(pick(relOps), operand(s, 1, false), operand(s, 1, false), yes, no));
     }
     cur = yes;
     block(depth + 1, budget / 2);
@@ -467,7 +474,7 @@ SUBPROG* Generator::run() {
     jumpTo(newLabel());
     block(0, 12 * options.size);
     epilogue();
-    add(new JUMP(sp->getReturnLabel()));
+    addFixed(new JUMP(sp->getReturnLabel()));
     return sp;
 }
 
@@ -479,8 +486,12 @@ std::string cPrototype(uint32_t seed) {
     return "unsigned int " + functionName(seed) + "(int, unsigned int, char, unsigned char, char *)";
 }
 
-SUBPROG* build(ICR_file& unit, uint32_t seed, const Options& options) {
-    return Generator(unit, seed, options).run();
+SUBPROG* build(ICR_file& unit, uint32_t seed, const Options& options, unsigned* removable) {
+    Generator g(unit, seed, options);
+    SUBPROG* s = g.run();
+    if (removable)
+        *removable = g.removable();
+    return s;
 }
 
 std::vector<std::vector<uint32_t>> inputs(uint32_t seed) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct Options {
     // Scales the number of statements: 1 gives programs of a handful of
     // statements (good for narrowing a fault down), 4 the usual size.
     unsigned size = 4;
+    // Statements left out, by their number among the removable ones (all
+    // but jumps and loop counting). The random choices do not change, so a
+    // program can be cut down statement by statement to narrow a fault.
+    std::set<unsigned> skip;
 };
 
 std::string functionName(uint32_t seed);
@@ -38,8 +43,9 @@ std::string functionName(uint32_t seed);
 // The C declaration shared by both emitted forms and the test driver.
 std::string cPrototype(uint32_t seed);
 
-// Builds the program of `seed` as a new subprogram of `unit`.
-SUBPROG* build(ICR_file& unit, uint32_t seed, const Options& options = Options());
+// Builds the program of `seed` as a new subprogram of `unit`. `removable`,
+// when given, receives the number of removable statements of the program.
+SUBPROG* build(ICR_file& unit, uint32_t seed, const Options& options = Options(), unsigned* removable = nullptr);
 
 // Argument vectors every program is run on, in the order of the parameters
 // above except `out`: the edge values of each type (0, -1, the minimum and

@@ -9,7 +9,9 @@
 //   VORNICR_RANDOM_FIRST_SEED=S  start at seed S instead (reproduces a run)
 //   VORNICR_RANDOM_SIZE=K        program size, 1 (tiny) .. 8 (default 4)
 //   VORNICR_RANDOM_ASM=0|1       compare the assembly path too
-//   VORNICR_RANDOM_KEEP=DIR      write the C, assembly and dump of each failing program there
+//   VORNICR_RANDOM_KEEP=DIR      write the C, assembly and IR listing of each failing program there
+//   VORNICR_RANDOM_REDUCE=S      cut the program of seed S down to the statements its
+//                                assembly fault needs, and print what is left
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +22,7 @@
 #include <sstream>
 
 #include "IrInterpreter.h"
+#include "IrText.h"
 #include "RandomProgram.h"
 #include "TestSupport.h"
 #include "ir/ICR_file.h"
@@ -114,9 +117,11 @@ std::string interpret(SUBPROG* s, uint32_t seed, std::vector<std::string>& lines
     return "";
 }
 
+// The assembly emitter writes a diagnostic line per subprogram to standard
+// output; it is swallowed so that the test log shows the findings only.
 std::string emit(ICR_file& unit) {
     std::ostringstream code, protos;
-    unit.decompile(code, protos);
+    captureStdout([&] { unit.decompile(code, protos); });
     return code.str();
 }
 
@@ -146,15 +151,13 @@ Program makeProgram(uint32_t seed, const RandomProgram::Options& options) {
     return p;
 }
 
-std::string dumpOf(uint32_t seed, const RandomProgram::Options& options) {
+// The program as built (before flattening), in the compact listing.
+std::string listingOf(uint32_t seed, const RandomProgram::Options& options, unsigned* removable = nullptr) {
     ICR_file unit(true, false, true);
-    RandomProgram::build(unit, seed, options);
-    unit.flatten();
-    std::ostringstream text;
-    unit.dumpAscii(text);
+    std::string text = IrText::describe(RandomProgram::build(unit, seed, options, removable));
     unit.clear();
     MemMgr::init();
-    return text.str();
+    return text;
 }
 
 std::string driverSource(const std::vector<const Program*>& programs) {
@@ -328,7 +331,7 @@ void keep(const Config& config, const Program& p, const std::string& why) {
     std::string base = config.keepDir + "/" + RandomProgram::functionName(p.seed);
     std::ofstream(base + ".c") << p.cText;
     std::ofstream(base + ".s") << p.asmText;
-    std::ofstream(base + ".dump") << dumpOf(p.seed, config.options);
+    std::ofstream(base + ".ir") << listingOf(p.seed, config.options);
     std::ofstream(base + ".txt") << why << "\n";
 }
 
@@ -392,6 +395,53 @@ TEST(RandomPrograms, CAndAssemblyAgreeWithTheIR) {
         EXPECT_TRUE(tally.asmFailures.empty()) << "assembly path:\n" << summary(tally.asmFailures);
     else if (!tally.asmFailures.empty())
         std::cout << "assembly path (not compared):\n" << summary(tally.asmFailures) << std::endl;
+}
+
+// What kind of assembly failure a program shows; empty when it passes.
+std::string asmFault(const Program& p) {
+    std::map<uint32_t, std::string> failures;
+    checkAsmPath({&p}, failures);
+    if (!failures.count(p.seed))
+        return "";
+    for (const char* kind : {"as rejects", "does not link", "crashed", "input"})
+        if (failures[p.seed].find(kind) != std::string::npos)
+            return kind;
+    return failures[p.seed];
+}
+
+// Leaves out ever smaller runs of statements as long as the program stays
+// defined and its assembly keeps failing the same way.
+TEST(RandomPrograms, NarrowDownAnAssemblyFault) {
+    const char* seedText = env("VORNICR_RANDOM_REDUCE");
+    if (!seedText)
+        GTEST_SKIP() << "set VORNICR_RANDOM_REDUCE to the seed of a failing program";
+    if (!canRun32Bit())
+        GTEST_SKIP() << "cannot build and run 32-bit x86 programs here";
+    Config config = configFromEnvironment();
+    uint32_t seed = static_cast<uint32_t>(std::strtoul(seedText, nullptr, 10));
+    RandomProgram::Options options = config.options;
+    std::string fault = asmFault(makeProgram(seed, options));
+    ASSERT_NE(fault, "") << "the assembly of seed " << seed << " does not fail";
+    unsigned removable = 0;
+    listingOf(seed, options, &removable);
+    for (unsigned chunk = removable / 2; chunk > 0; chunk /= 2) {
+        for (unsigned first = 0; first < removable; first += chunk) {
+            RandomProgram::Options trial = options;
+            for (unsigned k = first; k < first + chunk && k < removable; ++k)
+                trial.skip.insert(k);
+            if (trial.skip.size() == options.skip.size())
+                continue;
+            Program p = makeProgram(seed, trial);
+            if (p.failure.empty() && asmFault(p) == fault)
+                options = trial;
+        }
+    }
+    Program p = makeProgram(seed, options);
+    std::map<uint32_t, std::string> failures;
+    checkAsmPath({&p}, failures);
+    std::cout << "seed " << seed << ", size " << options.size << ": " << removable - options.skip.size() << " of "
+              << removable << " removable statements left\n\n"
+              << listingOf(seed, options) << "\n" << failures[seed] << "\n\n" << p.asmText << std::endl;
 }
 
 } // namespace
