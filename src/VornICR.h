@@ -14,4 +14,8 @@
 #include "passes/Set.h"
 #include "passes/UsedNodes.h"
 #include "passes/FlattenExpr.h"
+#include "passes/StmtLeaves.h"
+#include "passes/LivenessAnalysis.h"
+#include "passes/PassRegistry.h"
 #include "emit/DecompileBase.h"
+#include "emit/c/DecompileC.h"

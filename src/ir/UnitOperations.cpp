@@ -2,8 +2,11 @@
 // This file is where the IR meets the components built on it.
 #include "ICR_file.h"
 
+#include <memory>
+
 #include "../dump/DumpDot.h"
 #include "../dump/DumpTree.h"
+#include "../emit/c/DecompileC.h"
 #include "../passes/FlattenExpr.h"
 
 namespace ICR {
@@ -23,7 +26,37 @@ bool ICR_file::dumpDot(std::ostream& stream) {
     return true;
 }
 
-bool ICR_file::decompile(std::ostream&, std::ostream&) {
+namespace {
+
+// The one place that picks the emitter class for the unit's mode.
+std::unique_ptr<DecompileBase> makeEmitter(std::ostream& out, bool gcc, bool asmMode) {
+    (void)asmMode;
+    return std::make_unique<DecompileC>(out, gcc);
+}
+
+void lineEnd(std::ostream& out) {
+    out.put('\n');
+    out.flush();
+}
+
+} // namespace
+
+bool ICR_file::decompile(std::ostream& code, std::ostream& protos) {
+    {
+        std::unique_ptr<DecompileBase> coder = makeEmitter(code, gcc, asmMode);
+        std::unique_ptr<DecompileBase> declarer = makeEmitter(protos, gcc, asmMode);
+        for (NAME* n : globalNames) coder->emitData(n);
+        lineEnd(code);
+        for (const auto& entry : callPrototypes)
+            for (DecompileBase* e : {coder.get(), declarer.get()}) e->emitCallPrototype(entry.second);
+        for (const auto& entry : subprogPrototypes)
+            for (DecompileBase* e : {coder.get(), declarer.get()}) e->emitSubprogPrototype(entry.second);
+        for (const auto& entry : namePrototypes)
+            for (DecompileBase* e : {coder.get(), declarer.get()}) e->emitNamePrototype(entry.second);
+        lineEnd(code);
+        lineEnd(code);
+        for (SUBPROG* s : subprogs) coder->decompileSubprog(s);
+    }
     clear();
     MemMgr::init();
     return true;

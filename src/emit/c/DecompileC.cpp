@@ -1,0 +1,210 @@
+// C text of statements, labels and whole functions.
+#include "DecompileC.h"
+
+#include <cstdint>
+#include <unordered_set>
+
+#include "../../passes/UsedNodes.h"
+
+namespace ICR {
+
+namespace {
+
+bool isArrayName(ExprBase* e) {
+    if (e->getNodeType() != NODE_NAME) return false;
+    NameKind k = static_cast<NAME*>(e)->getKind();
+    return k == CONST_ARRAY_REF || k == DATA_ARRAY_REF || k == STRINGLIT_REF;
+}
+
+// Array names are arrays of other element types, or const text: storing
+// their address, or an address computed from it, takes a cast.
+bool needsPointerCast(ExprBase* src) {
+    if (isArrayName(src)) return true;
+    if (src->getNodeType() != NODE_BINOP) return false;
+    auto* b = static_cast<BINOP*>(src);
+    return isArrayName(b->getLeft()) || isArrayName(b->getRight());
+}
+
+bool isLabelAddress(ExprBase* e) {
+    return e->getNodeType() == NODE_NAME && static_cast<NAME*>(e)->isLabelRef();
+}
+
+} // namespace
+
+DecompileC::DecompileC(std::ostream& out, bool gcc) : DecompileBase(out, gcc) {}
+
+DecompileC::~DecompileC() = default;
+
+void DecompileC::lineEnd() {
+    out->put('\n');
+    out->flush();
+}
+
+void DecompileC::visit(EXP* n) {
+    n->getExpr()->accept(this);
+    indent(0) << ";\n";
+}
+
+void DecompileC::visit(SEQ* n) {
+    if (n->getLeft()) n->getLeft()->accept(this);
+    if (n->getRight()) n->getRight()->accept(this);
+}
+
+void DecompileC::visit(MOVE* n) {
+    if (!gcc && isLabelAddress(n->getSrc())) {
+        labelAddressStore(n);
+        return;
+    }
+    n->getDst()->accept(this);
+    indent(0) << " = ";
+    if (needsPointerCast(n->getSrc())) indent(0) << "(char *)";
+    nested(n->getSrc());
+    indent(0) << ";\n";
+}
+
+// A label's address without GNU syntax: the assembler knows the label.
+void DecompileC::labelAddressStore(MOVE* n) {
+    ExprBase* dst = n->getDst();
+    indent(indentLevel) << "__asm {\n";
+    indent(indentLevel + 1) << "MOV EAX, LAB" << static_cast<NAME*>(n->getSrc())->getId() << "\n";
+    if (dst->getNodeType() == NODE_MEM) {
+        indent(indentLevel + 1) << "MOV EDX, [";
+        nested(static_cast<MEM*>(dst)->getExpr());
+        indent(0) << "]\n";
+        indent(indentLevel + 1) << "MOV [EDX], EAX\n";
+    } else {
+        // A variable is a memory operand of its own.
+        indent(indentLevel + 1) << "MOV ";
+        nested(dst);
+        indent(0) << ", EAX\n";
+    }
+    indent(indentLevel) << "};\n";
+}
+
+void DecompileC::visit(JUMP* n) {
+    if (n->getKind() == DIRECT_LABEL) {
+        if (!fallsThrough(n)) indent(indentLevel) << "goto LAB" << n->getTarget()->getId() << ";\n";
+    } else if (n->getKind() == DIRECT_EXPR) {
+        if (gcc) {
+            indent(indentLevel) << "goto *";
+            nested(n->getExpr());
+            indent(0) << ";\n";
+        } else {
+            computedJump(n->getExpr());
+        }
+    }
+}
+
+void DecompileC::computedJump(ExprBase* target) {
+    MEM* viaMemory = target->getNodeType() == NODE_MEM ? static_cast<MEM*>(target) : nullptr;
+    if (viaMemory) {
+        viaMemory->getExpr()->accept(this);
+        indent(0) << " = ";
+        nested(viaMemory);
+        indent(0) << ";\n";
+    }
+    indent(indentLevel) << "__asm {\n";
+    indent(indentLevel + 1) << "JMP ";
+    if (viaMemory) {
+        indent(0) << "[";
+        nested(viaMemory->getExpr());
+        indent(0) << "]";
+    } else {
+        nested(target);
+    }
+    indent(0) << "\n";
+    indent(indentLevel) << "}\n";
+}
+
+void DecompileC::visit(CJUMP* n) {
+    indent(indentLevel) << "if (";
+    nested(n->getLeft());
+    indent(0) << " " << binopText(n->getRelOp()) << " ";
+    nested(n->getRight());
+    indent(0) << ")\n";
+    indent(indentLevel + 1) << "goto LAB" << n->getIfTrue()->getId() << ";\n";
+    if (fallsThrough(n)) return;
+    indent(indentLevel) << "else\n";
+    indent(indentLevel + 1) << "goto LAB" << n->getIfFalse()->getId() << ";\n";
+}
+
+// Nodes keep no comment text, so the frame around it is empty.
+void DecompileC::visit(NOP* n) {
+    const char* comment = n->getComment();
+    std::string stars(comment ? std::char_traits<char>::length(comment) : 0, '*');
+    lineEnd();
+    indent(0) << "    /* " << stars << " */";
+    lineEnd();
+    indent(0) << "   ";
+    lineEnd();
+    indent(0) << "    /* " << stars << " */";
+    lineEnd();
+}
+
+void DecompileC::visit(LABEL* n) {
+    curLabel = n;
+    indent(0) << "\nLAB" << n->getId() << ":";
+    if (n->containsStmts()) {
+        for (StmtBase* s : n->getStmts()) s->accept(this);
+    } else if (n != curSubprog->getReturnLabel()) {
+        indent(0) << ";";
+    }
+    if (n->getKind() != EPILOGUE_LABEL) return;
+    TEMP* result = curSubprog->getReturnTemp();
+    if (curSubprog->getReturnType() == VOID || !result) {
+        indent(indentLevel) << "return;";
+    } else {
+        indent(indentLevel) << "return ";
+        nested(result);
+        indent(0) << ";";
+    }
+    indent(0) << "\n";
+}
+
+void DecompileC::declareTemp(TEMP* t) {
+    indent(indentLevel);
+    if (t->getNodeType() == NODE_BUF_TEMP) {
+        // Whole 8-byte units, so that any value fits at the buffer's end.
+        uint64_t size = (uint64_t(static_cast<BUF_TEMP*>(t)->getArraySize()) + 7) & ~uint64_t(7);
+        indent(0) << "char t" << t->getId() << "[" << size << "]";
+    } else {
+        indent(0) << typeName(t->getDataType()) << "t" << t->getId();
+    }
+    if (t->getType() != ARGUMENT_TEMP) indent(0) << ";\n";
+}
+
+// Only the temporaries that some statement uses (and the return temporary)
+// are declared: buffers first, then the rest, each in creation order.
+void DecompileC::declareLocals(SUBPROG* s) {
+    UsedNodes::NodeMap used;
+    UsedNodes(s, &used);
+    std::unordered_set<TreeBase*> args(s->getAllArgTemps().begin(), s->getAllArgTemps().end());
+    std::unordered_set<TreeBase*> locals;
+    for (const auto& entry : used)
+        if (entry.second == NODE_TEMP && !args.count(entry.first)) locals.insert(entry.first);
+    for (bool buffers : {true, false})
+        for (TEMP* t : s->getAllTemps())
+            if ((t->getNodeType() == NODE_BUF_TEMP) == buffers && locals.count(t)) declareTemp(t);
+}
+
+void DecompileC::visit(SUBPROG* n) {
+    if (n->isStatic()) indent(0) << "static ";
+    if (n->isExtern()) indent(0) << "extern ";
+    indent(0) << typeName(n->getReturnType()) << n->getName() << "(";
+    const char* sep = "";
+    for (TEMP* arg : n->getAllArgTemps()) {
+        indent(0) << sep;
+        declareTemp(arg);
+        sep = ", ";
+    }
+    indent(0) << ")\n{\n";
+    ++indentLevel;
+    declareLocals(n);
+    for (NAME* local : n->getAllLocalNames()) emitData(local);
+    orderLabels();
+    for (LABEL* l : labelOrder) l->accept(this);
+    indent(0) << "\n}\n\n";
+    --indentLevel;
+}
+
+} // namespace ICR

@@ -1,0 +1,96 @@
+// Writes a compilation unit as C text: GNU C with label addresses and
+// computed gotos when the gcc flag is set, otherwise C that does those two
+// things in inline-assembly blocks. Temporaries are "t<id>", labels
+// "LAB<id>", data names "nl<id>" (local) or "ng<id>" (global). The text uses
+// the type names "int64" and "uint64" without declaring them.
+#pragma once
+
+#include "../DecompileBase.h"
+
+namespace ICR {
+
+class DecompileC : public DecompileBase {
+public:
+    DecompileC(std::ostream& out, bool gcc);
+    ~DecompileC() override;
+
+    void visit(UNOP* n) override;
+    void visit(TEMP* n) override;
+    void visit(SUBPROG* n) override;
+    void visit(SEQ* n) override;
+    void visit(NAME* n) override;
+    void visit(NOP* n) override;
+    void visit(MOVE* n) override;
+    void visit(MEM* n) override;
+    void visit(LABEL* n) override;
+    void visit(JUMP* n) override;
+    void visit(EXP* n) override;
+    void visit(CONST* n) override;
+    void visit(CJUMP* n) override;
+    void visit(CALL* n) override;
+    void visit(BUF_TEMP* n) override;
+    void visit(BINOP* n) override;
+
+    void emitData(NAME* n) override;
+    void emitNamePrototype(NAME* n) override;
+    void emitSubprogPrototype(SUBPROG* s) override;
+    void emitCallPrototype(CALL* c) override;
+
+    // The C text of a type, ending in a blank except "char *"; "" for a
+    // value outside DataType.
+    static const char* typeName(int t);
+    // The operator of a BINOP or the relation of a CJUMP; "" outside BinopKind.
+    static const char* binopText(int op);
+    // The text written before the operand of a UNOP; "" where none is.
+    static const char* unopText(int op);
+
+private:
+    // Expressions (DecompileCExpr.cpp).
+    void nested(ExprBase* e);
+    void wrapped(ExprBase* e);
+    std::string wrappedText(ExprBase* e);
+    void tempRef(TEMP* t);
+    void dataName(NAME* n);
+    void staticDataVariable(NAME* n);
+    template <class Seq>
+    void typeList(const Seq& exprs);
+    template <class Seq>
+    void exprList(const Seq& exprs);
+
+    // Statements and functions (DecompileC.cpp).
+    void lineEnd();
+    void labelAddressStore(MOVE* n);
+    void computedJump(ExprBase* target);
+    void declareTemp(TEMP* t);
+    void declareLocals(SUBPROG* s);
+
+    // Data (DecompileCData.cpp).
+    void arrayData(NAME* n);
+    void asmLabelTable(NAME* n);
+    void stringLiteralData(NAME* n);
+    void staticData(NAME* n);
+    void externData(NAME* n);
+    void element(ExprBase* e);
+    void quoted(const ArenaString& text);
+};
+
+template <class Seq>
+void DecompileC::typeList(const Seq& exprs) {
+    const char* sep = "";
+    for (const auto* e : exprs) {
+        indent(0) << sep << typeName(e->getDataType());
+        sep = ", ";
+    }
+}
+
+template <class Seq>
+void DecompileC::exprList(const Seq& exprs) {
+    const char* sep = "";
+    for (ExprBase* e : exprs) {
+        indent(0) << sep;
+        nested(e);
+        sep = ", ";
+    }
+}
+
+} // namespace ICR

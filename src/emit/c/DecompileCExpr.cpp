@@ -1,0 +1,193 @@
+// C text of the expression nodes. Only the first node of a statement writes
+// indentation: every operand is written with indentLevel 0.
+#include "DecompileC.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+namespace ICR {
+
+namespace {
+
+const char* const TYPE_NAMES[DATATYPE_COUNT] = {
+    "unsigned char ", "unsigned int ", "uint64 ", "char ", "int ",
+    "int64 ", "float ", "double ", "char *", "void ",
+};
+
+const char* const BINOP_TEXTS[MAX_BINOP] = {
+    "+", "-", "*", "/", "%", "&&", "||", "==", "!=", "<", "<=", ">", ">=",
+    "<<", ">>", "&", "|", "^",
+};
+
+// Index 0 (ABS) has a form of its own; "" writes no cast.
+const char* const UNOP_TEXTS[MAX_UNOP] = {
+    "", "-", "!", "~", "(int)", "", "(unsigned char)", "(char)", "", "", "",
+    "", "", "(float)", "(double)", "(unsigned char)", "(char)",
+    "(unsigned int)", "(int)", "", "(int)", "(unsigned int)", "(char*)",
+    "(int*)", "(unsigned int*)", "(int64)", "(char)", "(unsigned char)",
+};
+
+template <class T, int N>
+const char* lookup(const T (&table)[N], int i) {
+    return i >= 0 && i < N ? table[i] : "";
+}
+
+uint32_t low32(const CONST* c) { return static_cast<uint32_t>(c->getIValue()); }
+
+void writeUChar(std::ostream& o, const CONST* c) { o << "(unsigned char)" << low32(c); }
+void writeUInt(std::ostream& o, const CONST* c) { o << low32(c) << 'U'; }
+void writeUInt64(std::ostream& o, const CONST* c) { o << static_cast<uint64_t>(c->getIValue()) << "LL"; }
+void writeChar(std::ostream& o, const CONST* c) { o << "(char)" << static_cast<int32_t>(low32(c)); }
+void writeInt(std::ostream& o, const CONST* c) { o << static_cast<int32_t>(low32(c)); }
+void writeInt64(std::ostream& o, const CONST* c) { o << c->getIValue() << "LL"; }
+
+// A stream's default floating-point form: general notation, six digits.
+void writeFloat(std::ostream& o, const CONST* c) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(static_cast<float>(c->getFValue())));
+    o << buf;
+}
+
+void writeDouble(std::ostream& o, const CONST* c) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%#.17G", c->getFValue());
+    o << buf;
+}
+
+// A pointer constant carries C text of the front end's making.
+void writePointer(std::ostream& o, const CONST* c) {
+    if (const void* p = c->getPValue()) o << static_cast<const char*>(p);
+    else o << "(char *)0";
+}
+
+void writeNothing(std::ostream&, const CONST*) {}
+
+using ConstWriter = void (*)(std::ostream&, const CONST*);
+const ConstWriter CONST_WRITERS[DATATYPE_COUNT] = {
+    writeUChar, writeUInt, writeUInt64, writeChar, writeInt, writeInt64,
+    writeFloat, writeDouble, writePointer, writeNothing,
+};
+
+bool isPlainOperand(ExprBase* e) {
+    NodeType t = e->getNodeType();
+    return t == NODE_TEMP || t == NODE_BUF_TEMP || t == NODE_CONST;
+}
+
+} // namespace
+
+const char* DecompileC::typeName(int t) { return lookup(TYPE_NAMES, t); }
+const char* DecompileC::binopText(int op) { return lookup(BINOP_TEXTS, op); }
+const char* DecompileC::unopText(int op) { return lookup(UNOP_TEXTS, op); }
+
+void DecompileC::nested(ExprBase* e) {
+    unsigned saved = indentLevel;
+    indentLevel = 0;
+    e->accept(this);
+    indentLevel = saved;
+}
+
+void DecompileC::wrapped(ExprBase* e) {
+    if (isPlainOperand(e)) {
+        nested(e);
+        return;
+    }
+    indent(0) << "(";
+    nested(e);
+    indent(0) << ")";
+}
+
+std::string DecompileC::wrappedText(ExprBase* e) {
+    std::ostringstream text;
+    std::ostream* saved = out;
+    out = &text;
+    wrapped(e);
+    out = saved;
+    return text.str();
+}
+
+void DecompileC::tempRef(TEMP* t) { indent(indentLevel) << 't' << t->getId(); }
+
+void DecompileC::visit(TEMP* n) { tempRef(n); }
+
+void DecompileC::visit(BUF_TEMP* n) { tempRef(n); }
+
+void DecompileC::visit(CONST* n) {
+    indent(indentLevel);
+    int t = n->getDataType();
+    if (t >= 0 && t < DATATYPE_COUNT) CONST_WRITERS[t](*out, n);
+}
+
+void DecompileC::dataName(NAME* n) { indent(0) << (n->isDeclaredLocal() ? "nl" : "ng") << n->getId(); }
+
+// A static variable made from a text goes by that text; one made from a
+// constant has no text and goes by its data name. Its definition uses the
+// same rule, so the two always agree.
+void DecompileC::staticDataVariable(NAME* n) {
+    if (n->getStringValue().empty()) dataName(n);
+    else indent(0) << n->getStringValue();
+}
+
+void DecompileC::visit(NAME* n) {
+    switch (n->getKind()) {
+    case LABEL_REF: indent(0) << "&&LAB" << n->getId(); break;
+    case SUBPROG_REF: indent(0) << "(void *)" << n->getStringValue(); break;
+    case CONST_ARRAY_REF:
+    case DATA_ARRAY_REF:
+    case STRINGLIT_REF: dataName(n); break;
+    case STATIC_DATA_REF: staticDataVariable(n); break;
+    case EXTERN_DATA_REF: indent(0) << n->getStringValue(); break;
+    }
+}
+
+void DecompileC::visit(MEM* n) {
+    indent(indentLevel) << "*((" << typeName(n->getDataType()) << "*)";
+    wrapped(n->getExpr());
+    indent(0) << ")";
+}
+
+void DecompileC::visit(UNOP* n) {
+    if (n->getOp() != ABS) {
+        indent(0) << "(" << unopText(n->getOp()) << "(";
+        wrapped(n->getExpr());
+        indent(0) << "))";
+        return;
+    }
+    // The operand is written three times; after the unary minus it gets
+    // parentheses when it begins with a minus itself, since "--" would be
+    // read as a decrement.
+    std::string e = wrappedText(n->getExpr());
+    indent(0) << "(" << e << ">=0?" << e << ": -";
+    if (!e.empty() && e[0] == '-') *out << "(" << e << ")";
+    else *out << e;
+    *out << ")";
+}
+
+void DecompileC::visit(BINOP* n) {
+    indent(0) << "(";
+    wrapped(n->getLeft());
+    indent(0) << " " << binopText(n->getOp()) << " ";
+    wrapped(n->getRight());
+    indent(0) << ")";
+}
+
+void DecompileC::visit(CALL* n) {
+    indent(indentLevel);
+    if (TEMP* fp = n->getFunctionPointer()) {
+        indent(0) << "((" << typeName(n->getDataType()) << " (*)(";
+        typeList(n->getArgs());
+        indent(0) << "))";
+        wrapped(fp);
+        indent(0) << ")";
+    } else {
+        const ArenaString& name = n->getFunctionName();
+        if (name == "alloca" || name == "malloc") indent(0) << "(char *)";
+        indent(0) << name;
+    }
+    indent(0) << "(";
+    exprList(n->getArgs());
+    indent(0) << ")";
+}
+
+} // namespace ICR
