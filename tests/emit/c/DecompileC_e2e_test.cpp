@@ -2,7 +2,6 @@
 // compiled by gcc together with a small C driver and run.
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <cstdint>
 #include <sstream>
 
