@@ -4,15 +4,19 @@
 
 namespace ICR {
 
+// Every enumeration has int as its underlying type, so any 32-bit value a
+// front end passes in is a valid value of it (consumers handle the values
+// outside the tables).
+
 // Value type of an expression, a temporary or a subprogram's return value.
-enum DataType {
+enum DataType : int {
     CHAR_U = 0, INT_U = 1, INT64_U = 2, CHAR_S = 3, INT_S = 4, INT64_S = 5,
     FLOAT = 6, DOUBLE = 7, POINTER = 8, VOID = 9
 };
 constexpr int DATATYPE_COUNT = 10;
 
 // What TreeBase::getNodeType() answers: one value per class.
-enum NodeType {
+enum NodeType : int {
     NODE_TREE_BASE = 0, NODE_EXPR_BASE = 1,
     NODE_BINOP = 2, NODE_BUF_TEMP = 3, NODE_CALL = 4, NODE_CONST = 5,
     NODE_MEM = 6, NODE_NAME = 7, NODE_TEMP = 8, NODE_UNOP = 9,
@@ -23,7 +27,7 @@ enum NodeType {
 constexpr int NODETYPE_COUNT = 19;
 
 // Operator of a BINOP, and the relation of a CJUMP (values 7 to 12).
-enum BinopKind {
+enum BinopKind : int {
     PLUS = 0, MINUS, MUL, DIV, MOD, AND, OR,
     EQ, NE, LT, LE, GT, GE,
     LSHIFT, RSHIFT, BITWISE_AND, BITWISE_OR, XOR,
@@ -32,7 +36,7 @@ enum BinopKind {
 
 // Operator of a UNOP. 4 to 27 are conversions, named after the type they
 // convert to (NONE: the C text writes no cast for them).
-enum UnopKind {
+enum UnopKind : int {
     ABS = 0, NEG, NOT, BITWISE_NOT,
     CONV4_INT, CONV5_NONE, CONV6_UCHAR, CONV7_CHAR, CONV8_NONE, CONV9_NONE,
     CONV10_NONE, CONV11_NONE, CONV12_NONE, CONV13_FLOAT, CONV14_DOUBLE,
@@ -42,16 +46,16 @@ enum UnopKind {
     MAX_UNOP // 28
 };
 
-enum NameKind {
+enum NameKind : int {
     LABEL_REF = 0, SUBPROG_REF, CONST_ARRAY_REF, DATA_ARRAY_REF,
     STRINGLIT_REF, STATIC_DATA_REF, EXTERN_DATA_REF
 };
 constexpr int NAMEKIND_COUNT = 7;
 
-enum LabelKind { REGULAR_LABEL = 0, PROLOGUE_LABEL, EPILOGUE_LABEL };
-enum JumpKind { DIRECT_LABEL = 0, DIRECT_EXPR };
-enum TempKind { REGULAR_TEMP = 0, ARGUMENT_TEMP, RETURN_TEMP, GLOBAL_TEMP };
-enum TempState { PERMANENT_TEMP = 0, IN_USE_TEMP, AVAILABLE_TEMP };
+enum LabelKind : int { REGULAR_LABEL = 0, PROLOGUE_LABEL, EPILOGUE_LABEL };
+enum JumpKind : int { DIRECT_LABEL = 0, DIRECT_EXPR };
+enum TempKind : int { REGULAR_TEMP = 0, ARGUMENT_TEMP, RETURN_TEMP, GLOBAL_TEMP };
+enum TempState : int { PERMANENT_TEMP = 0, IN_USE_TEMP, AVAILABLE_TEMP };
 
 // Printed names, as the dumps write them. A value outside its enumeration
 // prints as "?" followed by nothing else: dumps never fail on a value.

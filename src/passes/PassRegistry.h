@@ -1,0 +1,20 @@
+// The analysis and optimization passes by stable lowercase name, for tools
+// that let a user pick passes on the command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ICR {
+
+class SUBPROG;
+
+// Runs the pass called `name` over `s`; false (and nothing done) when no
+// pass has that name. Passes that read liveness facts get a fresh liveness
+// analysis first.
+bool runPassByName(const std::string& name, SUBPROG* s);
+
+// Every name runPassByName accepts, in a sensible order of running.
+const std::vector<std::string>& passNames();
+
+} // namespace ICR
