@@ -28,3 +28,4 @@
 #include "passes/PassRegistry.h"
 #include "emit/DecompileBase.h"
 #include "emit/c/DecompileC.h"
+#include "emit/asm/DecompileASM.h"

@@ -6,6 +6,7 @@
 
 #include "../dump/DumpDot.h"
 #include "../dump/DumpTree.h"
+#include "../emit/asm/DecompileASM.h"
 #include "../emit/c/DecompileC.h"
 #include "../passes/FlattenExpr.h"
 
@@ -30,7 +31,7 @@ namespace {
 
 // The one place that picks the emitter class for the unit's mode.
 std::unique_ptr<DecompileBase> makeEmitter(std::ostream& out, bool gcc, bool asmMode) {
-    (void)asmMode;
+    if (asmMode) return std::make_unique<DecompileASM>(out, gcc);
     return std::make_unique<DecompileC>(out, gcc);
 }
 

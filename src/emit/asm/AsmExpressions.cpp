@@ -1,0 +1,192 @@
+// Expression visits of the assembly emitter: operands get their text or
+// their register, and computed values are written into registers.
+#include "DecompileASM.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace ICR {
+
+namespace {
+
+// printf formats of constant texts by data type; null: no text is formed.
+const char* const constFormats[DATATYPE_COUNT] = {
+    "%d", "%d", "%" PRIu64, "%d", "%d", "%" PRId64, "%f", "%f", nullptr, nullptr,
+};
+
+std::string formatConst(CONST* c) {
+    unsigned t = c->getDataType();
+    char buffer[64];
+    switch (t) {
+    case INT64_U: std::snprintf(buffer, sizeof buffer, constFormats[t], static_cast<uint64_t>(c->getIValue())); break;
+    case INT64_S: std::snprintf(buffer, sizeof buffer, constFormats[t], static_cast<int64_t>(c->getIValue())); break;
+    case FLOAT:
+    case DOUBLE: std::snprintf(buffer, sizeof buffer, constFormats[t], c->getFValue()); break;
+    case POINTER: {
+        // A pointer constant carries its own text (a symbol or an address
+        // expression); a null pointer is the number 0.
+        const char* p = static_cast<const char*>(c->getPValue());
+        return p ? std::string(p) : std::string("0");
+    }
+    case VOID: return "0";
+    default: std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(static_cast<int32_t>(c->getIValue()))); break;
+    }
+    return buffer;
+}
+
+} // namespace
+
+void DecompileASM::visit(TEMP* t) {
+    ExprAnnotation* a = ensureAnnotation(t);
+    if (a->reg != NO_REGISTER || !a->text.empty()) return;
+    a->text = ("t" + std::to_string(t->getId()) + "[ebp]").c_str();
+}
+
+void DecompileASM::visit(BUF_TEMP* b) {
+    ExprAnnotation* a = ensureAnnotation(b);
+    if (a->reg != NO_REGISTER) return;
+    unsigned r = allocRegisterFor(b);
+    line("lea " + regName(r, false) + ", " + ptrPrefix(b) + "t" + std::to_string(b->getId()) + "[ebp]");
+    bindRegister(b, r, false);
+}
+
+void DecompileASM::visit(CONST* c) {
+    writeNodeComment(c);
+    ExprAnnotation* a = ensureAnnotation(c);
+    if (!a->text.empty() || a->reg != NO_REGISTER) return;
+    a->text = formatConst(c).c_str();
+}
+
+// The address is brought into a register (its value, even when the address
+// itself is read from memory), and the MEM node holds that register as an
+// address.
+void DecompileASM::visit(MEM* m) {
+    ExprAnnotation* a = ensureAnnotation(m);
+    if (a->reg != NO_REGISTER) return;
+    ExprBase* address = m->getExpr();
+    address->accept(this);
+    unsigned r = valueRegister(address);
+    bindRegister(m, r, true);
+}
+
+void DecompileASM::visit(UNOP* u) {
+    ExprAnnotation* a = ensureAnnotation(u);
+    if (a->reg != NO_REGISTER) return;
+    u->getExpr()->accept(this);
+    bindRegister(u, emitUnary(u), false);
+}
+
+void DecompileASM::visit(BINOP* b) {
+    ExprAnnotation* a = ensureAnnotation(b);
+    if (a->reg != NO_REGISTER) return;
+    b->getLeft()->accept(this);
+    b->getRight()->accept(this);
+    bindRegister(b, emitBinop(b->getOp(), b->getLeft(), b->getRight()), false);
+}
+
+// Indexed loads write no size keyword, except where the value is extended
+// from a byte.
+std::string DecompileASM::narrowKeyword(ExprBase* e) {
+    DataType t = e->getDataType();
+    return (t == CHAR_U || t == CHAR_S) ? "BYTE PTR " : "";
+}
+
+bool DecompileASM::isIndexed(ExprBase* e) {
+    return e->getNodeType() == NODE_MEM && static_cast<MEM*>(e)->getExpr()->getNodeType() == NODE_BINOP;
+}
+
+// Brings the two parts of an indexed address into registers (constants stay
+// immediates) and forms the text between the brackets. A subtracted
+// register cannot stand in an address: the difference is computed into the
+// left part's register instead.
+bool DecompileASM::prepareIndexedOperands(MEM* m, IndexedAddress& addr) {
+    auto* b = static_cast<BINOP*>(m->getExpr());
+    if (b->getOp() != PLUS && b->getOp() != MINUS) return false;
+    ExprBase* left = b->getLeft();
+    ExprBase* right = b->getRight();
+    left->accept(this);
+    right->accept(this);
+    bool leftConst = left->getNodeType() == NODE_CONST;
+    bool rightConst = right->getNodeType() == NODE_CONST;
+    auto load = [this, &addr](ExprBase* part) {
+        bool fresh = ensureAnnotation(part)->reg == NO_REGISTER || ensureAnnotation(part)->indirect ||
+                     part->getDataType() == CHAR_U || part->getDataType() == CHAR_S;
+        unsigned r = valueRegister(part);
+        if (fresh) addr.last = r;
+        return r;
+    };
+    if (!leftConst || (b->getOp() == MINUS && !rightConst)) addr.left = load(left);
+    if (!rightConst) addr.right = load(right);
+    if (addr.last == NO_REGISTER) addr.last = addr.left != NO_REGISTER ? addr.left : addr.right;
+    std::string leftText = addr.left != NO_REGISTER ? regName(addr.left, false)
+                                                    : immediate(static_cast<CONST*>(left), DWORD_CLASS);
+    std::string rightText = rightConst ? immediate(static_cast<CONST*>(right), DWORD_CLASS)
+                                       : regName(addr.right, false);
+    if (b->getOp() == MINUS && !rightConst) {
+        line("sub " + leftText + ", " + rightText);
+        evictOverlapping(addr.left);
+        setRegBusy(addr.left, true);
+        addr.text = leftText;
+        addr.last = addr.left;
+    } else {
+        addr.text = leftText + (b->getOp() == PLUS ? " + " : " - ") + rightText;
+    }
+    return true;
+}
+
+// Address parts that are no longer needed give their registers back.
+void DecompileASM::releaseIndexedParts(const IndexedAddress& a, unsigned keep) {
+    if (a.left != NO_REGISTER && a.left != keep) releaseScratch(a.left);
+    if (a.right != NO_REGISTER && a.right != keep) releaseScratch(a.right);
+}
+
+// Loads the value at an indexed address into one of the address parts'
+// registers (or a new one when both parts are constants).
+unsigned DecompileASM::loadIndexed(MEM* m) {
+    IndexedAddress addr;
+    if (!prepareIndexedOperands(m, addr)) {
+        m->accept(this);
+        return valueRegister(m);
+    }
+    unsigned d = addr.last != NO_REGISTER ? addr.last : allocDwordRegister();
+    line(loadMnemonic(m, d) + regName(d, false) + ", " + narrowKeyword(m) + "[" + addr.text + "]");
+    evictOverlapping(d);
+    setRegBusy(d, true);
+    releaseIndexedParts(addr, d);
+    bindRegister(m, d, false);
+    return d;
+}
+
+// A register source gives the store its width; an immediate needs the
+// size keyword.
+void DecompileASM::storeIndexed(MEM* m, const std::string& source, bool sourceIsRegister) {
+    IndexedAddress addr;
+    if (!prepareIndexedOperands(m, addr)) {
+        m->accept(this);
+        line("mov " + operandText(m, true) + ", " + source);
+        return;
+    }
+    line("mov " + (sourceIsRegister ? std::string() : ptrPrefix(m)) + "[" + addr.text + "], " + source);
+}
+
+unsigned DecompileASM::loadIndexedFresh(MEM* m) {
+    IndexedAddress addr;
+    if (!prepareIndexedOperands(m, addr)) {
+        m->accept(this);
+        return valueRegister(m);
+    }
+    ensureAnnotation(m);
+    unsigned d = allocDwordRegister();
+    line(loadMnemonic(m, d) + regName(d, false) + ", " + narrowKeyword(m) + "[" + addr.text + "]");
+    releaseIndexedParts(addr, d);
+    return d;
+}
+
+void DecompileASM::visitMemOperand(MEM* m) {
+    if (isIndexed(m))
+        bindRegister(m, loadIndexedFresh(m), false);
+    else
+        m->accept(this);
+}
+
+} // namespace ICR

@@ -1,0 +1,231 @@
+// Subprogram frames, label lines, the epilogue and calls.
+#include "DecompileASM.h"
+
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "../../passes/UsedNodes.h"
+
+namespace ICR {
+
+namespace {
+
+const unsigned FRAME_ALIGN = 8;
+
+unsigned roundUp(unsigned n, unsigned m) { return (n + m - 1) / m * m; }
+
+bool isWideType(DataType t) { return t == INT64_U || t == INT64_S || t == DOUBLE; }
+
+unsigned argumentBytes(CALL* c) {
+    unsigned bytes = 0;
+    for (ExprBase* a : c->getArgs()) bytes += isWideType(a->getDataType()) ? 8 : 4;
+    return bytes;
+}
+
+} // namespace
+
+unsigned DecompileASM::slotSize(ExprBase* e) {
+    static const unsigned sizes[DATATYPE_COUNT] = {1, 4, 8, 1, 4, 8, 4, 8, 4, 0};
+    if (e->getNodeType() == NODE_BUF_TEMP) return static_cast<BUF_TEMP*>(e)->getArraySize();
+    unsigned t = e->getDataType();
+    return t < DATATYPE_COUNT ? sizes[t] : 0;
+}
+
+void DecompileASM::writeSlotDefinition(TEMP* t) {
+    indent(indentLevel) << "t" << t->getId() << " = " << annotationOf(t)->offset << '\n' << std::flush;
+}
+
+// The first subprogram of a unit keeps the plain label form; later ones add
+// their number, so that no label is defined twice in one file.
+std::string DecompileASM::labelSymbol(unsigned id, unsigned index) const {
+    std::string symbol = ".La" + std::to_string(id);
+    if (index > 0) symbol += "_" + std::to_string(index);
+    return symbol;
+}
+
+std::string DecompileASM::labelSymbol(LABEL* l) const { return labelSymbol(l->getId(), subprogIndex); }
+
+// Gives every argument and every used temporary its slot and writes the
+// slot symbols; returns the bytes below ebp that the locals take.
+unsigned DecompileASM::layoutSlots(SUBPROG* s) {
+    UsedNodes::NodeMap used;
+    UsedNodes(s, &used);
+    unsigned above = 4;
+    for (TEMP* t : s->getAllArgTemps()) {
+        unsigned z = std::max(slotSize(t), 4u);
+        t->setAnnotation(new ExprAnnotation(static_cast<int>(above + 4)), true);
+        writeSlotDefinition(t);
+        above += z;
+    }
+    std::set<TEMP*> slotted;
+    for (const auto& entry : used) {
+        if (entry.second == NODE_TEMP) {
+            TEMP* t = static_cast<TEMP*>(static_cast<ExprBase*>(entry.first));
+            if (t->getType() != ARGUMENT_TEMP) slotted.insert(t);
+        } else if (entry.second == NODE_CALL) {
+            maxArgBytes = std::max(maxArgBytes, argumentBytes(static_cast<CALL*>(static_cast<ExprBase*>(entry.first))));
+        }
+    }
+    unsigned below = 4;
+    for (TEMP* t : s->getAllTemps()) {
+        if (!slotted.count(t)) continue;
+        unsigned z = slotSize(t);
+        below += z;
+        if (z >= 5)
+            below = roundUp(below, 8);
+        else if (z >= 2)
+            below = roundUp(below, 4);
+        t->setAnnotation(new ExprAnnotation(-static_cast<int>(below)), true);
+        writeSlotDefinition(t);
+    }
+    return below;
+}
+
+void DecompileASM::writePrologue(unsigned localBytes) {
+    unsigned frame = roundUp(roundUp(localBytes, 4) + maxArgBytes, FRAME_ALIGN);
+    line("push ebp");
+    line("mov ebp, esp");
+    line("sub esp, " + std::to_string(frame));
+    line("mov DWORD PTR -4[ebp], ebx");
+}
+
+void DecompileASM::visit(SUBPROG* s) {
+    subprogIndex = subprogCount++;
+    const std::string name(s->getName().c_str());
+    indent(indentLevel) << ".intel_syntax noprefix" << '\n' << std::flush;
+    std::cout << "FIXME: implement dumpAllStaticData" << '\n' << std::flush;
+    emitLocalData(s);
+    indent(indentLevel) << ".text" << '\n' << std::flush;
+    if (!s->isStatic()) indent(0) << ".globl " << name << '\n' << std::flush;
+    indent(indentLevel) << ".type " << name << ",@function" << '\n' << std::flush;
+    indent(indentLevel) << name << ":" << '\n' << std::flush;
+    ++indentLevel;
+    unsigned localBytes = layoutSlots(s);
+    indent(0) << '\n' << std::flush;
+    writePrologue(localBytes);
+    orderLabels();
+    for (LABEL* l : labelOrder) l->accept(this);
+    --indentLevel;
+    indent(0) << '\n' << std::flush;
+    indent(0) << '\n' << std::flush;
+}
+
+void DecompileASM::visit(LABEL* l) {
+    curLabel = l;
+    indent(0) << labelSymbol(l) << ":" << '\n' << std::flush;
+    resetRegisters();
+    if (l->containsStmts()) {
+        for (StmtBase* s : l->getStmts()) {
+            releaseAfterStatement(s);
+            s->accept(this);
+        }
+    }
+    if (l->getKind() == EPILOGUE_LABEL) writeEpilogue();
+}
+
+void DecompileASM::writeEpilogue() {
+    for (bool& b : regBusy) b = false;
+    if (curSubprog->getReturnType() != VOID && curSubprog->getReturnTemp()) {
+        TEMP* r = curSubprog->getReturnTemp();
+        r->accept(this);
+        claimRegister(EAX);
+        DataType t = r->getDataType();
+        const char* mnemonic = (t == CHAR_U || t == CHAR_S) ? "movzx eax, " : "mov eax, ";
+        line(mnemonic + operandText(r, true));
+    }
+    line("mov ebx, DWORD PTR -4[ebp]");
+    line("leave");
+    line("ret");
+}
+
+void DecompileASM::visit(CALL* c) {
+    const std::string name(c->getFunctionName().c_str());
+    if (!c->getFunctionPointer() && (name == "alloca" || name == "_alloca")) {
+        emitAlloca(c);
+        endCall(c);
+        return;
+    }
+    freeRegister(EAX);
+    freeRegister(ECX);
+    freeRegister(EDX);
+    unsigned off = argumentBytes(c) - 4;
+    unsigned staging = NO_REGISTER;
+    for (unsigned r = EAX; r <= EDX && staging == NO_REGISTER; ++r)
+        if (!regBusy[r]) staging = claimRegister(r);
+    if (staging == NO_REGISTER) staging = stealRegister(DWORD_CLASS);
+    const auto& args = c->getArgs();
+    for (auto it = args.rbegin(); it != args.rend(); ++it) emitArgument(*it, staging, off);
+    setRegBusy(staging, false);
+    if (TEMP* fp = c->getFunctionPointer()) {
+        fp->accept(this);
+        line("call " + regName(regOfWidth(loadToRegister(fp, false), DWORD_CLASS), false));
+    } else {
+        line("call " + name);
+    }
+    // The callee may change eax, ecx and edx: nothing cached there survives.
+    freeRegister(ECX);
+    freeRegister(EDX);
+    endCall(c);
+}
+
+// Stages one argument through the staging register into the outgoing
+// argument area; what the argument needed is released afterwards.
+void DecompileASM::emitArgument(ExprBase* a, unsigned g, unsigned& off) {
+    a->accept(this);
+    const std::string staging = regName(g, false);
+    if (isWideType(a->getDataType())) {
+        const std::string upper = "mov DWORD PTR [esp+" + std::to_string(off) + "], ";
+        ExprAnnotation* A = ensureAnnotation(a);
+        if (a->getNodeType() == NODE_CONST) {
+            line(upper + "0");
+        } else if (A->reg != NO_REGISTER && A->indirect) {
+            line("mov " + staging + ", DWORD PTR [" + regName(regOfWidth(A->reg, DWORD_CLASS), false) + "+4]");
+            line(upper + staging);
+        } else if (A->reg == NO_REGISTER && !A->text.empty()) {
+            // The upper half of a value in its slot lies four bytes above it.
+            line("mov " + staging + ", DWORD PTR " + A->text.c_str() + "+4");
+            line(upper + staging);
+        } else {
+            line(upper + "0");
+        }
+        off -= 4;
+    }
+    DataType t = a->getDataType();
+    bool narrow = (t == CHAR_U || t == CHAR_S) && a->getNodeType() != NODE_CONST;
+    if (narrow)
+        line(extendMnemonic(a) + staging + ", " + byteOperandText(a));
+    else
+        line("mov " + staging + ", " + sourceText(a, DWORD_CLASS, true));
+    std::string slot = off ? "[esp+" + std::to_string(off) + "]" : "[esp]";
+    line("mov DWORD PTR " + slot + ", " + staging);
+    off -= 4;
+    ExprAnnotation* A = annotationOf(a);
+    if (A && A->reg != NO_REGISTER && regOfWidth(A->reg, DWORD_CLASS) != g) releaseScratch(A->reg);
+    setRegBusy(g, true);
+}
+
+void DecompileASM::emitAlloca(CALL* c) {
+    ExprBase* size = c->getArgs().front();
+    size->accept(this);
+    const std::string r = regName(valueRegister(size), false);
+    line("add " + r + ", 15 # alloca");
+    line("shr " + r + ", 4");
+    line("sal " + r + ", 4");
+    line("sub esp, " + r);
+    evictOverlapping(regOfWidth(annotationOf(size)->reg, DWORD_CLASS));
+    evictOverlapping(EAX);
+    if (maxArgBytes != 0)
+        line("lea eax, [esp+" + std::to_string(maxArgBytes) + "]");
+    else
+        line("mov eax, esp");
+}
+
+// Every call leaves its result in eax, bound to the call node.
+void DecompileASM::endCall(CALL* c) {
+    freeRegister(EAX);
+    setRegBusy(EAX, true);
+    bindRegister(c, EAX, false);
+}
+
+} // namespace ICR

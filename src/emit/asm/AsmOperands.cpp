@@ -1,0 +1,190 @@
+// Operand texts of the assembly emitter and the ways a value is brought
+// into a register.
+#include "DecompileASM.h"
+
+#include <cstdint>
+
+namespace ICR {
+
+namespace {
+
+// Size keyword by data type (FLOAT, DOUBLE and VOID have none).
+const char* const sizeKeywords[DATATYPE_COUNT] = {
+    "BYTE PTR ", "DWORD PTR ", "DWORD PTR ", "BYTE PTR ", "DWORD PTR ",
+    "DWORD PTR ", "", "", "DWORD PTR ", "",
+};
+
+// Register width that holds a value of each data type.
+const DecompileASM::WidthClass valueWidths[DATATYPE_COUNT] = {
+    DecompileASM::BYTE_CLASS, DecompileASM::DWORD_CLASS, DecompileASM::QWORD_CLASS,
+    DecompileASM::BYTE_CLASS, DecompileASM::DWORD_CLASS, DecompileASM::QWORD_CLASS,
+    DecompileASM::DWORD_CLASS, DecompileASM::QWORD_CLASS, DecompileASM::DWORD_CLASS,
+    DecompileASM::DWORD_CLASS,
+};
+
+bool isByteType(DataType t) { return t == CHAR_U || t == CHAR_S; }
+
+const char* const OFFSET_PREFIX = "OFFSET FLAT:";
+
+} // namespace
+
+std::string DecompileASM::ptrPrefix(ExprBase* e) {
+    unsigned t = e->getDataType();
+    return t < DATATYPE_COUNT ? sizeKeywords[t] : "";
+}
+
+DecompileASM::ExprAnnotation* DecompileASM::ensureAnnotation(ExprBase* e) {
+    ExprAnnotation* a = annotationOf(e);
+    if (!a) {
+        a = new ExprAnnotation(0);
+        e->setAnnotation(a, true);
+    }
+    return a;
+}
+
+void DecompileASM::line(const std::string& text) {
+    indent(indentLevel) << text << '\n' << std::flush;
+}
+
+// A register operand carries no size keyword: the register's own width
+// says it, and the assembler rejects the keyword there.
+std::string DecompileASM::operandText(ExprBase* e, bool useReg) {
+    ExprAnnotation* a = ensureAnnotation(e);
+    if (a->reg != NO_REGISTER && useReg) {
+        if (a->indirect) return ptrPrefix(e) + regName(regOfWidth(a->reg, DWORD_CLASS), true);
+        unsigned view = regOfWidth(a->reg, valueWidths[e->getDataType() % DATATYPE_COUNT]);
+        return regName(view == NO_REGISTER ? a->reg : view, false);
+    }
+    NodeType kind = e->getNodeType();
+    if (kind == NODE_NAME || kind == NODE_CONST) return std::string(a->text.c_str());
+    return ptrPrefix(e) + a->text.c_str();
+}
+
+std::string DecompileASM::byteOperandText(ExprBase* e) {
+    ExprAnnotation* a = ensureAnnotation(e);
+    NodeType kind = e->getNodeType();
+    if (a->reg == NO_REGISTER) {
+        if (kind == NODE_NAME || kind == NODE_CONST) return std::string(a->text.c_str());
+        return "BYTE PTR " + std::string(a->text.c_str());
+    }
+    if (a->indirect) return "BYTE PTR " + regName(regOfWidth(a->reg, DWORD_CLASS), true);
+    return regName(regOfWidth(a->reg, BYTE_CLASS), false);
+}
+
+// The value of a constant as the data type means it (an 8-bit constant
+// counts by its low byte), in a register of width w.
+std::string DecompileASM::immediate(CONST* c, WidthClass w) {
+    long long v = c->getIValue();
+    switch (c->getDataType()) {
+    case CHAR_U: v = static_cast<uint8_t>(v); break;
+    case CHAR_S: v = static_cast<int8_t>(v); break;
+    case POINTER:
+    case VOID: return std::string(ensureAnnotation(c)->text.c_str());
+    default: v = static_cast<int32_t>(v); break;
+    }
+    if (w == BYTE_CLASS) v = static_cast<int8_t>(v);
+    return std::to_string(v);
+}
+
+std::string DecompileASM::extendMnemonic(ExprBase* e) {
+    return e->getDataType() == CHAR_S ? "movsx " : "movzx ";
+}
+
+std::string DecompileASM::loadMnemonic(ExprBase* e, unsigned target) {
+    if (isByteType(e->getDataType()) && inClass(target, DWORD_CLASS)) return extendMnemonic(e);
+    return "mov ";
+}
+
+// Brings e into a register of its own width. A node already held keeps its
+// register (viewed in its width), which is reserved for the statement.
+unsigned DecompileASM::loadToRegister(ExprBase* e, bool) {
+    ExprAnnotation* a = ensureAnnotation(e);
+    if (a->reg == NO_REGISTER) {
+        unsigned r = allocRegisterFor(e);
+        line("mov " + regName(r, false) + ", " + operandText(e, true));
+        bindRegister(e, r, false);
+        return r;
+    }
+    DataType t = e->getDataType();
+    if (t != VOID) {
+        unsigned view = regOfWidth(a->reg, valueWidths[t % DATATYPE_COUNT]);
+        if (view != NO_REGISTER) a->reg = static_cast<RegCode>(view);
+    }
+    setRegBusy(a->reg, true);
+    a->pinned = true;
+    return a->reg;
+}
+
+// Brings e's value into a 32-bit register, extended by e's data type, that
+// the caller may read and overwrite; e is bound to it.
+unsigned DecompileASM::valueRegister(ExprBase* e) {
+    ExprAnnotation* a = ensureAnnotation(e);
+    bool narrow = isByteType(e->getDataType());
+    if (e->getNodeType() == NODE_CONST) {
+        unsigned r = allocDwordRegister();
+        line("mov " + regName(r, false) + ", " + immediate(static_cast<CONST*>(e), DWORD_CLASS));
+        bindRegister(e, r, false);
+        return r;
+    }
+    if (a->reg != NO_REGISTER && a->indirect) {
+        unsigned r = regOfWidth(a->reg, DWORD_CLASS);
+        line(loadMnemonic(e, r) + regName(r, false) + ", " + operandText(e, true));
+        evictOverlapping(r);
+        setRegBusy(r, true);
+        bindRegister(e, r, false);
+        return r;
+    }
+    if (a->reg != NO_REGISTER && !narrow) {
+        unsigned r = regOfWidth(a->reg, DWORD_CLASS);
+        setRegBusy(r, true);
+        a->pinned = true;
+        return r;
+    }
+    if (a->reg == NO_REGISTER && !narrow) return loadToRegister(e, false);
+    std::string source = byteOperandText(e);
+    unsigned r = allocDwordRegister();
+    line(extendMnemonic(e) + regName(r, false) + ", " + source);
+    bindRegister(e, r, false);
+    return r;
+}
+
+// The value of s as the source of a store of width w: an immediate, a
+// register, or (when allowed and of the same width) a memory operand.
+std::string DecompileASM::sourceText(ExprBase* s, WidthClass w, bool memoryAllowed) {
+    if (s->getNodeType() == NODE_CONST) return immediate(static_cast<CONST*>(s), w);
+    ExprAnnotation* a = ensureAnnotation(s);
+    bool narrow = isByteType(s->getDataType());
+    if (s->getNodeType() == NODE_NAME && a->text.compare(0, 12, OFFSET_PREFIX) == 0)
+        return std::string(a->text.c_str());
+    if (a->reg != NO_REGISTER && !a->indirect) {
+        if (w == DWORD_CLASS && narrow) return regName(valueRegister(s), false);
+        setRegBusy(regOfWidth(a->reg, DWORD_CLASS), true);
+        return regName(regOfWidth(a->reg, w), false);
+    }
+    if (memoryAllowed && narrow == (w == BYTE_CLASS)) return operandText(s, true);
+    return regName(regOfWidth(valueRegister(s), w), false);
+}
+
+// The right operand of a 32-bit instruction: an immediate (when allowed), a
+// 32-bit register or a 32-bit memory operand.
+std::string DecompileASM::rightOperand32(ExprBase* right, bool immediateAllowed) {
+    ExprAnnotation* a = ensureAnnotation(right);
+    bool isImmediate = right->getNodeType() == NODE_CONST ||
+                       (right->getNodeType() == NODE_NAME && a->text.compare(0, 12, OFFSET_PREFIX) == 0);
+    if (isImmediate) {
+        if (!immediateAllowed) return regName(valueRegister(right), false);
+        if (right->getNodeType() == NODE_CONST) return immediate(static_cast<CONST*>(right), DWORD_CLASS);
+        return std::string(a->text.c_str());
+    }
+    if (isByteType(right->getDataType())) return regName(valueRegister(right), false);
+    if (a->reg != NO_REGISTER && !a->indirect) return regName(regOfWidth(a->reg, DWORD_CLASS), false);
+    return operandText(right, true);
+}
+
+// Comments are never kept by the nodes, so this writes nothing in practice.
+void DecompileASM::writeNodeComment(TreeBase* n) {
+    const char* comment = n->getComment();
+    if (comment && *comment) line(std::string("# CONST: ") + comment);
+}
+
+} // namespace ICR

@@ -1,0 +1,257 @@
+// Register model of the assembly emitter: names, views, overlaps, busy
+// flags, allocation and the table of nodes that hold a register.
+#include "DecompileASM.h"
+
+#include "../../passes/LivenessAnalysis.h"
+
+
+namespace ICR {
+
+namespace {
+
+const char* const UNKNOWN_REGISTER = "unknown register";
+
+// Printed names by register code; codes without a name print as unknown.
+const char* const regNames[DecompileASM::REG_CODES] = {
+    "ah", "al", "bh", "bl", "ch", "cl", "dh", "dl",
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    "eax", "ebx", "ecx", "edx", "edi", "esi", "ebp", "esp",
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    "rax", "rbx", "rcx", "rdx", "rdi", "rsi", "rbp", "rsp",
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+const unsigned FAMILIES = 8;
+const unsigned BYTE_FAMILIES = 4; // a, b, c, d have byte views
+
+// Views of each family by width class (byte, high byte, double, quad).
+const unsigned familyViews[FAMILIES][DecompileASM::WIDTH_CLASSES] = {
+    {DecompileASM::AL, DecompileASM::AH, DecompileASM::EAX, DecompileASM::RAX},
+    {DecompileASM::BL, DecompileASM::BH, DecompileASM::EBX, DecompileASM::RBX},
+    {DecompileASM::CL, DecompileASM::CH, DecompileASM::ECX, DecompileASM::RCX},
+    {DecompileASM::DL, DecompileASM::DH, DecompileASM::EDX, DecompileASM::RDX},
+    {DecompileASM::NO_REGISTER, DecompileASM::NO_REGISTER, DecompileASM::EDI, DecompileASM::RDI},
+    {DecompileASM::NO_REGISTER, DecompileASM::NO_REGISTER, DecompileASM::ESI, DecompileASM::RSI},
+    {DecompileASM::NO_REGISTER, DecompileASM::NO_REGISTER, DecompileASM::EBP, DecompileASM::RBP},
+    {DecompileASM::NO_REGISTER, DecompileASM::NO_REGISTER, DecompileASM::ESP, DecompileASM::RSP},
+};
+
+// Code ranges of the classes (first code, one past the last); the high-byte
+// class has no range of its own.
+const unsigned classRange[DecompileASM::WIDTH_CLASSES][2] = {{0, 8}, {0, 0}, {32, 40}, {48, 56}};
+
+bool isByteCode(unsigned r) { return r < 8; }
+bool isWideCode(unsigned r) { return (r >= 32 && r < 40) || (r >= 48 && r < 56); }
+bool isWordCode(unsigned r) { return r >= 16 && r < 24; }
+
+} // namespace
+
+DecompileASM::DecompileASM(std::ostream& out, bool gcc) : DecompileBase(out, gcc) {}
+
+DecompileASM::ExprAnnotation* DecompileASM::annotationOf(TreeBase* n) {
+    return dynamic_cast<ExprAnnotation*>(n->getAnnotation());
+}
+
+std::string DecompileASM::regName(unsigned r, bool indirect) {
+    if (r == NO_REGISTER) return std::string();
+    const char* name = r < REG_CODES ? regNames[r] : nullptr;
+    if (!name) return UNKNOWN_REGISTER;
+    return indirect ? "[" + std::string(name) + "]" : std::string(name);
+}
+
+unsigned DecompileASM::regOfWidth(unsigned r, WidthClass w) {
+    if (isByteCode(r)) return (w == BYTE_CLASS || w == HIGH_BYTE_CLASS) ? r : familyViews[r / 2][w];
+    if (isWideCode(r)) return familyViews[r % 16][w];
+    return NO_REGISTER;
+}
+
+bool DecompileASM::inClass(unsigned r, WidthClass w) {
+    return r >= classRange[w][0] && r < classRange[w][1];
+}
+
+void DecompileASM::setRegBusy(unsigned r, bool busy) {
+    unsigned family;
+    if (isByteCode(r)) {
+        regBusy[r] = busy;
+        family = r / 2;
+    } else if (isWideCode(r) || isWordCode(r)) {
+        family = r % 16;
+        if (family >= 6) return; // bp and sp are never handed out
+        if (family < BYTE_FAMILIES) regBusy[2 * family] = regBusy[2 * family + 1] = busy;
+    } else {
+        return;
+    }
+    regBusy[16 + family] = regBusy[32 + family] = regBusy[48 + family] = busy;
+}
+
+void DecompileASM::evictSlot(unsigned slot) {
+    ExprAnnotation* a = annotationOf(holders[slot]);
+    a->reg = NO_REGISTER;
+    a->indirect = a->live = a->addressBase = a->pinned = false;
+    holders[slot] = nullptr;
+}
+
+// Ends every holding whose register shares storage with r: r is about to be
+// overwritten, or handed to someone else.
+void DecompileASM::evictOverlapping(unsigned r) {
+    if (r == NO_REGISTER) return;
+    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
+        if (!holders[i]) continue;
+        unsigned x = annotationOf(holders[i])->reg;
+        if (r == regOfWidth(x, BYTE_CLASS) || r == regOfWidth(x, HIGH_BYTE_CLASS) ||
+            r == regOfWidth(x, DWORD_CLASS) || r == regOfWidth(x, QWORD_CLASS))
+            evictSlot(i);
+    }
+}
+
+void DecompileASM::freeRegister(unsigned r) {
+    if (r == NO_REGISTER) return;
+    evictOverlapping(r);
+    setRegBusy(r, false);
+}
+
+unsigned DecompileASM::claimRegister(unsigned r) {
+    freeRegister(r);
+    setRegBusy(r, true);
+    return r;
+}
+
+void DecompileASM::resetRegisters() {
+    for (bool& b : regBusy) b = false;
+    for (unsigned i = 0; i < HOLDER_SLOTS; ++i)
+        if (holders[i]) evictSlot(i);
+}
+
+bool DecompileASM::hasHolder(unsigned r) const {
+    for (ExprBase* h : holders) {
+        if (!h) continue;
+        unsigned x = annotationOf(h)->reg;
+        if (regOfWidth(x, DWORD_CLASS) == regOfWidth(r, DWORD_CLASS)) return true;
+    }
+    return false;
+}
+
+// A free register without a cached value is taken first, so that cached
+// temporaries survive as long as possible; then a free one whose cache is
+// dropped; then one stolen from an unpinned temporary.
+unsigned DecompileASM::allocFrom(unsigned first, unsigned last, WidthClass w) {
+    for (unsigned r = first; r <= last; ++r)
+        if (!regBusy[r] && !hasHolder(r)) return claimRegister(r);
+    for (unsigned r = first; r <= last; ++r)
+        if (!regBusy[r]) return claimRegister(r);
+    return stealRegister(w);
+}
+
+unsigned DecompileASM::allocByteRegister() { return allocFrom(AH, DL, BYTE_CLASS); }
+unsigned DecompileASM::allocDwordRegister() { return allocFrom(EAX, EDX, DWORD_CLASS); }
+unsigned DecompileASM::allocQwordRegister() { return allocFrom(RAX, RDX, QWORD_CLASS); }
+
+unsigned DecompileASM::allocRegisterFor(ExprBase* e) {
+    switch (e->getDataType()) {
+    case CHAR_U:
+    case CHAR_S: return allocByteRegister();
+    case INT64_U:
+    case INT64_S:
+    case DOUBLE: return allocQwordRegister();
+    case VOID: return NO_REGISTER;
+    default: return allocDwordRegister();
+    }
+}
+
+unsigned DecompileASM::stealRegister(WidthClass w) {
+    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
+        ExprBase* h = holders[i];
+        if (!h || h->getNodeType() != NODE_TEMP) continue;
+        ExprAnnotation* a = annotationOf(h);
+        if (!a->pinned && !a->addressBase && inClass(a->reg, w) && !regBusy[a->reg])
+            return claimRegister(a->reg);
+    }
+    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
+        ExprBase* h = holders[i];
+        if (!h || h->getNodeType() != NODE_TEMP) continue;
+        ExprAnnotation* a = annotationOf(h);
+        unsigned c = regOfWidth(a->reg, w);
+        if (a->pinned || regBusy[a->reg] || c == NO_REGISTER) continue;
+        freeRegister(a->reg);
+        return claimRegister(c);
+    }
+    return NO_REGISTER;
+}
+
+// When the table is full, the oldest unpinned temporary gives up its cached
+// register, so that no node ever keeps a register the table does not know.
+void DecompileASM::bindRegister(ExprBase* e, unsigned r, bool indirect) {
+    ExprAnnotation* a = ensureAnnotation(e);
+    if (e->getNodeType() == NODE_MEM) {
+        for (ExprBase* h : holders)
+            if (h && h->getNodeType() == NODE_TEMP && annotationOf(h)->reg == r)
+                annotationOf(h)->addressBase = true;
+    }
+    if (a->reg == NO_REGISTER && r != NO_REGISTER) {
+        unsigned slot = 0;
+        while (slot < HOLDER_SLOTS && holders[slot]) ++slot;
+        if (slot == HOLDER_SLOTS) {
+            for (slot = 0; slot < HOLDER_SLOTS; ++slot)
+                if (!annotationOf(holders[slot])->pinned) break;
+            if (slot == HOLDER_SLOTS) return; // unreachable for flat statements
+            evictSlot(slot);
+        }
+        holders[slot] = e;
+    }
+    a->reg = static_cast<RegCode>(r);
+    a->indirect = indirect;
+    a->pinned = true;
+}
+
+// Drops e's holding: its slot or value changed behind the register's back.
+void DecompileASM::forget(ExprBase* e) {
+    for (unsigned i = 0; i < HOLDER_SLOTS; ++i)
+        if (holders[i] == e) evictSlot(i);
+}
+
+// A statement boundary: everything the finished statement reserved is
+// released. Temporaries keep their cached registers (they stay valid);
+// values that belonged to the finished statement are dropped. A statement
+// that carries liveness information also drops the caches of temporaries
+// that are dead before it.
+void DecompileASM::releaseAfterStatement(StmtBase* s) {
+    if (s->getNodeType() == NODE_SEQ) return;
+    auto* liveness = dynamic_cast<LivenessAnnotation*>(s->getAnnotation());
+    NodeType kind = s->getNodeType();
+    if (kind == NODE_JUMP || kind == NODE_CJUMP) liveness = nullptr;
+    if (liveness) {
+        for (TreeBase* t : liveness->inSet)
+            if (ExprAnnotation* a = annotationOf(t)) a->live = true;
+    }
+    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
+        ExprBase* h = holders[i];
+        if (!h) continue;
+        ExprAnnotation* a = annotationOf(h);
+        // Dropping a cached copy is always safe: every slot is up to date.
+        bool keep = h->getNodeType() == NODE_TEMP && (!liveness || liveness->inSet.contains(h));
+        if (keep)
+            a->pinned = false;
+        else
+            evictSlot(i);
+    }
+    for (bool& b : regBusy) b = false;
+}
+
+// A register that served one step of a statement is handed back: a
+// temporary cached in it stays cached, anything else is dropped.
+void DecompileASM::releaseScratch(unsigned r) {
+    if (r == NO_REGISTER) return;
+    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
+        ExprBase* h = holders[i];
+        if (!h || regOfWidth(annotationOf(h)->reg, DWORD_CLASS) != regOfWidth(r, DWORD_CLASS)) continue;
+        if (h->getNodeType() == NODE_TEMP && !annotationOf(h)->indirect)
+            annotationOf(h)->pinned = false;
+        else
+            evictSlot(i);
+    }
+    setRegBusy(regOfWidth(r, DWORD_CLASS), false);
+}
+
+} // namespace ICR

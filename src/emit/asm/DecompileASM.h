@@ -1,0 +1,195 @@
+// The x86 assembly emitter: writes each subprogram of a unit as 32-bit
+// Intel-syntax text for the GNU assembler. Every value lives in a stack slot
+// of its frame; registers hold values only while a statement needs them, and
+// temporaries stay cached in them across the statements of one label while
+// the cached copy is still valid.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "../DecompileBase.h"
+
+namespace ICR {
+
+class ICR_file;
+
+class DecompileASM : public DecompileBase {
+public:
+    // Register codes: eight byte registers (high and low byte of the a, b, c
+    // and d families), the 16-bit registers (busy flags only), the 32-bit and
+    // the 64-bit registers, each group in family order a, b, c, d, di, si,
+    // bp, sp.
+    enum RegCode : unsigned {
+        AH = 0, AL, BH, BL, CH, CL, DH, DL,
+        AX16 = 16, BX16, CX16, DX16, DI16, SI16, BP16, SP16,
+        EAX = 32, EBX, ECX, EDX, EDI, ESI, EBP, ESP,
+        RAX = 48, RBX, RCX, RDX, RDI, RSI, RBP, RSP,
+        NO_REGISTER = 64
+    };
+    static constexpr unsigned REG_CODES = 64;
+    static constexpr unsigned HOLDER_SLOTS = 20;
+
+    // Width classes of a register view.
+    enum WidthClass { BYTE_CLASS = 0, HIGH_BYTE_CLASS, DWORD_CLASS, QWORD_CLASS, WIDTH_CLASSES };
+
+    // What the emitter knows about one expression node: its stack slot, the
+    // register that holds it (its address when `indirect`) and its operand
+    // text when it is not in a register.
+    class ExprAnnotation : public TreeAnnotation {
+    public:
+        explicit ExprAnnotation(int offset) : offset(offset) {}
+        ~ExprAnnotation() override = default;
+
+        int offset;
+        RegCode reg = NO_REGISTER;
+        bool indirect = false;
+        bool live = false;
+        bool addressBase = false;
+        bool pinned = false;
+        ArenaString text;
+    };
+
+    DecompileASM(std::ostream& out, bool gcc);
+    ~DecompileASM() override = default;
+
+    void visit(UNOP* n) override;
+    void visit(TEMP* n) override;
+    void visit(SUBPROG* n) override;
+    void visit(SEQ* n) override;
+    void visit(NAME* n) override;
+    void visit(NOP* n) override;
+    void visit(MOVE* n) override;
+    void visit(MEM* n) override;
+    void visit(LABEL* n) override;
+    void visit(JUMP* n) override;
+    void visit(EXP* n) override;
+    void visit(CONST* n) override;
+    void visit(CJUMP* n) override;
+    void visit(CALL* n) override;
+    void visit(BUF_TEMP* n) override;
+    void visit(BINOP* n) override;
+
+    void emitData(NAME* n) override;
+    void emitNamePrototype(NAME*) override {}
+    void emitSubprogPrototype(SUBPROG*) override {}
+    void emitCallPrototype(CALL*) override {}
+
+    // The first node of `unit` that this emitter cannot translate (a value
+    // of a 64-bit or floating data type, which 32-bit integer code has no
+    // registers for), in subprogram, label and statement order; null when
+    // the whole unit can be emitted. `reason`, when given, receives a short
+    // description of the problem.
+    static TreeBase* firstUntranslatableNode(const ICR_file& unit, std::string* reason = nullptr);
+
+    // Register model, exposed for the emitter's own tests.
+    static std::string regName(unsigned r, bool indirect);
+    static unsigned regOfWidth(unsigned r, WidthClass w);
+    static bool inClass(unsigned r, WidthClass w);
+    static std::string ptrPrefix(ExprBase* e);
+    static unsigned slotSize(ExprBase* e);
+    static std::string dataDirective(DataType t);
+    bool isRegBusy(unsigned r) const { return r < REG_CODES && regBusy[r]; }
+    ExprBase* holderAt(unsigned slot) const { return holders[slot]; }
+    static ExprAnnotation* annotationOf(TreeBase* n);
+
+private:
+    // ---- registers (AsmRegisters.cpp)
+    void setRegBusy(unsigned r, bool busy);
+    void evictSlot(unsigned slot);
+    void evictOverlapping(unsigned r);
+    void freeRegister(unsigned r);
+    unsigned claimRegister(unsigned r);
+    void resetRegisters();
+    unsigned allocFrom(unsigned first, unsigned last, WidthClass w);
+    unsigned allocByteRegister();
+    unsigned allocDwordRegister();
+    unsigned allocQwordRegister();
+    unsigned allocRegisterFor(ExprBase* e);
+    unsigned stealRegister(WidthClass w);
+    bool hasHolder(unsigned r) const;
+    void bindRegister(ExprBase* e, unsigned r, bool indirect);
+    void forget(ExprBase* e);
+    void releaseAfterStatement(StmtBase* s);
+    void releaseScratch(unsigned r);
+
+    // ---- operands (AsmOperands.cpp)
+    ExprAnnotation* ensureAnnotation(ExprBase* e);
+    std::string operandText(ExprBase* e, bool useReg);
+    std::string byteOperandText(ExprBase* e);
+    std::string immediate(CONST* c, WidthClass w);
+    unsigned loadToRegister(ExprBase* e, bool claim);
+    unsigned valueRegister(ExprBase* e);
+    std::string sourceText(ExprBase* s, WidthClass w, bool memoryAllowed);
+    std::string rightOperand32(ExprBase* right, bool immediateAllowed);
+    std::string extendMnemonic(ExprBase* e);
+    void writeNodeComment(TreeBase* n);
+    void line(const std::string& text);
+
+    // ---- frame, labels, calls (AsmFrame.cpp)
+    void writeSlotDefinition(TEMP* t);
+    unsigned layoutSlots(SUBPROG* s);
+    void writePrologue(unsigned localBytes);
+    void writeEpilogue();
+    std::string labelSymbol(LABEL* l) const;
+    std::string labelSymbol(unsigned id, unsigned subprogIndex) const;
+    void emitAlloca(CALL* c);
+    void emitArgument(ExprBase* a, unsigned staging, unsigned& off);
+    void endCall(CALL* c);
+
+    // ---- expressions (AsmExpressions.cpp, AsmBinops.cpp)
+    unsigned emitBinop(BinopKind op, ExprBase* left, ExprBase* right);
+    unsigned emitAddLike(BinopKind op, ExprBase* left, ExprBase* right);
+    unsigned emitMul(BinopKind op, ExprBase* left, ExprBase* right);
+    unsigned emitDivMod(BinopKind op, ExprBase* left, ExprBase* right);
+    unsigned emitShift(BinopKind op, ExprBase* left, ExprBase* right);
+    unsigned emitLogical(BinopKind op, ExprBase* left, ExprBase* right);
+    unsigned emitRelational(BinopKind op, ExprBase* left, ExprBase* right);
+    unsigned emitUnary(UNOP* u);
+    void overwritten(unsigned r);
+    void truthValue(unsigned r, const char* condition);
+    static bool heldInFamily(ExprBase* e, unsigned r);
+    static const char* conditionCode(BinopKind rel, bool isUnsigned);
+    static bool isUnsignedComparison(ExprBase* l, ExprBase* r);
+    struct IndexedAddress {
+        std::string text; // what goes between the brackets
+        unsigned left = NO_REGISTER;
+        unsigned right = NO_REGISTER;
+        unsigned last = NO_REGISTER; // the part register loaded last
+    };
+    static bool isIndexed(ExprBase* e);
+    bool prepareIndexedOperands(MEM* m, IndexedAddress& a);
+    unsigned loadIndexed(MEM* m);
+    void storeIndexed(MEM* m, const std::string& source, bool sourceIsRegister);
+    static std::string narrowKeyword(ExprBase* e);
+    unsigned loadIndexedFresh(MEM* m);
+    void visitMemOperand(MEM* m);
+    void releaseIndexedParts(const IndexedAddress& a, unsigned keep);
+    std::string loadMnemonic(ExprBase* e, unsigned target);
+
+    // ---- statements (AsmStatements.cpp)
+    void moveTempFromTemp(TEMP* d, TEMP* s);
+    void moveTempFromMem(TEMP* d, MEM* s);
+    void moveMemFromTemp(MEM* d, TEMP* s);
+    void moveMemFromMem(MEM* d, MEM* s);
+    void moveGeneral(ExprBase* d, ExprBase* s);
+    void prepareJumpOperands(CJUMP* c);
+    bool compareOperands(CJUMP* c);
+
+    // ---- data (AsmData.cpp)
+    void nameTexts(NAME* n, unsigned subprogIndex);
+    std::string nameSymbol(NAME* n);
+    void writeElement(ExprBase* e, DataType t);
+    void emitLocalData(SUBPROG* s);
+
+    unsigned maxArgBytes = 0;
+    ExprBase* holders[HOLDER_SLOTS] = {};
+    bool regBusy[REG_CODES] = {};
+    // Which subprogram of the unit is being written: the first keeps the
+    // plain label and local data names, later ones add this number so that
+    // symbols stay unique within the unit.
+    unsigned subprogCount = 0;
+    unsigned subprogIndex = 0;
+};
+
+} // namespace ICR
