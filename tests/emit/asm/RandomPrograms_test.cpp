@@ -8,7 +8,8 @@
 //   VORNICR_RANDOM_SEEDS=N       check N programs with fresh seeds (else a fixed set)
 //   VORNICR_RANDOM_FIRST_SEED=S  start at seed S instead (reproduces a run)
 //   VORNICR_RANDOM_SIZE=K        program size, 1 (tiny) .. 8 (default 4)
-//   VORNICR_RANDOM_ASM=0|1       compare the assembly path too
+//   VORNICR_RANDOM_ASM=0|1       skip the assembly path / require it to agree
+//                                (by default it is run and reported, not required)
 //   VORNICR_RANDOM_KEEP=DIR      write the C, assembly and IR listing of each failing program there
 //   VORNICR_RANDOM_REDUCE=S      cut the program of seed S down to the statements its
 //                                assembly fault needs, and print what is left
@@ -32,9 +33,13 @@ using namespace ICR::TestSupport;
 
 namespace {
 
-// The assembly comparison stays off until the assembly emitter computes
-// every operator correctly; VORNICR_RANDOM_ASM=1 turns it on.
-constexpr bool ASM_COMPARED_BY_DEFAULT = false;
+// What happens to the assembly path: skipped, run and reported without
+// failing the test, or required to agree.
+enum class AsmCheck { Skipped, Reported, Required };
+const char* const asmCheckName[] = {"skipped", "reported", "required"};
+// Reported until the assembly emitter computes every program correctly;
+// VORNICR_RANDOM_ASM=1 requires it, VORNICR_RANDOM_ASM=0 skips it.
+constexpr AsmCheck ASM_CHECK_BY_DEFAULT = AsmCheck::Reported;
 constexpr uint32_t FIXED_FIRST_SEED = 1;
 constexpr unsigned FIXED_SEED_COUNT = 64;
 constexpr unsigned BATCH = 64;
@@ -44,7 +49,7 @@ struct Config {
     uint32_t firstSeed = FIXED_FIRST_SEED;
     unsigned count = FIXED_SEED_COUNT;
     RandomProgram::Options options;
-    bool compareAsm = ASM_COMPARED_BY_DEFAULT;
+    AsmCheck asmCheck = ASM_CHECK_BY_DEFAULT;
     std::string keepDir;
 };
 
@@ -64,7 +69,7 @@ Config configFromEnvironment() {
     if (const char* k = env("VORNICR_RANDOM_SIZE"))
         c.options.size = static_cast<unsigned>(std::strtoul(k, nullptr, 10));
     if (const char* a = env("VORNICR_RANDOM_ASM"))
-        c.compareAsm = std::string(a) != "0";
+        c.asmCheck = std::string(a) == "0" ? AsmCheck::Skipped : AsmCheck::Required;
     if (const char* d = env("VORNICR_RANDOM_KEEP"))
         c.keepDir = d;
     return c;
@@ -355,7 +360,8 @@ void runBatch(const Config& config, uint32_t first, unsigned count, Tally& tally
     if (usable.empty())
         return;
     checkCPath(usable, tally.cFailures);
-    checkAsmPath(usable, tally.asmFailures);
+    if (config.asmCheck != AsmCheck::Skipped)
+        checkAsmPath(usable, tally.asmFailures);
     for (const Program& p : programs) {
         for (const auto* failures : {&tally.irFailures, &tally.cFailures, &tally.asmFailures})
             if (failures->count(p.seed))
@@ -382,7 +388,8 @@ TEST(RandomPrograms, CAndAssemblyAgreeWithTheIR) {
         GTEST_SKIP() << "cannot build and run 32-bit x86 programs here";
     Config config = configFromEnvironment();
     std::cout << "random programs: seeds " << config.firstSeed << " .. " << config.firstSeed + config.count - 1
-              << ", size " << config.options.size << ", assembly " << (config.compareAsm ? "compared" : "not compared")
+              << ", size " << config.options.size << ", assembly "
+              << asmCheckName[static_cast<int>(config.asmCheck)]
               << std::endl;
     Tally tally;
     for (unsigned done = 0; done < config.count; done += BATCH)
@@ -391,7 +398,7 @@ TEST(RandomPrograms, CAndAssemblyAgreeWithTheIR) {
 
     EXPECT_TRUE(tally.irFailures.empty()) << "programs the generator should not make:\n" << summary(tally.irFailures);
     EXPECT_TRUE(tally.cFailures.empty()) << "C path:\n" << summary(tally.cFailures);
-    if (config.compareAsm)
+    if (config.asmCheck == AsmCheck::Required)
         EXPECT_TRUE(tally.asmFailures.empty()) << "assembly path:\n" << summary(tally.asmFailures);
     else if (!tally.asmFailures.empty())
         std::cout << "assembly path (not compared):\n" << summary(tally.asmFailures) << std::endl;
