@@ -7,7 +7,10 @@
 //                           function puts, return the sum }
 #include <VornICR/VornICR.h>
 
+#include <fstream>
 #include <iostream>
+#include <sstream>
+#include <string>
 #include <list>
 
 using namespace ICR;
@@ -28,6 +31,7 @@ void buildSumTable(ICR_file& unit) {
     TEMP* n = f->getArgTemp(INT_S);
     TEMP* i = f->getTemp(INT_S, 0, IN_USE_TEMP);
     TEMP* sum = f->getTemp(INT_S, 0, IN_USE_TEMP);
+    TEMP* base = f->getTemp(POINTER, 0, IN_USE_TEMP);
     std::list<ExprBase*> digits;
     for (int d : {3, 1, 4, 1, 5, 9, 2, 6}) digits.push_back(new CONST(d));
     NAME* table = unit.getName(digits);
@@ -38,6 +42,9 @@ void buildSumTable(ICR_file& unit) {
     LABEL* done = f->createNewLabel(REGULAR_LABEL);
 
     LABEL* start = f->getStartLabel();
+    // Address arithmetic is done on a POINTER temporary, which counts in
+    // bytes in every output; an array name itself has its element type in C.
+    start->addStmt(new MOVE(base, table));
     start->addStmt(new MOVE(i, new CONST(0)));
     start->addStmt(new MOVE(sum, new CONST(0)));
     start->addStmt(new JUMP(test));
@@ -45,7 +52,7 @@ void buildSumTable(ICR_file& unit) {
     test->addStmt(new CJUMP(LT, i, n, body, done));
 
     ExprBase* offset = new BINOP(INT_S, MUL, i, new CONST(4));
-    ExprBase* element = new MEM(INT_S, new BINOP(POINTER, PLUS, table, offset));
+    ExprBase* element = new MEM(INT_S, new BINOP(POINTER, PLUS, base, offset));
     body->addStmt(new MOVE(sum, new BINOP(INT_S, PLUS, sum, element)));
     body->addStmt(new MOVE(i, new BINOP(INT_S, PLUS, i, new CONST(1))));
     body->addStmt(new JUMP(test));
@@ -59,11 +66,25 @@ void buildSumTable(ICR_file& unit) {
 
 } // namespace
 
-int main() {
+// Prints the unit's ASCII dump, then writes its Graphviz graph to
+// OUTDIR/demo.dot and its C text to OUTDIR/demo.c and standard output.
+int main(int argc, char** argv) {
+    std::string outDir = argc > 1 ? argv[1] : ".";
     ICR_file unit(/*gcc=*/true, /*asmMode=*/false, /*initArena=*/true);
     buildInc(unit);
     buildSumTable(unit);
+
     std::cout << "==== ASCII dump of the unit ====\n";
     unit.dumpAscii(std::cout);
-    return 0;
+
+    unit.flatten();
+    std::ofstream dot(outDir + "/demo.dot");
+    std::cout << "==== Graphviz statistics ====\n";
+    unit.dumpDot(dot);
+
+    std::ostringstream code, protos;
+    unit.decompile(code, protos);
+    std::ofstream(outDir + "/demo.c") << code.str();
+    std::cout << "==== C text ====\n" << code.str();
+    return dot && code ? 0 : 1;
 }

@@ -58,29 +58,189 @@ bool isShared(NodeType t) {
            t == NODE_LABEL;
 }
 
-} // namespace
+// ------------------------------------------------------------ record content
 
-const DumpDot::Kind DumpDot::kinds[NODETYPE_COUNT] = {
+void typeOpen(std::ostream& out, TreeBase* n) {
+    out << " | (" << dataTypeName(static_cast<ExprBase*>(n)->getDataType());
+}
+
+void binopContent(std::ostream& out, TreeBase* n) {
+    typeOpen(out, n);
+    out << " / " << binopKindName(static_cast<BINOP*>(n)->getOp()) << ")";
+}
+
+void callContent(std::ostream& out, TreeBase* n) {
+    typeOpen(out, n);
+    out << " / ";
+    writeRecordText(out, static_cast<CALL*>(n)->getFunctionName());
+    out << ")";
+}
+
+// A null POINTER constant shows as the C text of a null pointer.
+void constValue(std::ostream& out, CONST* c) {
+    long long v = c->getIValue();
+    switch (c->getDataType()) {
+    case CHAR_U: {
+        const char byte = static_cast<char>(v & 0xff);
+        writeText(out, &byte, 1, kRecordSpecials);
+        break;
+    }
+    case INT_U: out << static_cast<uint32_t>(v); break;
+    case INT64_U: out << static_cast<unsigned long long>(v); break;
+    case CHAR_S:
+    case INT_S:
+    case INT64_S: out << v; break;
+    case FLOAT: out << static_cast<float>(c->getFValue()); break;
+    case DOUBLE: out << c->getFValue(); break;
+    case POINTER: {
+        const char* text = static_cast<const char*>(c->getPValue());
+        if (text) writeText(out, text, std::strlen(text), kRecordSpecials);
+        else out << "(char *)0";
+        break;
+    }
+    default: break;
+    }
+}
+
+void constContent(std::ostream& out, TreeBase* n) {
+    typeOpen(out, n);
+    out << " / ";
+    constValue(out, static_cast<CONST*>(n));
+    out << ")";
+}
+
+void memContent(std::ostream& out, TreeBase* n) {
+    typeOpen(out, n);
+    out << ")";
+}
+
+void nameContent(std::ostream& out, TreeBase* n) {
+    typeOpen(out, n);
+    out << " / " << static_cast<NAME*>(n)->getId() << ")";
+}
+
+void unopContent(std::ostream& out, TreeBase* n) {
+    typeOpen(out, n);
+    out << " / " << unopKindName(static_cast<UNOP*>(n)->getOp()) << ")";
+}
+
+void labelContent(std::ostream& out, TreeBase* n) { out << " | " << static_cast<LABEL*>(n)->getId(); }
+
+void subprogContent(std::ostream& out, TreeBase* n) {
+    auto* s = static_cast<SUBPROG*>(n);
+    out << " | (" << dataTypeName(s->getReturnType()) << " / ";
+    writeRecordText(out, s->getName());
+    out << ")";
+}
+
+void tempContent(std::ostream& out, TreeBase* n) {
+    typeOpen(out, n);
+    out << " / " << static_cast<TEMP*>(n)->getId() << ")";
+}
+
+void bufTempContent(std::ostream& out, TreeBase* n) {
+    auto* b = static_cast<BUF_TEMP*>(n);
+    typeOpen(out, n);
+    out << " / " << b->getId() << " / " << b->getArraySize() << ")";
+}
+
+// --------------------------------------------------------------------- edges
+
+void edge(std::ostream& out, TreeBase* from, TreeBase* to, const char* ending) {
+    out << "        " << Id{from} << " -> " << Id{to} << ending;
+}
+
+
+void binopEdges(std::ostream& out, TreeBase* n) {
+    auto* b = static_cast<BINOP*>(n);
+    edge(out, b, b->getLeft(), kBlue);
+    edge(out, b, b->getRight(), kRed);
+}
+
+void callEdges(std::ostream& out, TreeBase* n) {
+    const ArenaVector<ExprBase*>& args = static_cast<CALL*>(n)->getArgs();
+    for (auto it = args.rbegin(); it != args.rend(); ++it) edge(out, n, *it, kPlain);
+}
+
+void memEdges(std::ostream& out, TreeBase* n) { edge(out, n, static_cast<MEM*>(n)->getExpr(), kPlain); }
+
+void nameEdges(std::ostream& out, TreeBase* n) {
+    for (ExprBase* e : static_cast<NAME*>(n)->getList()) edge(out, n, e, kPlain);
+}
+
+void unopEdges(std::ostream& out, TreeBase* n) { edge(out, n, static_cast<UNOP*>(n)->getExpr(), kPlain); }
+
+void cjumpEdges(std::ostream& out, TreeBase* n) {
+    auto* c = static_cast<CJUMP*>(n);
+    edge(out, c, c->getLeft(), kBlue);
+    edge(out, c, c->getRight(), kRed);
+    edge(out, c, c->getIfTrue(), kBlue);
+    if (c->getIfFalse()) edge(out, c, c->getIfFalse(), kRed);
+}
+
+void expEdges(std::ostream& out, TreeBase* n) { edge(out, n, static_cast<EXP*>(n)->getExpr(), kPlain); }
+
+void jumpEdges(std::ostream& out, TreeBase* n) {
+    auto* j = static_cast<JUMP*>(n);
+    if (j->getExpr()) edge(out, j, j->getExpr(), kJoined);
+    if (j->getTarget()) edge(out, j, j->getTarget(), kJoined);
+}
+
+void labelEdges(std::ostream& out, TreeBase* n) {
+    auto* l = static_cast<LABEL*>(n);
+    if (l->containsStmts() && !l->getStmts().empty()) edge(out, l, l->getStmts().front(), kPlain);
+}
+
+void moveEdges(std::ostream& out, TreeBase* n) {
+    auto* m = static_cast<MOVE*>(n);
+    edge(out, m, m->getDst(), kBlue);
+    edge(out, m, m->getSrc(), kRed);
+}
+
+void seqEdges(std::ostream& out, TreeBase* n) {
+    auto* s = static_cast<SEQ*>(n);
+    if (s->getLeft()) edge(out, s, s->getLeft(), kBoldBlue);
+    if (s->getRight()) edge(out, s, s->getRight(), kBoldRed);
+}
+
+void subprogEdges(std::ostream& out, TreeBase* n) {
+    auto* s = static_cast<SUBPROG*>(n);
+    if (s->getStartLabel()) edge(out, s, s->getStartLabel(), kPlain);
+    if (s->getReturnLabel()) edge(out, s, s->getReturnLabel(), kPlain);
+    if (s->getReturnTemp()) edge(out, s, s->getReturnTemp(), kPlain);
+}
+
+// What a kind needs to be drawn, indexed by NodeType.
+struct Kind {
+    const char* colour;
+    bool subgraph;
+    void (*content)(std::ostream&, TreeBase*); // after the kind's name
+    void (*edges)(std::ostream&, TreeBase*);
+};
+
+const Kind kinds[NODETYPE_COUNT] = {
     /* TREE_BASE */ {nullptr, false, nullptr, nullptr},
     /* EXPR_BASE */ {nullptr, false, nullptr, nullptr},
-    /* BINOP     */ {"pink", true, &DumpDot::binopContent, &DumpDot::binopEdges},
-    /* BUF_TEMP  */ {"orange", false, &DumpDot::bufTempContent, nullptr},
-    /* CALL      */ {"beige", true, &DumpDot::callContent, &DumpDot::callEdges},
-    /* CONST     */ {"khaki", true, &DumpDot::constContent, nullptr},
-    /* MEM       */ {"gold", true, &DumpDot::memContent, &DumpDot::memEdges},
-    /* NAME      */ {"greenyellow", true, &DumpDot::nameContent, &DumpDot::nameEdges},
-    /* TEMP      */ {"yellow", false, &DumpDot::tempContent, nullptr},
-    /* UNOP      */ {"violet", true, &DumpDot::unopContent, &DumpDot::unopEdges},
+    /* BINOP     */ {"pink", true, binopContent, binopEdges},
+    /* BUF_TEMP  */ {"orange", false, bufTempContent, nullptr},
+    /* CALL      */ {"beige", true, callContent, callEdges},
+    /* CONST     */ {"khaki", true, constContent, nullptr},
+    /* MEM       */ {"gold", true, memContent, memEdges},
+    /* NAME      */ {"greenyellow", true, nameContent, nameEdges},
+    /* TEMP      */ {"yellow", false, tempContent, nullptr},
+    /* UNOP      */ {"violet", true, unopContent, unopEdges},
     /* STMT_BASE */ {nullptr, false, nullptr, nullptr},
-    /* CJUMP     */ {"green", true, nullptr, &DumpDot::cjumpEdges},
-    /* EXP       */ {"palegreen", true, nullptr, &DumpDot::expEdges},
-    /* JUMP      */ {"mintcream", true, nullptr, &DumpDot::jumpEdges},
-    /* LABEL     */ {"cyan", true, &DumpDot::labelContent, &DumpDot::labelEdges},
-    /* MOVE      */ {"indigo", true, nullptr, &DumpDot::moveEdges},
-    /* SEQ       */ {"magenta", true, nullptr, &DumpDot::seqEdges},
-    /* SUBPROG   */ {"skyblue", true, &DumpDot::subprogContent, &DumpDot::subprogEdges},
+    /* CJUMP     */ {"green", true, nullptr, cjumpEdges},
+    /* EXP       */ {"palegreen", true, nullptr, expEdges},
+    /* JUMP      */ {"mintcream", true, nullptr, jumpEdges},
+    /* LABEL     */ {"cyan", true, labelContent, labelEdges},
+    /* MOVE      */ {"indigo", true, nullptr, moveEdges},
+    /* SEQ       */ {"magenta", true, nullptr, seqEdges},
+    /* SUBPROG   */ {"skyblue", true, subprogContent, subprogEdges},
     /* NOP       */ {"black", false, nullptr, nullptr},
 };
+
+} // namespace
 
 // The base is given no root: the collecting walk below needs this object's
 // own visits.
@@ -161,7 +321,7 @@ void DumpDot::writeSubgraph(NodeType kind) {
 void DumpDot::writeRecord(TreeBase* n) {
     const Kind& kind = kinds[n->getNodeType()];
     out << "        node [label = \"{" << nodeTypeName(n->getNodeType());
-    if (kind.content) (this->*kind.content)(n);
+    if (kind.content) kind.content(out, n);
     out << "}\"];\n"
         << "        " << Id{n} << ";\n";
 }
@@ -170,160 +330,9 @@ void DumpDot::writeEdges() {
     out << "    subgraph conections {\n";
     for (int k = 0; k < NODETYPE_COUNT; ++k) {
         if (!kinds[k].edges) continue;
-        for (TreeBase* n : nodeLists[k]) (this->*kinds[k].edges)(n);
+        for (TreeBase* n : nodeLists[k]) kinds[k].edges(out, n);
     }
     out << "    }\n";
-}
-
-void DumpDot::edge(TreeBase* from, TreeBase* to, const char* ending) {
-    out << "        " << Id{from} << " -> " << Id{to} << ending;
-}
-
-// ------------------------------------------------------------ record content
-
-void DumpDot::typeOpen(TreeBase* n) {
-    out << " | (" << dataTypeName(static_cast<ExprBase*>(n)->getDataType());
-}
-
-void DumpDot::binopContent(TreeBase* n) {
-    typeOpen(n);
-    out << " / " << binopKindName(static_cast<BINOP*>(n)->getOp()) << ")";
-}
-
-void DumpDot::callContent(TreeBase* n) {
-    typeOpen(n);
-    out << " / ";
-    writeRecordText(out, static_cast<CALL*>(n)->getFunctionName());
-    out << ")";
-}
-
-void DumpDot::constContent(TreeBase* n) {
-    typeOpen(n);
-    out << " / ";
-    constValue(static_cast<CONST*>(n));
-    out << ")";
-}
-
-void DumpDot::memContent(TreeBase* n) {
-    typeOpen(n);
-    out << ")";
-}
-
-void DumpDot::nameContent(TreeBase* n) {
-    typeOpen(n);
-    out << " / " << static_cast<NAME*>(n)->getId() << ")";
-}
-
-void DumpDot::unopContent(TreeBase* n) {
-    typeOpen(n);
-    out << " / " << unopKindName(static_cast<UNOP*>(n)->getOp()) << ")";
-}
-
-void DumpDot::labelContent(TreeBase* n) { out << " | " << static_cast<LABEL*>(n)->getId(); }
-
-void DumpDot::subprogContent(TreeBase* n) {
-    auto* s = static_cast<SUBPROG*>(n);
-    out << " | (" << dataTypeName(s->getReturnType()) << " / ";
-    writeRecordText(out, s->getName());
-    out << ")";
-}
-
-void DumpDot::tempContent(TreeBase* n) {
-    typeOpen(n);
-    out << " / " << static_cast<TEMP*>(n)->getId() << ")";
-}
-
-void DumpDot::bufTempContent(TreeBase* n) {
-    auto* b = static_cast<BUF_TEMP*>(n);
-    typeOpen(n);
-    out << " / " << b->getId() << " / " << b->getArraySize() << ")";
-}
-
-// A null POINTER constant shows as the C text of a null pointer.
-void DumpDot::constValue(CONST* c) {
-    long long v = c->getIValue();
-    switch (c->getDataType()) {
-    case CHAR_U: {
-        const char byte = static_cast<char>(v & 0xff);
-        writeText(out, &byte, 1, kRecordSpecials);
-        break;
-    }
-    case INT_U: out << static_cast<uint32_t>(v); break;
-    case INT64_U: out << static_cast<unsigned long long>(v); break;
-    case CHAR_S:
-    case INT_S:
-    case INT64_S: out << v; break;
-    case FLOAT: out << static_cast<float>(c->getFValue()); break;
-    case DOUBLE: out << c->getFValue(); break;
-    case POINTER: {
-        const char* text = static_cast<const char*>(c->getPValue());
-        if (text) writeText(out, text, std::strlen(text), kRecordSpecials);
-        else out << "(char *)0";
-        break;
-    }
-    default: break;
-    }
-}
-
-// --------------------------------------------------------------------- edges
-
-void DumpDot::binopEdges(TreeBase* n) {
-    auto* b = static_cast<BINOP*>(n);
-    edge(b, b->getLeft(), kBlue);
-    edge(b, b->getRight(), kRed);
-}
-
-void DumpDot::callEdges(TreeBase* n) {
-    const ArenaVector<ExprBase*>& args = static_cast<CALL*>(n)->getArgs();
-    for (auto it = args.rbegin(); it != args.rend(); ++it) edge(n, *it, kPlain);
-}
-
-void DumpDot::memEdges(TreeBase* n) { edge(n, static_cast<MEM*>(n)->getExpr(), kPlain); }
-
-void DumpDot::nameEdges(TreeBase* n) {
-    for (ExprBase* e : static_cast<NAME*>(n)->getList()) edge(n, e, kPlain);
-}
-
-void DumpDot::unopEdges(TreeBase* n) { edge(n, static_cast<UNOP*>(n)->getExpr(), kPlain); }
-
-void DumpDot::cjumpEdges(TreeBase* n) {
-    auto* c = static_cast<CJUMP*>(n);
-    edge(c, c->getLeft(), kBlue);
-    edge(c, c->getRight(), kRed);
-    edge(c, c->getIfTrue(), kBlue);
-    if (c->getIfFalse()) edge(c, c->getIfFalse(), kRed);
-}
-
-void DumpDot::expEdges(TreeBase* n) { edge(n, static_cast<EXP*>(n)->getExpr(), kPlain); }
-
-void DumpDot::jumpEdges(TreeBase* n) {
-    auto* j = static_cast<JUMP*>(n);
-    if (j->getExpr()) edge(j, j->getExpr(), kJoined);
-    if (j->getTarget()) edge(j, j->getTarget(), kJoined);
-}
-
-void DumpDot::labelEdges(TreeBase* n) {
-    auto* l = static_cast<LABEL*>(n);
-    if (l->containsStmts() && !l->getStmts().empty()) edge(l, l->getStmts().front(), kPlain);
-}
-
-void DumpDot::moveEdges(TreeBase* n) {
-    auto* m = static_cast<MOVE*>(n);
-    edge(m, m->getDst(), kBlue);
-    edge(m, m->getSrc(), kRed);
-}
-
-void DumpDot::seqEdges(TreeBase* n) {
-    auto* s = static_cast<SEQ*>(n);
-    if (s->getLeft()) edge(s, s->getLeft(), kBoldBlue);
-    if (s->getRight()) edge(s, s->getRight(), kBoldRed);
-}
-
-void DumpDot::subprogEdges(TreeBase* n) {
-    auto* s = static_cast<SUBPROG*>(n);
-    if (s->getStartLabel()) edge(s, s->getStartLabel(), kPlain);
-    if (s->getReturnLabel()) edge(s, s->getReturnLabel(), kPlain);
-    if (s->getReturnTemp()) edge(s, s->getReturnTemp(), kPlain);
 }
 
 } // namespace ICR

@@ -35,14 +35,6 @@ public:
     void visit(BUF_TEMP* n) override;
     void visit(BINOP* n) override;
 
-    // What a kind needs to be drawn; the table is indexed by NodeType.
-    struct Kind {
-        const char* colour;
-        bool subgraph;
-        void (DumpDot::*content)(TreeBase*);
-        void (DumpDot::*edges)(TreeBase*);
-    };
-
 private:
     void collect(TreeBase* n);
 
@@ -51,36 +43,6 @@ private:
     void writeSubgraph(NodeType kind);
     void writeRecord(TreeBase* n);
     void writeEdges();
-    void edge(TreeBase* from, TreeBase* to, const char* ending);
-
-    // Record contents after the kind's name.
-    void binopContent(TreeBase* n);
-    void callContent(TreeBase* n);
-    void constContent(TreeBase* n);
-    void memContent(TreeBase* n);
-    void nameContent(TreeBase* n);
-    void unopContent(TreeBase* n);
-    void labelContent(TreeBase* n);
-    void subprogContent(TreeBase* n);
-    void tempContent(TreeBase* n);
-    void bufTempContent(TreeBase* n);
-    void typeOpen(TreeBase* n);
-    void constValue(CONST* c);
-
-    void binopEdges(TreeBase* n);
-    void callEdges(TreeBase* n);
-    void memEdges(TreeBase* n);
-    void nameEdges(TreeBase* n);
-    void unopEdges(TreeBase* n);
-    void cjumpEdges(TreeBase* n);
-    void expEdges(TreeBase* n);
-    void jumpEdges(TreeBase* n);
-    void labelEdges(TreeBase* n);
-    void moveEdges(TreeBase* n);
-    void seqEdges(TreeBase* n);
-    void subprogEdges(TreeBase* n);
-
-    static const Kind kinds[NODETYPE_COUNT];
 
     std::array<std::vector<TreeBase*>, NODETYPE_COUNT> nodeLists;
     TreeBase* root;

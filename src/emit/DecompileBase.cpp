@@ -10,9 +10,14 @@ namespace {
 // when it has none worth laying out next: the target of a JUMP to a label,
 // the false target of a CJUMP. A true target is never followed.
 LABEL* fallThroughTarget(StmtBase* s) {
-    if (auto* j = dynamic_cast<JUMP*>(s)) return j->getKind() == DIRECT_LABEL ? j->getTarget() : nullptr;
-    if (auto* c = dynamic_cast<CJUMP*>(s)) return c->getIfFalse();
-    return nullptr;
+    switch (s->getNodeType()) {
+    case NODE_JUMP: {
+        auto* j = static_cast<JUMP*>(s);
+        return j->getKind() == DIRECT_LABEL ? j->getTarget() : nullptr;
+    }
+    case NODE_CJUMP: return static_cast<CJUMP*>(s)->getIfFalse();
+    default: return nullptr;
+    }
 }
 
 } // namespace
@@ -67,12 +72,14 @@ void DecompileBase::orderLabels() {
 // like a recursive descent; the pending stack replaces the recursion so that
 // a chain of a million jumps cannot exhaust the call stack.
 void DecompileBase::traceStmt(StmtBase* s, LABEL*& current) {
-    std::vector<StmtBase*> pending{s};
+    std::vector<StmtBase*>& pending = tracePending;
+    pending.assign(1, s);
     while (!pending.empty()) {
         StmtBase* st = pending.back();
         pending.pop_back();
         if (!st) continue;
-        if (auto* seq = dynamic_cast<SEQ*>(st)) {
+        if (st->getNodeType() == NODE_SEQ) {
+            auto* seq = static_cast<SEQ*>(st);
             pending.push_back(seq->getRight());
             pending.push_back(seq->getLeft());
             continue;

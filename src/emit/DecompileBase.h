@@ -5,6 +5,7 @@
 
 #include <list>
 #include <ostream>
+#include <vector>
 
 #include "../ir/Visitor.h"
 
@@ -71,6 +72,9 @@ protected:
 
 private:
     bool place(LABEL* l);
+
+    // traceStmt's work stack, kept to spare an allocation per statement.
+    std::vector<StmtBase*> tracePending;
 };
 
 } // namespace ICR

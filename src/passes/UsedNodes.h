@@ -25,7 +25,11 @@ public:
     using AllVisitor::visit;
 
 private:
+    void enter(TreeBase* n, NodeType role);
+
     NodeMap* used;
+    // Where the next new entry most likely goes.
+    NodeMap::iterator nextHint;
 };
 
 } // namespace ICR

@@ -150,12 +150,11 @@ void DecompileC::visit(LABEL* n) {
         indent(0) << ";";
     }
     if (n->getKind() != EPILOGUE_LABEL) return;
-    TEMP* result = curSubprog->getReturnTemp();
-    if (curSubprog->getReturnType() == VOID || !result) {
+    if (curSubprog->getReturnType() == VOID) {
         indent(indentLevel) << "return;";
     } else {
         indent(indentLevel) << "return ";
-        nested(result);
+        nested(curSubprog->getReturnTemp());
         indent(0) << ";";
     }
     indent(0) << "\n";

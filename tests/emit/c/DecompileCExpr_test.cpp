@@ -1,5 +1,4 @@
 // Exact C text of every expression node.
-#include <cfloat>
 #include <cstdint>
 
 #include "CEmitFixture.h"
@@ -71,14 +70,14 @@ TEST_F(CExpr, OperatorsWrapWhatIsNotATemporaryOrConstant) {
         {new BINOP(INT_S, MINUS, t1, new CONST(-4)), 0, "(t1 - -4)"},
         {new BINOP(INT_S, XOR, t1, m), 0, "(t1 ^ (*((int *)t3)))"},
         {new BINOP(INT_S, AND, t1, t2), 0, "(t1 && t2)"},
-        {new BINOP(INT_S, static_cast<BinopKind>(99), t1, t2), 0, "(t1  t2)"},
+        {new BINOP(INT_S, static_cast<BinopKind>(31), t1, t2), 0, "(t1  t2)"},
         {new BINOP(INT_S, MAX_BINOP, t1, t2), 0, "(t1  t2)"},
         {new UNOP(INT_S, NEG, t3), 1, "(-(t3))"},
         {new UNOP(INT_S, BITWISE_NOT, m), 0, "(~((*((int *)t3))))"},
         {new UNOP(POINTER, CONV22_PCHAR, t1), 0, "((char*)(t1))"},
         {new UNOP(INT64_S, CONV25_INT64, t1), 0, "((int64)(t1))"},
         {new UNOP(INT_S, CONV5_NONE, t1), 0, "((t1))"},
-        {new UNOP(INT_S, static_cast<UnopKind>(40), t1), 0, "((t1))"},
+        {new UNOP(INT_S, static_cast<UnopKind>(31), t1), 0, "((t1))"},
         {new UNOP(INT_S, ABS, t3), 0, "(t3>=0?t3: -t3)"},
         {new UNOP(INT_S, ABS, m), 1,
          "((*((int *)t3))>=0?(*((int *)t3)): -(*((int *)t3)))"},

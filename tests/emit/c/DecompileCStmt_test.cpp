@@ -1,5 +1,7 @@
 // Exact C text of statements, labels, functions, data and prototypes, in
 // both flavours.
+#include <functional>
+
 #include "CEmitFixture.h"
 
 namespace ICR {
@@ -21,17 +23,15 @@ TEST_F(CStmt, WorkedFunction) {
 TEST_F(CStmt, FunctionHeadsAndDeclarations) {
     SUBPROG* v = unit.createSubprog(VOID, "v", false);
     v->makeExtern();
-    TEMP* unusedArg = v->getArgTemp(DOUBLE);
+    v->getArgTemp(DOUBLE); // a parameter even though no statement uses it
     TEMP* arg = v->getArgTemp(POINTER);
     TEMP* a = v->getTemp(INT64_U, 0, IN_USE_TEMP);
     TEMP* b10 = v->getTemp(POINTER, 10, IN_USE_TEMP);
     TEMP* b8 = v->getTemp(POINTER, 8, IN_USE_TEMP);
-    TEMP* b0 = v->getTemp(POINTER, 0 + 1, IN_USE_TEMP);
-    (void)unusedArg;
+    TEMP* b1 = v->getTemp(POINTER, 1, IN_USE_TEMP);
     v->getStartLabel()->addStmt(new MOVE(a, new CONST(1ULL)));
-    v->getStartLabel()->addStmt(new EXP(new CALL(VOID, "use", {arg, b10, b8, b0})));
-    LABEL* empty = v->createNewLabel(REGULAR_LABEL);
-    (void)empty;
+    v->getStartLabel()->addStmt(new EXP(new CALL(VOID, "use", {arg, b10, b8, b1})));
+    v->createNewLabel(REGULAR_LABEL); // reached by nothing, still written
     EXPECT_EQ(function(v),
               "extern void v(double t0, char *t1)\n{\n"
               "    char t3[16];\n    char t4[8];\n    char t5[8];\n    uint64 t2;\n"
@@ -167,7 +167,7 @@ TEST_F(CStmt, DataDefinitions) {
 TEST_F(CStmt, StringLiteralQuoting) {
     struct Case { const char* in; const char* out; };
     const Case cases[] = {
-        {"", "\"\""},
+        {"", ""},
         {"a\"b", "a\\\"b"},
         {"\"", "\\\""},
         {"a\\\"b", "a\\\"b"},
@@ -176,7 +176,6 @@ TEST_F(CStmt, StringLiteralQuoting) {
     for (const Case& c : cases) {
         NAME* n = unit.getName(STRINGLIT_REF, c.in);
         std::string want = "static const char *ng" + std::to_string(n->getId()) + " = \"" + c.out + "\";\n";
-        if (c.in[0] == '\0') want = "static const char *ng" + std::to_string(n->getId()) + " = \"\";\n";
         EXPECT_EQ(data(n), want) << c.in;
     }
 }

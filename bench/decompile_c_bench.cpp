@@ -1,0 +1,141 @@
+// Emitting C costs the same per statement for a million statements as for
+// ten thousand, and the text costs a bounded factor more than merely writing
+// its bytes to the same kind of stream.
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BenchRatios.h"
+#include "VornICR.h"
+
+using namespace ICR;
+
+namespace {
+
+constexpr long kSmall = 10000;
+constexpr long kLarge = 1000000;
+constexpr int kStmtsPerLabel = 10;
+constexpr int kTemps = 64;
+
+// One subprogram of `n` statements in blocks of ten: moves of arithmetic,
+// loads, stores and calls over a pool of temporaries, each block ending in
+// a conditional jump. Built flat, as decompile receives it after flatten.
+void buildUnit(ICR_file& unit, long n) {
+    SUBPROG* s = unit.createSubprog(INT_S, "big", true);
+    TEMP* arg = s->getArgTemp(POINTER);
+    std::vector<TEMP*> t;
+    for (int i = 0; i < kTemps; ++i) t.push_back(s->getTemp(INT_S, 0, PERMANENT_TEMP));
+    TEMP* p = s->getTemp(POINTER, 0, PERMANENT_TEMP);
+    LABEL* label = s->getStartLabel();
+    for (long i = 0; i < n;) {
+        TEMP* a = t[i % kTemps];
+        TEMP* b = t[(i * 7 + 1) % kTemps];
+        label->addStmt(new MOVE(a, new BINOP(INT_S, PLUS, b, new CONST(static_cast<int>(i)))));
+        label->addStmt(new MOVE(p, new BINOP(POINTER, PLUS, arg, a)));
+        label->addStmt(new MOVE(b, new MEM(INT_S, p)));
+        label->addStmt(new MOVE(new MEM(INT_S, p), new BINOP(INT_S, MUL, a, b)));
+        label->addStmt(new MOVE(a, new CALL(INT_S, "ext", {a, b})));
+        label->addStmt(new EXP(new CALL(VOID, "sink", {a})));
+        label->addStmt(new MOVE(b, new UNOP(INT_S, NEG, a)));
+        label->addStmt(new MOVE(a, new BINOP(INT_S, MINUS, a, new CONST(3u))));
+        label->addStmt(new MOVE(s->getReturnTemp(), new BINOP(INT_S, XOR, a, b)));
+        i += kStmtsPerLabel;
+        LABEL* next = i < n ? s->createNewLabel(REGULAR_LABEL) : s->getReturnLabel();
+        label->addStmt(new CJUMP(LT, a, b, s->getReturnLabel(), next));
+        label = next;
+    }
+}
+
+// Counts what it is given and keeps nothing: the emitter's own cost,
+// without the growth of a string buffer.
+class CountingBuf : public std::streambuf {
+public:
+    size_t bytes = 0;
+
+protected:
+    int overflow(int c) override {
+        ++bytes;
+        return c;
+    }
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+        bytes += static_cast<size_t>(n);
+        return n;
+    }
+};
+
+// Decompiles a freshly built unit of state.range(0) statements per
+// iteration; the build is not timed. `Stream` is where the code goes.
+template <class Stream>
+void decompileInto(benchmark::State& state) {
+    long n = state.range(0);
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ICR_file unit(true, false, true);
+        buildUnit(unit, n);
+        Stream code, protos;
+        state.ResumeTiming();
+        unit.decompile(code.stream(), protos.stream());
+        bytes += code.size();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.SetBytesProcessed(bytes);
+}
+
+struct StringStream {
+    std::ostringstream out;
+    std::ostream& stream() { return out; }
+    int64_t size() { return static_cast<int64_t>(out.tellp()); }
+};
+
+struct NullStream {
+    CountingBuf buf;
+    std::ostream out{&buf};
+    std::ostream& stream() { return out; }
+    int64_t size() { return static_cast<int64_t>(buf.bytes); }
+};
+
+void DecompileC(benchmark::State& state) { decompileInto<StringStream>(state); }
+void DecompileCToNullStream(benchmark::State& state) { decompileInto<NullStream>(state); }
+
+// The baseline: the same C text, written line by line to a fresh stream.
+void WriteSameBytes(benchmark::State& state) {
+    long n = state.range(0);
+    std::string text;
+    {
+        ICR_file unit(true, false, true);
+        buildUnit(unit, n);
+        std::ostringstream code, protos;
+        unit.decompile(code, protos);
+        text = code.str();
+    }
+    std::vector<std::pair<size_t, size_t>> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        lines.emplace_back(at, end - at);
+        at = end;
+    }
+    for (auto _ : state) {
+        std::ostringstream out;
+        for (const auto& l : lines) out.write(text.data() + l.first, l.second);
+        benchmark::DoNotOptimize(out.tellp());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+BENCHMARK(DecompileC)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecompileCToNullStream)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteSameBytes)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    auto ratios = bench::scaling({"DecompileC", "DecompileCToNullStream"}, kSmall, kLarge);
+    ratios.push_back({"C text: decompile / writing the same bytes at " + std::to_string(kLarge),
+                      "DecompileC/" + std::to_string(kLarge), "WriteSameBytes/" + std::to_string(kLarge)});
+    return bench::runWithRatios(argc, argv, ratios);
+}

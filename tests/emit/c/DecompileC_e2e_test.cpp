@@ -1,0 +1,249 @@
+// Programs built through the interface, flattened, emitted as GNU C,
+// compiled by gcc together with a small C driver and run.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+
+#include "CProgram.h"
+#include "ir/ICR_file.h"
+
+namespace ICR {
+namespace {
+
+using TestSupport::buildAndRunC;
+using TestSupport::CProgramRun;
+using TestSupport::emittedCTypedefs;
+
+BINOP* bin(BinopKind op, ExprBase* l, ExprBase* r, DataType t = INT_S) { return new BINOP(t, op, l, r); }
+
+class CProgram : public ::testing::Test {
+protected:
+    ICR_file unit{true, false, true};
+    std::string emitted;
+
+    TEMP* temp(SUBPROG* s, DataType t = INT_S) { return s->getTemp(t, 0, IN_USE_TEMP); }
+    void add(LABEL* l, std::initializer_list<StmtBase*> stmts) {
+        for (StmtBase* s : stmts) l->addStmt(s);
+    }
+    // Ends a label by returning `value` from `s`.
+    void ret(SUBPROG* s, LABEL* l, ExprBase* value) {
+        add(l, {new MOVE(s->getReturnTemp(), value), new JUMP(s->getReturnLabel())});
+    }
+
+    // Flattens and emits the unit, builds it with `driver`, runs it and
+    // returns what it printed.
+    std::string run(const std::string& driver) {
+        EXPECT_TRUE(unit.flatten());
+        std::ostringstream code, protos;
+        unit.decompile(code, protos);
+        emitted = code.str();
+        CProgramRun r = buildAndRunC({emittedCTypedefs + emitted,
+                                      std::string(emittedCTypedefs) + "#include <stdio.h>\n" + driver});
+        EXPECT_TRUE(r.built) << r.diagnostics << "\n--- emitted C:\n" << emitted;
+        EXPECT_EQ(r.run.status, 0) << emitted;
+        return r.run.output;
+    }
+};
+
+TEST_F(CProgram, LoopOverLabelsAndConditionalJumps) {
+    // Sum of the squares of 1..n; the nested product is flattened out.
+    SUBPROG* s = unit.createSubprog(INT_S, "squares", true);
+    TEMP* n = s->getArgTemp(INT_S);
+    TEMP* i = temp(s);
+    TEMP* acc = temp(s);
+    LABEL* test = s->createNewLabel(REGULAR_LABEL);
+    LABEL* body = s->createNewLabel(REGULAR_LABEL);
+    LABEL* done = s->createNewLabel(REGULAR_LABEL);
+    add(s->getStartLabel(), {new MOVE(acc, new CONST(0)), new MOVE(i, new CONST(1)), new JUMP(test)});
+    add(test, {new CJUMP(GT, i, n, done, body)});
+    add(body, {new MOVE(acc, bin(PLUS, acc, bin(MUL, i, i))), new MOVE(i, bin(PLUS, i, new CONST(1))),
+               new NOP, new JUMP(test)});
+    ret(s, done, acc);
+    EXPECT_EQ(run("int squares(int);\n"
+                  "int main(void) { printf(\"%d %d %d\\n\", squares(10), squares(1), squares(0)); return 0; }\n"),
+              "385 1 0\n");
+    EXPECT_NE(emitted.find("if ("), std::string::npos);
+}
+
+TEST_F(CProgram, CallsBetweenSubprogramsAndToAnExternalFunction) {
+    SUBPROG* twice = unit.createSubprog(INT_S, "twice", true);
+    twice->makeStatic();
+    TEMP* x = twice->getArgTemp(INT_S);
+    CALL* ext = new CALL(INT_S, "ext_add", {x, x});
+    unit.addFunctionPrototype(ext);
+    ret(twice, twice->getStartLabel(), ext);
+
+    SUBPROG* quad = unit.createSubprog(INT_S, "quad", true);
+    TEMP* y = quad->getArgTemp(INT_S);
+    CALL* inner = new CALL(INT_S, "twice", {y});
+    inner->setStaticCall(true);
+    ret(quad, quad->getStartLabel(), bin(PLUS, new CALL(INT_S, "twice", {inner}), new CONST(1)));
+    EXPECT_EQ(run("int ext_add(int a, int b) { return a + b; }\nint quad(int);\n"
+                  "int main(void) { printf(\"%d %d\\n\", quad(5), quad(-3)); return 0; }\n"),
+              "21 -11\n");
+}
+
+TEST_F(CProgram, GlobalDataAndStringLiteral) {
+    NAME* table = unit.getName(std::list<ExprBase*>{new CONST(10), new CONST(20), new CONST(30), new CONST(40)});
+    NAME* text = unit.getName(STRINGLIT_REF, "say \"hi\"");
+    NAME* seven = unit.getName(new CONST(7));
+    NAME* counter = unit.getName(STATIC_DATA_REF, "counter");
+    NAME* cell = unit.getName(DATA_ARRAY_REF, "cell");
+
+    SUBPROG* pick = unit.createSubprog(INT_S, "pick", true);
+    TEMP* i = pick->getArgTemp(INT_S);
+    TEMP* base = temp(pick, POINTER);
+    add(pick->getStartLabel(), {new MOVE(base, table)});
+    ret(pick, pick->getStartLabel(),
+        new MEM(INT_S, bin(PLUS, base, bin(MUL, i, new CONST(4)), POINTER)));
+
+    SUBPROG* greeting = unit.createSubprog(POINTER, "greeting", true);
+    ret(greeting, greeting->getStartLabel(), text);
+
+    // A static variable from a constant, one from a text, and an array
+    // without elements: each defined and used under one name.
+    SUBPROG* statics = unit.createSubprog(INT_S, "statics", true);
+    TEMP* p = temp(statics, POINTER);
+    add(statics->getStartLabel(), {new MOVE(counter, text), new MOVE(p, counter),
+                                   new MOVE(new MEM(INT_S, cell), new CONST(35))});
+    ret(statics, statics->getStartLabel(),
+        bin(PLUS, bin(PLUS, seven, new MEM(INT_S, cell)), new MEM(CHAR_S, bin(PLUS, p, new CONST(5), POINTER))));
+    EXPECT_EQ(run("int pick(int); char *greeting(void); int statics(void);\n"
+                  "int main(void) { printf(\"%d %d %s %d\\n\", pick(0), pick(3), greeting(), statics()); return 0; }\n"),
+              "10 40 say \"hi\" 146\n");
+}
+
+TEST_F(CProgram, LabelAddressTableAndComputedGoto) {
+    SUBPROG* s = unit.createSubprog(INT_S, "dispatch", true);
+    TEMP* k = s->getArgTemp(INT_S);
+    std::list<ExprBase*> targets;
+    std::vector<LABEL*> cases;
+    for (int v : {100, 200, 300}) {
+        LABEL* l = s->createNewLabel(REGULAR_LABEL);
+        ret(s, l, new CONST(v));
+        cases.push_back(l);
+        targets.push_back(s->getName(l));
+    }
+    NAME* table = s->getName(targets);
+    TEMP* base = temp(s, POINTER);
+    TEMP* slot = temp(s, POINTER);
+    add(s->getStartLabel(), {new MOVE(base, table),
+                             new MOVE(slot, bin(PLUS, base, bin(MUL, k, new CONST(int(sizeof(void*)))), POINTER)),
+                             new JUMP(new MEM(POINTER, slot))});
+
+    // A label's address stored in a stack buffer and jumped through.
+    SUBPROG* t = unit.createSubprog(INT_S, "stored", true);
+    TEMP* buf = t->getTemp(POINTER, 8, IN_USE_TEMP);
+    LABEL* there = t->createNewLabel(REGULAR_LABEL);
+    LABEL* elsewhere = t->createNewLabel(REGULAR_LABEL);
+    ret(t, elsewhere, new CONST(-1));
+    ret(t, there, new CONST(42));
+    add(t->getStartLabel(), {new MOVE(new MEM(POINTER, buf), t->getName(there)),
+                             new JUMP(new MEM(POINTER, buf))});
+    EXPECT_EQ(run("int dispatch(int); int stored(void);\n"
+                  "int main(void) { printf(\"%d %d %d %d\\n\", dispatch(2), dispatch(0), dispatch(1), stored());"
+                  " return 0; }\n"),
+              "300 100 200 42\n");
+    EXPECT_NE(emitted.find("static char *nl0[] = {&&LAB2, &&LAB3, &&LAB4};"), std::string::npos);
+}
+
+TEST_F(CProgram, StackBuffer) {
+    // Fills a 10-byte buffer with i*n and hands it to the driver to sum.
+    SUBPROG* s = unit.createSubprog(INT_S, "fill_sum", true);
+    TEMP* n = s->getArgTemp(INT_S);
+    TEMP* buf = s->getTemp(POINTER, 10, IN_USE_TEMP);
+    TEMP* i = temp(s);
+    LABEL* loop = s->createNewLabel(REGULAR_LABEL);
+    LABEL* done = s->createNewLabel(REGULAR_LABEL);
+    add(s->getStartLabel(), {new MOVE(i, new CONST(0)), new JUMP(loop)});
+    add(loop, {new MOVE(new MEM(CHAR_U, bin(PLUS, buf, i, POINTER)), bin(MUL, i, n)),
+               new MOVE(i, bin(PLUS, i, new CONST(1))), new CJUMP(LT, i, new CONST(10), loop, done)});
+    CALL* sum = new CALL(INT_S, "sum_bytes", {buf, new CONST(10)});
+    unit.addFunctionPrototype(sum);
+    ret(s, done, sum);
+    EXPECT_EQ(run("int sum_bytes(char *p, int n) { int s = 0; while (n--) s += (unsigned char)*p++; return s; }\n"
+                  "int fill_sum(int);\n"
+                  "int main(void) { printf(\"%d %d\\n\", fill_sum(3), fill_sum(10)); return 0; }\n"),
+              "135 450\n");
+    EXPECT_NE(emitted.find("char t2[16];"), std::string::npos);
+}
+
+TEST_F(CProgram, CallThroughFunctionPointer) {
+    SUBPROG* triple = unit.createSubprog(INT_S, "triple", true);
+    TEMP* x = triple->getArgTemp(INT_S);
+    ret(triple, triple->getStartLabel(), bin(MUL, x, new CONST(3)));
+    NAME* tripleRef = unit.getName(SUBPROG_REF, "triple");
+    NAME* negRef = unit.getName(SUBPROG_REF, "ext_neg"); // defined by the driver
+
+    SUBPROG* apply = unit.createSubprog(INT_S, "apply", true);
+    TEMP* v = apply->getArgTemp(INT_S);
+    TEMP* fp = temp(apply, POINTER);
+    TEMP* gp = temp(apply, POINTER);
+    CALL* viaFp = new CALL(INT_S, fp, {v});
+    CALL* viaGp = new CALL(INT_S, gp, {viaFp});
+    unit.addFunctionPrototype(viaFp); // a pointer call names no function to declare
+    add(apply->getStartLabel(), {new MOVE(fp, tripleRef), new MOVE(gp, negRef)});
+    ret(apply, apply->getStartLabel(), viaGp);
+    EXPECT_EQ(run("int ext_neg(int a) { return -a; }\nint apply(int);\n"
+                  "int main(void) { printf(\"%d\\n\", apply(7)); return 0; }\n"),
+              "-21\n");
+}
+
+// One function per data type: (a * b) - c, with c a constant of the type.
+TEST_F(CProgram, EveryDataType) {
+    struct Case {
+        DataType type;
+        const char* cType;
+        const char* format;
+        const char* a;
+        const char* b;
+        CONST* c;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {CHAR_U, "unsigned char", "%u", "200", "3", new CONST((unsigned char)8), "80"},
+        {INT_U, "unsigned int", "%u", "4000000000u", "2", new CONST(5u), "3705032699"},
+        {INT64_U, "uint64", "%llu", "3000000000ull", "4000000000ull", new CONST(1ULL), "11999999999999999999"},
+        {CHAR_S, "char", "%d", "-5", "7", new CONST((char)-3), "-32"},
+        {INT_S, "int", "%d", "-70000", "30000", new CONST(-7), "-2099999993"},
+        {INT64_S, "int64", "%lld", "-3000000000ll", "5", new CONST(2LL), "-15000000002"},
+        {FLOAT, "float", "%.3f", "2.5f", "4", new CONST(0.5f), "9.500"},
+        {DOUBLE, "double", "%.17g", "0.1", "3", new CONST(0.2), "0.10000000000000003"},
+    };
+    std::string driver, calls, expected;
+    int k = 0;
+    for (const Case& c : cases) {
+        std::string name = "calc" + std::to_string(k++);
+        SUBPROG* s = unit.createSubprog(c.type, name.c_str(), true);
+        TEMP* a = s->getArgTemp(c.type);
+        TEMP* b = s->getArgTemp(c.type);
+        ret(s, s->getStartLabel(), bin(MINUS, bin(MUL, a, b, c.type), c.c, c.type));
+        driver += std::string(c.cType) + " " + name + "(" + c.cType + ", " + c.cType + ");\n";
+        calls += std::string("    printf(\"") + c.format + "\\n\", " + name + "(" + c.a + ", " + c.b + "));\n";
+        expected += std::string(c.expected) + "\n";
+    }
+    // Pointers: an address moved along and loaded through.
+    SUBPROG* adv = unit.createSubprog(POINTER, "advance", true);
+    TEMP* pp = adv->getArgTemp(POINTER);
+    TEMP* n = adv->getArgTemp(INT_S);
+    ret(adv, adv->getStartLabel(), bin(PLUS, new MEM(POINTER, pp), n, POINTER));
+    // Unary operators, conversions and the largest unsigned constant.
+    SUBPROG* un = unit.createSubprog(INT64_S, "unary", true);
+    TEMP* u = un->getArgTemp(INT_S);
+    ret(un, un->getStartLabel(),
+        bin(PLUS,
+            bin(PLUS, new UNOP(INT64_S, CONV25_INT64, new UNOP(INT_S, ABS, new CONST(-4))),
+                new UNOP(INT64_S, CONV25_INT64, new UNOP(INT_S, BITWISE_NOT, new UNOP(INT_S, NEG, u))), INT64_S),
+            new UNOP(INT64_S, CONV25_INT64, new UNOP(CHAR_U, CONV6_UCHAR, new CONST(INT64_U, (long long)UINT64_MAX))),
+            INT64_S));
+    driver += "char *advance(char **, int); int64 unary(int);\nint main(void) {\n" + calls +
+              "    char *text = \"pointer\"; printf(\"%s\\n\", advance(&text, 3));\n"
+              "    printf(\"%lld\\n\", unary(10));\n    return 0;\n}\n";
+    expected += "nter\n";
+    expected += std::to_string(4 + 9 + 255) + "\n"; // |-4| + ~(-10) + (unsigned char)UINT64_MAX
+    EXPECT_EQ(run(driver), expected);
+}
+
+} // namespace
+} // namespace ICR

@@ -1,0 +1,514 @@
+#include "RandomProgram.h"
+
+#include <random>
+
+#include "ir/ICR_file.h"
+
+namespace ICR {
+namespace RandomProgram {
+
+namespace {
+
+const DataType intTypes[] = {INT_S, INT_U, CHAR_S, CHAR_U};
+constexpr unsigned INT_TYPE_COUNT = 4;
+
+// The stack buffer, and the invariants that keep every access inside it:
+// pointer variables always hold buf + [0, PTR_SPAN], `hi` holds buf + HI.
+constexpr unsigned BUF_BYTES = 128;
+constexpr unsigned PTR_SPAN = 64;
+constexpr unsigned HI = 64;
+constexpr unsigned VARS_PER_TYPE_MAX = 4;
+constexpr unsigned PTR_VARS_MAX = 2;
+
+// The casts that convert to each integer type, as the C text writes them.
+const UnopKind convToIntS[] = {CONV4_INT, CONV18_INT, CONV20_INT};
+const UnopKind convToIntU[] = {CONV17_UINT, CONV21_UINT};
+const UnopKind convToCharS[] = {CONV7_CHAR, CONV16_CHAR, CONV26_CHAR};
+const UnopKind convToCharU[] = {CONV6_UCHAR, CONV15_UCHAR, CONV27_UCHAR};
+// The pointer cast that suits a memory access of each integer type.
+const UnopKind pointerCastFor[] = {CONV23_PINT, CONV24_PUINT, CONV22_PCHAR, CONV22_PCHAR};
+
+// Values that tend to find faults: zero, one, all ones, the extremes.
+const int64_t constIntS[] = {0, 1, -1, 2, 3, 7, 31, 100, -100, INT32_MIN, INT32_MAX, 0x12345678, -0x55555556};
+const int64_t constIntU[] = {0, 1, 2, 5, 31, 255, 256, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xDEADBEEF};
+const int64_t constCharS[] = {0, 1, -1, 2, 7, 127, -128, 100, -100, 0x55};
+const int64_t constCharU[] = {0, 1, 2, 7, 127, 128, 200, 255, 0xAA};
+
+const BinopKind arithOps[] = {PLUS, MINUS, MUL, BITWISE_AND, BITWISE_OR, XOR};
+const BinopKind relOps[] = {EQ, NE, LT, LE, GT, GE};
+const UnopKind wideUnary[] = {NEG, ABS, BITWISE_NOT};
+
+unsigned typeIndex(DataType t) {
+    for (unsigned i = 0; i < INT_TYPE_COUNT; ++i)
+        if (intTypes[i] == t)
+            return i;
+    return 0;
+}
+
+bool isByte(DataType t) { return t == CHAR_S || t == CHAR_U; }
+unsigned widthOf(DataType t) { return isByte(t) ? 1 : 4; }
+
+// The value as the CONST constructor expects it for type t.
+int64_t constValue(DataType t, uint32_t bits) {
+    switch (t) {
+    case INT_S: return static_cast<int32_t>(bits);
+    case CHAR_S: return static_cast<int8_t>(bits);
+    case CHAR_U: return bits & 0xFF;
+    default: return bits;
+    }
+}
+
+class Generator {
+public:
+    Generator(ICR_file& unit, uint32_t seed, const Options& options);
+    SUBPROG* run();
+    unsigned removable() const { return removableCount; }
+
+private:
+    unsigned below(unsigned n) { return n ? rng() % n : 0; }
+    bool chance(unsigned percent) { return below(100) < percent; }
+    template <class T, size_t N>
+    const T& pick(const T (&a)[N]) { return a[below(N)]; }
+    DataType anyIntType() { return intTypes[below(INT_TYPE_COUNT)]; }
+
+    void add(StmtBase* s) {
+        if (!options.skip.count(removableCount++))
+            cur->addStmt(s);
+    }
+    // Control flow and loop counting are never left out.
+    void addFixed(StmtBase* s) { cur->addStmt(s); }
+    void jumpTo(LABEL* l) { addFixed(new JUMP(l)); cur = l; }
+    LABEL* newLabel() { return sp->createNewLabel(REGULAR_LABEL); }
+    TEMP* newTemp(DataType t) { return sp->getTemp(t, 0, IN_USE_TEMP); }
+
+    CONST* constant(DataType t);
+    CONST* intConst(uint32_t v) { return new CONST(INT_S, static_cast<long long>(v)); }
+    TEMP* var(DataType t) { return vars[typeIndex(t)][below(vars[typeIndex(t)].size())]; }
+    TEMP* pointerVar() { return ptrs[below(ptrs.size())]; }
+
+    ExprBase* leaf(DataType t);
+    ExprBase* flatOperand(DataType t);
+    ExprBase* operand(DataType t, unsigned depth, bool flat);
+    ExprBase* expr(DataType t, unsigned depth, bool flat);
+    ExprBase* conversion(DataType t, ExprBase* e);
+    ExprBase* divisor(DataType t, unsigned depth, bool flat);
+    ExprBase* shiftCount(DataType t, unsigned depth, bool flat);
+    ExprBase* pointerValue();
+    ExprBase* pointerDistance(DataType t);
+    ExprBase* address(DataType t);
+    TEMP* index(uint32_t mask, uint32_t orBits);
+    MEM* memory(DataType t) { return new MEM(t, address(t)); }
+
+    StmtBase* statement(bool flat);
+    StmtBase* assignment(bool flat);
+    StmtBase* pointerAssignment(bool flat);
+    StmtBase* narrowUnary(bool flat);
+    StmtBase* seqTree(std::vector<StmtBase*>& stmts, size_t first, size_t last);
+    void straight(unsigned n);
+    void block(unsigned depth, unsigned budget);
+    void loop(unsigned depth, unsigned budget);
+    void branch(unsigned depth, unsigned budget);
+    void prologue();
+    void epilogue();
+
+    std::mt19937 rng;
+    Options options;
+    SUBPROG* sp;
+    LABEL* cur;
+    TEMP* args[5];
+    TEMP* buf = nullptr;
+    TEMP* hi = nullptr;
+    std::vector<TEMP*> vars[INT_TYPE_COUNT];
+    std::vector<TEMP*> ptrs;
+    unsigned removableCount = 0;
+};
+
+Generator::Generator(ICR_file& unit, uint32_t seed, const Options& options)
+    : rng(seed), options(options) {
+    sp = unit.createSubprog(INT_U, functionName(seed).c_str(), true);
+    cur = sp->getStartLabel();
+    const DataType argTypes[] = {INT_S, INT_U, CHAR_S, CHAR_U, POINTER};
+    for (unsigned i = 0; i < 5; ++i)
+        args[i] = sp->getArgTemp(argTypes[i]);
+}
+
+CONST* Generator::constant(DataType t) {
+    uint32_t bits = static_cast<uint32_t>(rng());
+    if (!chance(30)) {
+        switch (t) {
+        case INT_S: bits = static_cast<uint32_t>(pick(constIntS)); break;
+        case INT_U: bits = static_cast<uint32_t>(pick(constIntU)); break;
+        case CHAR_S: bits = static_cast<uint32_t>(pick(constCharS)); break;
+        default: bits = static_cast<uint32_t>(pick(constCharU)); break;
+        }
+    }
+    return new CONST(t, static_cast<long long>(constValue(t, bits)));
+}
+
+ExprBase* Generator::leaf(DataType t) {
+    if (t == POINTER)
+        return pointerValue();
+    unsigned r = below(10);
+    if (r < 5)
+        return chance(25) ? args[typeIndex(t)] : var(t);
+    if (r < 7)
+        return constant(t);
+    return memory(t);
+}
+
+ExprBase* Generator::conversion(DataType t, ExprBase* e) {
+    switch (t) {
+    case INT_S: return new UNOP(t, pick(convToIntS), e);
+    case INT_U: return new UNOP(t, pick(convToIntU), e);
+    case CHAR_S: return new UNOP(t, pick(convToCharS), e);
+    default: return new UNOP(t, pick(convToCharU), e);
+    }
+}
+
+// An operand that flattening leaves where it is: a leaf, or a unary
+// operator over one. 8-bit negations and complements are not among them,
+// because C computes them in int and would not narrow the result here.
+ExprBase* Generator::flatOperand(DataType t) {
+    if (chance(75))
+        return leaf(t);
+    unsigned r = below(3);
+    if (r == 0)
+        return conversion(t, leaf(anyIntType()));
+    if (r == 1)
+        return new UNOP(t, NOT, leaf(anyIntType()));
+    return isByte(t) ? leaf(t) : new UNOP(t, pick(wideUnary), leaf(t));
+}
+
+ExprBase* Generator::operand(DataType t, unsigned depth, bool flat) {
+    return flat || depth == 0 ? flatOperand(t) : expr(t, depth - 1, false);
+}
+
+// Never 0, and never -1 for the signed types: (x | 16) & ~32.
+ExprBase* Generator::divisor(DataType t, unsigned depth, bool flat) {
+    if (flat || chance(40)) {
+        CONST* c = constant(t);
+        int64_t v = c->getIValue();
+        bool minusOne = (t == INT_S || t == CHAR_S) && v == -1;
+        return v == 0 || minusOne ? new CONST(t, 7LL) : c;
+    }
+    ExprBase* withBit = new BINOP(t, BITWISE_OR, operand(t, depth, flat), new CONST(t, 16LL));
+    return new BINOP(t, BITWISE_AND, withBit, new CONST(t, static_cast<long long>(constValue(t, ~32u))));
+}
+
+// Inside 0 .. width-1 of the shifted operand.
+ExprBase* Generator::shiftCount(DataType t, unsigned depth, bool flat) {
+    unsigned bits = 8 * widthOf(t);
+    if (flat || chance(40))
+        return new CONST(t, static_cast<long long>(below(bits)));
+    return new BINOP(t, BITWISE_AND, operand(t, depth, flat), new CONST(t, static_cast<long long>(bits - 1)));
+}
+
+ExprBase* Generator::pointerValue() {
+    unsigned r = below(6);
+    if (r == 0)
+        return buf;
+    if (r == 1)
+        return hi;
+    if (r == 2) {
+        // A round trip through a 32-bit integer keeps the address.
+        DataType via = chance(50) ? INT_S : INT_U;
+        return new UNOP(POINTER, CONV22_PCHAR, conversion(via, pointerVar()));
+    }
+    return pointerVar();
+}
+
+// The distance of two pointers into the buffer: independent of where the
+// buffer lies.
+ExprBase* Generator::pointerDistance(DataType t) {
+    ExprBase* from = chance(50) ? buf : pointerVar();
+    ExprBase* to = chance(30) ? hi : pointerVar();
+    return new BINOP(t, MINUS, conversion(t, to), conversion(t, from));
+}
+
+// A fresh temporary holding (x & mask) | orBits, computed just before the
+// statement being built (fresh, so that statements gathered into a SEQ
+// after it cannot change it).
+TEMP* Generator::index(uint32_t mask, uint32_t orBits) {
+    DataType t = chance(50) ? INT_S : INT_U;
+    TEMP* idx = newTemp(t);
+    ExprBase* masked = new BINOP(t, BITWISE_AND, chance(70) ? var(t) : args[typeIndex(t)], new CONST(t, (long long)mask));
+    add(new MOVE(idx, orBits ? new BINOP(t, BITWISE_OR, masked, new CONST(t, (long long)orBits)) : masked));
+    return idx;
+}
+
+ExprBase* Generator::address(DataType t) {
+    unsigned w = widthOf(t);
+    switch (below(10)) {
+    case 0: return new BINOP(POINTER, PLUS, buf, intConst(below(BUF_BYTES - w + 1)));
+    case 1: return new BINOP(POINTER, PLUS, pointerVar(), intConst(below(BUF_BYTES - PTR_SPAN - w + 1)));
+    case 2: return pointerVar();
+    case 3: return buf;
+    case 4: return new BINOP(POINTER, MINUS, hi, intConst(below(HI + 1)));
+    case 5: return new BINOP(POINTER, PLUS, buf, index(w == 1 ? 127 : 124, 0));
+    case 6: return new BINOP(POINTER, MINUS, hi, index(56, 4));
+    case 7: return new UNOP(POINTER, pointerCastFor[typeIndex(t)], chance(70) ? pointerVar() : buf);
+    case 8: return new BINOP(POINTER, PLUS, hi, intConst(below(BUF_BYTES - HI - w + 1)));
+    default: return new BINOP(POINTER, PLUS, pointerVar(), index(w == 1 ? 63 : 60, 0));
+    }
+}
+
+ExprBase* Generator::expr(DataType t, unsigned depth, bool flat) {
+    if (depth == 0)
+        return flat ? flatOperand(t) : leaf(t);
+    unsigned r = below(100);
+    if (r < 15)
+        return flatOperand(t);
+    if (r < 40)
+        return new BINOP(t, pick(arithOps), operand(t, depth, flat), operand(t, depth, flat));
+    if (r < 48)
+        return new BINOP(t, chance(50) ? DIV : MOD, operand(t, depth, flat), divisor(t, depth, flat));
+    if (r < 58)
+        return new BINOP(t, chance(50) ? LSHIFT : RSHIFT, operand(t, depth, flat), shiftCount(t, depth, flat));
+    if (r < 72) {
+        if (chance(20))
+            return new BINOP(t, pick(relOps), pointerValue(), pointerValue());
+        DataType s = anyIntType();
+        return new BINOP(t, pick(relOps), operand(s, depth, flat), operand(s, depth, flat));
+    }
+    if (r < 77) {
+        DataType s = anyIntType();
+        return new BINOP(t, chance(50) ? AND : OR, operand(s, depth, flat), operand(s, depth, flat));
+    }
+    if (r < 90)
+        return conversion(t, operand(anyIntType(), depth, flat));
+    if (r < 97 || isByte(t))
+        return isByte(t) ? new UNOP(t, NOT, operand(anyIntType(), depth, flat))
+                         : new UNOP(t, pick(wideUnary), operand(t, depth, flat));
+    return pointerDistance(t);
+}
+
+StmtBase* Generator::assignment(bool flat) {
+    DataType t = anyIntType();
+    unsigned depth = flat ? 1 : 1 + below(3);
+    ExprBase* src = chance(25) ? leaf(t) : expr(t, depth, flat);
+    ExprBase* dst = chance(70) ? static_cast<ExprBase*>(var(t)) : memory(t);
+    return new MOVE(dst, src);
+}
+
+StmtBase* Generator::pointerAssignment(bool flat) {
+    TEMP* p = pointerVar();
+    switch (below(5)) {
+    case 0:
+        if (!flat)
+            return new MOVE(p, new BINOP(POINTER, PLUS, buf,
+                                         new BINOP(INT_S, BITWISE_AND, operand(INT_S, 1, false), intConst(PTR_SPAN - 1))));
+        return new MOVE(p, new BINOP(POINTER, PLUS, buf, intConst(below(PTR_SPAN + 1))));
+    case 1: return new MOVE(p, new BINOP(POINTER, MINUS, hi, intConst(below(PTR_SPAN + 1))));
+    case 2: return new MOVE(p, pointerVar());
+    case 3: return new MOVE(p, chance(50) ? buf : hi);
+    default: return new MOVE(p, new UNOP(POINTER, CONV22_PCHAR, conversion(chance(50) ? INT_S : INT_U, pointerVar())));
+    }
+}
+
+// NEG, ABS and ~ of an 8-bit value: C computes them in int, so they stand
+// only where the assignment narrows the result at once.
+StmtBase* Generator::narrowUnary(bool flat) {
+    DataType t = chance(50) ? CHAR_S : CHAR_U;
+    ExprBase* src = new UNOP(t, pick(wideUnary), operand(t, 1, flat));
+    return new MOVE(chance(70) ? static_cast<ExprBase*>(var(t)) : memory(t), src);
+}
+
+StmtBase* Generator::statement(bool flat) {
+    unsigned r = below(100);
+    if (r < 35)
+        return assignment(flat);
+    if (r < 45) {
+        DataType t = anyIntType();
+        return new MOVE(memory(t), expr(t, flat ? 1 : 1 + below(2), flat));
+    }
+    if (r < 52) {
+        DataType t = anyIntType();
+        return new MOVE(memory(t), memory(t));
+    }
+    if (r < 59)
+        return pointerAssignment(flat);
+    if (r < 65)
+        return narrowUnary(flat);
+    if (r < 68)
+        return new EXP(expr(anyIntType(), 1, flat));
+    if (r < 70)
+        return new NOP();
+    DataType t = anyIntType();
+    return new MOVE(var(t), leaf(t));
+}
+
+// A random binary tree of SEQ nodes over stmts[first, last); now and then
+// a NOP or an empty side.
+StmtBase* Generator::seqTree(std::vector<StmtBase*>& stmts, size_t first, size_t last) {
+    if (last - first == 1)
+        return chance(10) ? new SEQ(stmts[first], chance(50) ? nullptr : new NOP()) : stmts[first];
+    size_t mid = first + 1 + below(static_cast<unsigned>(last - first - 1));
+    return new SEQ(seqTree(stmts, first, mid), seqTree(stmts, mid, last));
+}
+
+void Generator::straight(unsigned n) {
+    for (unsigned i = 0; i < n; ++i) {
+        if (chance(12)) {
+            std::vector<StmtBase*> group;
+            for (unsigned k = 2 + below(4); k > 0; --k)
+                group.push_back(statement(true));
+            add(seqTree(group, 0, group.size()));
+        } else {
+            add(statement(false));
+        }
+    }
+}
+
+void Generator::loop(unsigned depth, unsigned budget) {
+    DataType t = anyIntType();
+    TEMP* counter = newTemp(t);
+    long long trips = 1 + below(4);
+    bool up = chance(50);
+    addFixed(new MOVE(counter, new CONST(t, up ? 0LL : trips)));
+    LABEL* body = newLabel();
+    LABEL* exit = newLabel();
+    jumpTo(body);
+    block(depth + 1, budget);
+    addFixed(new MOVE(counter, new BINOP(t, up ? PLUS : MINUS, counter, new CONST(t, 1LL))));
+    CONST* bound = new CONST(t, up ? trips : 0LL);
+    switch (below(3)) {
+    case 0: addFixed(new CJUMP(up ? LT : GT, counter, bound, body, exit)); break;
+    case 1: addFixed(new CJUMP(up ? GE : LE, counter, bound, exit, body)); break;
+    default: addFixed(new CJUMP(up ? GT : LT, bound, counter, body, exit)); break;
+    }
+    cur = exit;
+}
+
+void Generator::branch(unsigned depth, unsigned budget) {
+    LABEL* yes = newLabel();
+    LABEL* no = newLabel();
+    LABEL* join = newLabel();
+    if (chance(20)) {
+        addFixed(new CJUMP(pick(relOps), pointerValue(), pointerValue(), yes, no));
+    } else {
+        DataType s = anyIntType();
+        addFixed(new CJUMP(pick(relOps), operand(s, 1, false), operand(s, 1, false), yes, no));
+    }
+    cur = yes;
+    block(depth + 1, budget / 2);
+    jumpTo(join);
+    cur = no;
+    block(depth + 1, budget / 2);
+    jumpTo(join);
+}
+
+void Generator::block(unsigned depth, unsigned budget) {
+    while (budget > 0) {
+        unsigned r = below(100);
+        if (depth < 2 && r < 15 && budget > 4) {
+            loop(depth, budget / 3);
+            budget -= budget / 3 + 1;
+        } else if (depth < 2 && r < 30 && budget > 4) {
+            branch(depth, budget / 2);
+            budget -= budget / 2 + 1;
+        } else {
+            bool longLabel = depth == 0 && chance(10);
+            unsigned n = longLabel ? 25 + below(35) : 1 + below(budget < 10 ? budget : 10);
+            straight(n);
+            budget -= n < budget ? n : budget;
+            if (chance(30))
+                jumpTo(newLabel());
+        }
+    }
+}
+
+void Generator::prologue() {
+    buf = sp->getTemp(POINTER, BUF_BYTES, IN_USE_TEMP);
+    for (uint32_t off = 0; off < BUF_BYTES; off += 4) {
+        DataType t = chance(50) ? INT_S : INT_U;
+        ExprBase* value = chance(30) ? static_cast<ExprBase*>(args[typeIndex(t)]) : constant(t);
+        add(new MOVE(new MEM(t, new BINOP(POINTER, PLUS, buf, intConst(off))), value));
+    }
+    hi = newTemp(POINTER);
+    add(new MOVE(hi, new BINOP(POINTER, PLUS, buf, intConst(HI))));
+    for (unsigned i = 0; i < INT_TYPE_COUNT; ++i) {
+        DataType t = intTypes[i];
+        for (unsigned n = 1 + below(VARS_PER_TYPE_MAX); n > 0; --n) {
+            TEMP* v = newTemp(t);
+            unsigned r = below(3);
+            ExprBase* init = r == 0 ? static_cast<ExprBase*>(args[i])
+                           : r == 1 ? static_cast<ExprBase*>(constant(t))
+                                    : conversion(t, args[below(INT_TYPE_COUNT)]);
+            add(new MOVE(v, init));
+            vars[i].push_back(v);
+        }
+    }
+    for (unsigned n = 1 + below(PTR_VARS_MAX); n > 0; --n) {
+        TEMP* p = newTemp(POINTER);
+        add(new MOVE(p, new BINOP(POINTER, PLUS, buf, intConst(below(PTR_SPAN + 1)))));
+        ptrs.push_back(p);
+    }
+}
+
+// Everything observable goes to `out`: the buffer, each variable, each
+// pointer as its distance from the buffer; the result is a checksum.
+void Generator::epilogue() {
+    TEMP* out = args[4];
+    auto outAt = [&](DataType t, uint32_t off) { return new MEM(t, new BINOP(POINTER, PLUS, out, intConst(off))); };
+    for (uint32_t off = 0; off < BUF_BYTES; off += 4)
+        add(new MOVE(outAt(INT_U, off), new MEM(INT_U, new BINOP(POINTER, PLUS, buf, intConst(off)))));
+    uint32_t off = BUF_BYTES;
+    TEMP* sum = sp->getReturnTemp();
+    add(new MOVE(sum, new CONST(INT_U, 0LL)));
+    for (unsigned i = 0; i < INT_TYPE_COUNT; ++i) {
+        for (TEMP* v : vars[i]) {
+            add(new MOVE(outAt(v->getDataType(), off), v));
+            off += 4;
+            ExprBase* scaled = new BINOP(INT_U, MUL, sum, new CONST(INT_U, 31LL));
+            add(new MOVE(sum, new BINOP(INT_U, XOR, scaled, conversion(INT_U, v))));
+        }
+    }
+    for (TEMP* p : ptrs) {
+        add(new MOVE(outAt(INT_S, off), new BINOP(INT_S, MINUS, conversion(INT_S, p), conversion(INT_S, buf))));
+        off += 4;
+    }
+}
+
+SUBPROG* Generator::run() {
+    prologue();
+    jumpTo(newLabel());
+    block(0, 12 * options.size);
+    epilogue();
+    addFixed(new JUMP(sp->getReturnLabel()));
+    return sp;
+}
+
+} // namespace
+
+std::string functionName(uint32_t seed) { return "rp_" + std::to_string(seed); }
+
+std::string cPrototype(uint32_t seed) {
+    return "unsigned int " + functionName(seed) + "(int, unsigned int, char, unsigned char, char *)";
+}
+
+SUBPROG* build(ICR_file& unit, uint32_t seed, const Options& options, unsigned* removable) {
+    Generator g(unit, seed, options);
+    SUBPROG* s = g.run();
+    if (removable)
+        *removable = g.removable();
+    return s;
+}
+
+std::vector<std::vector<uint32_t>> inputs(uint32_t seed) {
+    std::vector<std::vector<uint32_t>> v = {
+        {0, 0, 0, 0},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFu, 0xFFu},
+        {0x80000000u, 0x80000000u, 0x80u, 0x80u},
+        {0x7FFFFFFFu, 0x7FFFFFFFu, 0x7Fu, 0x7Fu},
+        {1, 1, 1, 1},
+        {static_cast<uint32_t>(-7), 0x9ABCDEF0u, static_cast<uint32_t>(-100) & 0xFF, 200},
+    };
+    std::mt19937 rng(seed ^ 0x5EED5EEDu);
+    for (int i = 0; i < 2; ++i)
+        v.push_back({static_cast<uint32_t>(rng()), static_cast<uint32_t>(rng()), static_cast<uint32_t>(rng() & 0xFF),
+                     static_cast<uint32_t>(rng() & 0xFF)});
+    return v;
+}
+
+} // namespace RandomProgram
+} // namespace ICR
