@@ -1,6 +1,12 @@
 #include "PassRegistry.h"
 
 #include "LivenessAnalysis.h"
+#include "LocalReachingDefs.h"
+#include "MergeBlocks.h"
+#include "OptimizeConst.h"
+#include "OptimizeJump.h"
+#include "OptimizeMemAccess.h"
+#include "RemoveDeadStmts.h"
 
 namespace ICR {
 
@@ -11,10 +17,24 @@ struct PassEntry {
     void (*run)(SUBPROG* s);
 };
 
-void runLiveness(SUBPROG* s) { LivenessAnalysis pass(s); }
+template <class Pass>
+void run(SUBPROG* s) { Pass pass(s); }
+
+// Facts from before an earlier rewrite would be stale.
+template <class Pass>
+void runWithLiveness(SUBPROG* s) {
+    run<LivenessAnalysis>(s);
+    run<Pass>(s);
+}
 
 const PassEntry passTable[] = {
-    {"liveness", runLiveness},
+    {"liveness", run<LivenessAnalysis>},
+    {"reaching-defs", run<LocalReachingDefs>},
+    {"const", run<OptimizeConst>},
+    {"jump", run<OptimizeJump>},
+    {"merge-blocks", run<MergeBlocks>},
+    {"mem-access", runWithLiveness<OptimizeMemAccess>},
+    {"dead-stmts", runWithLiveness<RemoveDeadStmts>},
 };
 
 } // namespace

@@ -10,11 +10,12 @@ namespace ICR {
 class SUBPROG;
 
 // Runs the pass called `name` over `s`; false (and nothing done) when no
-// pass has that name. Passes that read liveness facts get a fresh liveness
-// analysis first.
+// pass has that name. The two passes that read liveness facts (mem-access,
+// dead-stmts) get a fresh liveness analysis first.
 bool runPassByName(const std::string& name, SUBPROG* s);
 
-// Every name runPassByName accepts, in a sensible order of running.
+// Every name runPassByName accepts: liveness, reaching-defs, const, jump,
+// merge-blocks, mem-access, dead-stmts.
 const std::vector<std::string>& passNames();
 
 } // namespace ICR

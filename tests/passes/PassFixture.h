@@ -6,7 +6,9 @@
 
 #include <initializer_list>
 #include <set>
+#include <string>
 
+#include "TreeText.h"
 #include "VornICR.h"
 
 namespace ICR {
@@ -27,6 +29,19 @@ protected:
 
     template <class A>
     static A* annotationOf(TreeBase* n) { return dynamic_cast<A*>(n->getAnnotation()); }
+
+    // One line of text per statement; a removed SEQ child reads "-".
+    static std::string text(StmtBase* s) {
+        if (!s) return "-";
+        if (s->getNodeType() != NODE_SEQ) return TreeText::stmt(s);
+        SEQ* q = static_cast<SEQ*>(s);
+        return "SEQ(" + text(q->getLeft()) + "; " + text(q->getRight()) + ")";
+    }
+    static std::string text(LABEL* l) {
+        std::string all;
+        for (StmtBase* s : l->getStmts()) all += (all.empty() ? "" : " | ") + text(s);
+        return all;
+    }
 
     TEMP* temp(SUBPROG* s, DataType t = INT_S) { return s->getTemp(t, 0, IN_USE_TEMP); }
     static BINOP* plus(ExprBase* a, ExprBase* b) { return new BINOP(INT_S, PLUS, a, b); }
