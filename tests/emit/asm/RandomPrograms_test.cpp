@@ -8,33 +8,35 @@
 //   VORNICR_RANDOM_SEEDS=N       check N programs with fresh seeds (else a fixed set)
 //   VORNICR_RANDOM_FIRST_SEED=S  start at seed S instead (reproduces a run)
 //   VORNICR_RANDOM_SIZE=K        program size, 1 (tiny) .. 8 (default 4)
-//   VORNICR_RANDOM_ASM=0|1       compare the assembly path too
+//   VORNICR_RANDOM_ASM=0|1       skip the assembly path / require it to agree
+//                                (by default it is run and reported, not required)
 //   VORNICR_RANDOM_KEEP=DIR      write the C, assembly and IR listing of each failing program there
 //   VORNICR_RANDOM_REDUCE=S      cut the program of seed S down to the statements its
 //                                assembly fault needs, and print what is left
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
 
-#include "IrInterpreter.h"
-#include "IrText.h"
-#include "RandomProgram.h"
+#include "RandomProgramCheck.h"
 #include "TestSupport.h"
 #include "ir/ICR_file.h"
 
 using namespace ICR;
 using namespace ICR::TestSupport;
+using namespace ICR::RandomProgram;
 
 namespace {
 
-// The assembly comparison stays off until the assembly emitter computes
-// every operator correctly; VORNICR_RANDOM_ASM=1 turns it on.
-constexpr bool ASM_COMPARED_BY_DEFAULT = false;
+// What happens to the assembly path: skipped, run and reported without
+// failing the test, or required to agree.
+enum class AsmCheck { Skipped, Reported, Required };
+const char* const asmCheckName[] = {"skipped", "reported", "required"};
+// Reported until the assembly emitter computes every program correctly;
+// VORNICR_RANDOM_ASM=1 requires it, VORNICR_RANDOM_ASM=0 skips it.
+constexpr AsmCheck ASM_CHECK_BY_DEFAULT = AsmCheck::Reported;
 constexpr uint32_t FIXED_FIRST_SEED = 1;
 constexpr unsigned FIXED_SEED_COUNT = 64;
 constexpr unsigned BATCH = 64;
@@ -44,7 +46,7 @@ struct Config {
     uint32_t firstSeed = FIXED_FIRST_SEED;
     unsigned count = FIXED_SEED_COUNT;
     RandomProgram::Options options;
-    bool compareAsm = ASM_COMPARED_BY_DEFAULT;
+    AsmCheck asmCheck = ASM_CHECK_BY_DEFAULT;
     std::string keepDir;
 };
 
@@ -64,266 +66,12 @@ Config configFromEnvironment() {
     if (const char* k = env("VORNICR_RANDOM_SIZE"))
         c.options.size = static_cast<unsigned>(std::strtoul(k, nullptr, 10));
     if (const char* a = env("VORNICR_RANDOM_ASM"))
-        c.compareAsm = std::string(a) != "0";
+        c.asmCheck = std::string(a) == "0" ? AsmCheck::Skipped : AsmCheck::Required;
     if (const char* d = env("VORNICR_RANDOM_KEEP"))
         c.keepDir = d;
     return c;
 }
 
-std::string hex(const std::vector<uint8_t>& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (uint8_t b : bytes) {
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
-}
-
-// One result line, as the driver prints it.
-std::string resultLine(uint32_t seed, size_t input, uint32_t result, const std::vector<uint8_t>& out) {
-    char head[64];
-    std::snprintf(head, sizeof head, " %zu %08x ", input, result);
-    return RandomProgram::functionName(seed) + head + hex(out);
-}
-
-struct Program {
-    uint32_t seed = 0;
-    std::vector<std::string> expected; // one line per input vector
-    std::string cText;
-    std::string asmText;
-    std::string failure;               // set when the program itself is not usable
-};
-
-// Runs the reference interpreter on every input, with two memory layouts:
-// a result that changes with the layout depends on addresses.
-std::string interpret(SUBPROG* s, uint32_t seed, std::vector<std::string>& lines) {
-    IrInterpreter::Layout other;
-    other.pointerArgBase = 0xF0000000u;
-    other.bufferBase = 0x80000000u;
-    lines.clear();
-    const auto inputs = RandomProgram::inputs(seed);
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        std::vector<uint32_t> args = inputs[i];
-        args.push_back(0); // the out pointer: the interpreter supplies its area
-        IrInterpreter::Outcome a = IrInterpreter::run(s, args, RandomProgram::OUT_BYTES);
-        IrInterpreter::Outcome b = IrInterpreter::run(s, args, RandomProgram::OUT_BYTES, other);
-        if (!a.ok)
-            return "input " + std::to_string(i) + ": " + a.error;
-        if (!b.ok || a.result != b.result || a.out != b.out)
-            return "input " + std::to_string(i) + ": result depends on addresses";
-        lines.push_back(resultLine(seed, i, a.result, a.out));
-    }
-    return "";
-}
-
-// The assembly emitter writes a diagnostic line per subprogram to standard
-// output; it is swallowed so that the test log shows the findings only.
-std::string emit(ICR_file& unit) {
-    std::ostringstream code, protos;
-    captureStdout([&] { unit.decompile(code, protos); });
-    return code.str();
-}
-
-// Builds the program of `seed` for both emitters. The interpreter runs
-// before and after flattening; the two must agree.
-Program makeProgram(uint32_t seed, const RandomProgram::Options& options) {
-    Program p;
-    p.seed = seed;
-    {
-        ICR_file unit(true, false, true);
-        SUBPROG* s = RandomProgram::build(unit, seed, options);
-        std::vector<std::string> flatLines;
-        std::string error = interpret(s, seed, p.expected);
-        unit.flatten();
-        if (error.empty() && (error = interpret(s, seed, flatLines)).empty() && flatLines != p.expected)
-            error = "flattening changed the results";
-        if (!error.empty())
-            p.failure = "IR: " + error;
-        p.cText = emit(unit);
-    }
-    {
-        ICR_file unit(true, true, true);
-        RandomProgram::build(unit, seed, options);
-        unit.flatten();
-        p.asmText = emit(unit);
-    }
-    return p;
-}
-
-// The program as built (before flattening), in the compact listing.
-std::string listingOf(uint32_t seed, const RandomProgram::Options& options, unsigned* removable = nullptr) {
-    ICR_file unit(true, false, true);
-    std::string text = IrText::describe(RandomProgram::build(unit, seed, options, removable));
-    unit.clear();
-    MemMgr::init();
-    return text;
-}
-
-std::string driverSource(const std::vector<const Program*>& programs) {
-    std::ostringstream d;
-    d << "#include <stdio.h>\n#include <string.h>\n#include <stdlib.h>\n#include <unistd.h>\n"
-      << "typedef unsigned int (*rp_fn)(int, unsigned int, char, unsigned char, char *);\n";
-    for (const Program* p : programs)
-        d << RandomProgram::cPrototype(p->seed) << ";\n";
-    d << "static const struct { const char *name; rp_fn fn; unsigned in[8][4]; } programs[] = {\n";
-    for (const Program* p : programs) {
-        d << "  {\"" << RandomProgram::functionName(p->seed) << "\", " << RandomProgram::functionName(p->seed)
-          << ", {";
-        for (const auto& in : RandomProgram::inputs(p->seed))
-            d << "{" << in[0] << "u, " << in[1] << "u, " << in[2] << "u, " << in[3] << "u}, ";
-        d << "}},\n";
-    }
-    d << "};\n"
-      << "int main(int argc, char **argv) {\n"
-      << "  unsigned char out[" << RandomProgram::OUT_BYTES << "];\n"
-      << "  size_t first = argc > 1 ? strtoul(argv[1], 0, 10) : 0;\n"
-      << "  for (size_t p = first; p < sizeof programs / sizeof programs[0]; ++p)\n"
-      << "    for (int i = 0; i < 8; ++i) {\n"
-      << "      const unsigned *in = programs[p].in[i];\n"
-      << "      memset(out, 0, sizeof out);\n"
-      << "      alarm(20);\n"
-      << "      unsigned r = programs[p].fn((int)in[0], in[1], (char)in[2], (unsigned char)in[3], (char *)out);\n"
-      << "      alarm(0);\n"
-      << "      printf(\"%s %d %08x \", programs[p].name, i, r);\n"
-      << "      for (size_t k = 0; k < sizeof out; ++k) printf(\"%02x\", out[k]);\n"
-      << "      printf(\"\\n\");\n"
-      << "      fflush(stdout);\n"
-      << "    }\n"
-      << "  return 0;\n"
-      << "}\n";
-    return d.str();
-}
-
-// Runs the driver over all its programs; a program that crashes or hangs
-// is blamed and the run goes on with the next one. Returns the lines by
-// function name, and the crash status of each blamed program.
-void runDriver(const std::string& exe, const std::vector<const Program*>& programs,
-               std::map<std::string, std::vector<std::string>>& lines, std::map<uint32_t, int>& crashes) {
-    size_t first = 0;
-    while (first < programs.size()) {
-        CommandResult r = run32(exe, std::to_string(first));
-        std::istringstream text(r.output);
-        std::string line;
-        size_t reached = first;
-        while (std::getline(text, line)) {
-            std::string name = line.substr(0, line.find(' '));
-            lines[name].push_back(line);
-            while (reached < programs.size() && RandomProgram::functionName(programs[reached]->seed) != name)
-                ++reached;
-        }
-        if (r.status == 0)
-            return;
-        // The program running when the driver died: the one after the last
-        // complete set of lines.
-        size_t culprit = reached;
-        if (culprit < programs.size() &&
-            lines[RandomProgram::functionName(programs[culprit]->seed)].size() == RandomProgram::inputs(0).size())
-            ++culprit;
-        if (culprit >= programs.size())
-            return;
-        crashes[programs[culprit]->seed] = r.status;
-        first = culprit + 1;
-    }
-}
-
-// Compiles one path (C or assembly) of a batch into a driver program and
-// records, per seed, why that path failed.
-class PathRun {
-public:
-    PathRun(const char* what, std::map<uint32_t, std::string>& failures) : what(what), failures(failures) {}
-
-    void fail(uint32_t seed, const std::string& why) {
-        if (!failures.count(seed))
-            failures[seed] = std::string(what) + ": " + why;
-    }
-
-    // Compares what the driver printed with the expected lines.
-    void check(const std::string& exe, const std::vector<const Program*>& programs) {
-        std::map<std::string, std::vector<std::string>> lines;
-        std::map<uint32_t, int> crashes;
-        runDriver(exe, programs, lines, crashes);
-        for (const Program* p : programs) {
-            if (crashes.count(p->seed)) {
-                fail(p->seed, "crashed or hung (status " + std::to_string(crashes[p->seed]) + ")");
-                continue;
-            }
-            const auto& got = lines[RandomProgram::functionName(p->seed)];
-            for (size_t i = 0; i < p->expected.size(); ++i) {
-                if (i >= got.size() || got[i] != p->expected[i]) {
-                    fail(p->seed, "input " + std::to_string(i) + "\n  expected " + p->expected[i] + "\n  actual   " +
-                                      (i < got.size() ? got[i] : std::string("(nothing)")));
-                    break;
-                }
-            }
-        }
-    }
-
-private:
-    const char* what;
-    std::map<uint32_t, std::string>& failures;
-};
-
-const char* const GCC_C = "gcc -m32 -O1 -fwrapv -w ";
-
-void checkCPath(const std::vector<const Program*>& programs, std::map<uint32_t, std::string>& failures) {
-    PathRun path("C", failures);
-    std::vector<const Program*> usable;
-    std::string all;
-    // Each program is compiled on its own first only when the whole batch
-    // fails, to find the culprit without paying for it in the common case.
-    for (const Program* p : programs)
-        all += p->cText;
-    std::string driver = writeTempFile(driverSource(programs), ".c");
-    std::string exe = tempPath(".c32");
-    std::string source = writeTempFile(all, ".c");
-    CommandResult r = runCommand(GCC_C + std::string("-o ") + shellQuote(exe) + " " + shellQuote(source) + " " +
-                                 shellQuote(driver) + " 2>&1");
-    if (r.status == 0) {
-        path.check(exe, programs);
-        return;
-    }
-    for (const Program* p : programs) {
-        std::string one = writeTempFile(p->cText, ".c");
-        CommandResult c = runCommand(GCC_C + std::string("-c -o /dev/null ") + shellQuote(one) + " 2>&1");
-        if (c.status != 0)
-            path.fail(p->seed, "gcc rejects the text:\n" + c.output.substr(0, 2000));
-        else
-            usable.push_back(p);
-    }
-    if (usable.size() == programs.size())
-        path.fail(programs.front()->seed, "the batch does not link:\n" + r.output.substr(0, 2000));
-    else if (!usable.empty())
-        checkCPath(usable, failures);
-}
-
-void checkAsmPath(const std::vector<const Program*>& programs, std::map<uint32_t, std::string>& failures) {
-    PathRun path("assembly", failures);
-    std::vector<const Program*> usable;
-    std::string objects;
-    for (const Program* p : programs) {
-        std::string source = writeTempFile(p->asmText, ".s");
-        std::string object = source + ".o";
-        CommandResult r = runCommand("as --32 -o " + shellQuote(object) + " " + shellQuote(source) + " 2>&1");
-        if (r.status != 0) {
-            path.fail(p->seed, "as rejects the text:\n" + r.output.substr(0, 2000));
-            continue;
-        }
-        usable.push_back(p);
-        objects += " " + shellQuote(object);
-    }
-    if (usable.empty())
-        return;
-    std::string driver = writeTempFile(driverSource(usable), ".c");
-    std::string exe = tempPath(".asm32");
-    CommandResult r = runCommand("gcc -m32 -O1 -w -o " + shellQuote(exe) + " " + shellQuote(driver) + objects + " 2>&1");
-    if (r.status != 0) {
-        for (const Program* p : usable)
-            path.fail(p->seed, "the batch does not link:\n" + r.output.substr(0, 2000));
-        return;
-    }
-    path.check(exe, usable);
-}
 
 void keep(const Config& config, const Program& p, const std::string& why) {
     if (config.keepDir.empty())
@@ -337,7 +85,7 @@ void keep(const Config& config, const Program& p, const std::string& why) {
 
 struct Tally {
     unsigned programs = 0;
-    std::map<uint32_t, std::string> irFailures, cFailures, asmFailures;
+    Failures irFailures, cFailures, asmFailures;
 };
 
 void runBatch(const Config& config, uint32_t first, unsigned count, Tally& tally) {
@@ -355,7 +103,8 @@ void runBatch(const Config& config, uint32_t first, unsigned count, Tally& tally
     if (usable.empty())
         return;
     checkCPath(usable, tally.cFailures);
-    checkAsmPath(usable, tally.asmFailures);
+    if (config.asmCheck != AsmCheck::Skipped)
+        checkAsmPath(usable, tally.asmFailures);
     for (const Program& p : programs) {
         for (const auto* failures : {&tally.irFailures, &tally.cFailures, &tally.asmFailures})
             if (failures->count(p.seed))
@@ -363,7 +112,7 @@ void runBatch(const Config& config, uint32_t first, unsigned count, Tally& tally
     }
 }
 
-std::string summary(const std::map<uint32_t, std::string>& failures) {
+std::string summary(const Failures& failures) {
     std::ostringstream s;
     s << failures.size() << " failing program(s); seeds:";
     for (const auto& f : failures)
@@ -382,7 +131,8 @@ TEST(RandomPrograms, CAndAssemblyAgreeWithTheIR) {
         GTEST_SKIP() << "cannot build and run 32-bit x86 programs here";
     Config config = configFromEnvironment();
     std::cout << "random programs: seeds " << config.firstSeed << " .. " << config.firstSeed + config.count - 1
-              << ", size " << config.options.size << ", assembly " << (config.compareAsm ? "compared" : "not compared")
+              << ", size " << config.options.size << ", assembly "
+              << asmCheckName[static_cast<int>(config.asmCheck)]
               << std::endl;
     Tally tally;
     for (unsigned done = 0; done < config.count; done += BATCH)
@@ -391,7 +141,7 @@ TEST(RandomPrograms, CAndAssemblyAgreeWithTheIR) {
 
     EXPECT_TRUE(tally.irFailures.empty()) << "programs the generator should not make:\n" << summary(tally.irFailures);
     EXPECT_TRUE(tally.cFailures.empty()) << "C path:\n" << summary(tally.cFailures);
-    if (config.compareAsm)
+    if (config.asmCheck == AsmCheck::Required)
         EXPECT_TRUE(tally.asmFailures.empty()) << "assembly path:\n" << summary(tally.asmFailures);
     else if (!tally.asmFailures.empty())
         std::cout << "assembly path (not compared):\n" << summary(tally.asmFailures) << std::endl;
@@ -399,7 +149,7 @@ TEST(RandomPrograms, CAndAssemblyAgreeWithTheIR) {
 
 // What kind of assembly failure a program shows; empty when it passes.
 std::string asmFault(const Program& p) {
-    std::map<uint32_t, std::string> failures;
+    Failures failures;
     checkAsmPath({&p}, failures);
     if (!failures.count(p.seed))
         return "";
@@ -437,7 +187,7 @@ TEST(RandomPrograms, NarrowDownAnAssemblyFault) {
         }
     }
     Program p = makeProgram(seed, options);
-    std::map<uint32_t, std::string> failures;
+    Failures failures;
     checkAsmPath({&p}, failures);
     std::cout << "seed " << seed << ", size " << options.size << ": " << removable - options.skip.size() << " of "
               << removable << " removable statements left\n\n"

@@ -1,0 +1,269 @@
+#include "RandomProgramCheck.h"
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "IrInterpreter.h"
+#include "IrText.h"
+#include "TestSupport.h"
+#include "ir/ICR_file.h"
+
+namespace ICR {
+namespace RandomProgram {
+
+using namespace TestSupport;
+
+namespace {
+
+std::string hex(const std::vector<uint8_t>& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    for (uint8_t b : bytes) {
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
+// One result line, as the driver prints it.
+std::string resultLine(uint32_t seed, size_t input, uint32_t result, const std::vector<uint8_t>& out) {
+    char head[64];
+    std::snprintf(head, sizeof head, " %zu %08x ", input, result);
+    return functionName(seed) + head + hex(out);
+}
+
+// Runs the reference interpreter on every input, with two memory layouts:
+// a result that changes with the layout depends on addresses.
+std::string interpret(SUBPROG* s, uint32_t seed, std::vector<std::string>& lines) {
+    IrInterpreter::Layout other;
+    other.pointerArgBase = 0xF0000000u;
+    other.bufferBase = 0x80000000u;
+    lines.clear();
+    const auto vectors = inputs(seed);
+    for (size_t i = 0; i < vectors.size(); ++i) {
+        std::vector<uint32_t> args = vectors[i];
+        args.push_back(0); // the out pointer: the interpreter supplies its area
+        IrInterpreter::Outcome a = IrInterpreter::run(s, args, OUT_BYTES);
+        IrInterpreter::Outcome b = IrInterpreter::run(s, args, OUT_BYTES, other);
+        if (!a.ok)
+            return "input " + std::to_string(i) + ": " + a.error;
+        if (!b.ok || a.result != b.result || a.out != b.out)
+            return "input " + std::to_string(i) + ": result depends on addresses";
+        lines.push_back(resultLine(seed, i, a.result, a.out));
+    }
+    return "";
+}
+
+// The assembly emitter writes a diagnostic line per subprogram to standard
+// output; it is swallowed so that the test log shows the findings only.
+std::string emit(ICR_file& unit) {
+    std::ostringstream code, protos;
+    captureStdout([&] { unit.decompile(code, protos); });
+    return code.str();
+}
+
+std::string driverSource(const std::vector<const Program*>& programs) {
+    std::ostringstream d;
+    d << "#include <stdio.h>\n#include <string.h>\n#include <stdlib.h>\n#include <unistd.h>\n"
+      << "typedef unsigned int (*rp_fn)(int, unsigned int, char, unsigned char, char *);\n";
+    for (const Program* p : programs)
+        d << cPrototype(p->seed) << ";\n";
+    d << "static const struct { const char *name; rp_fn fn; unsigned in[8][4]; } programs[] = {\n";
+    for (const Program* p : programs) {
+        d << "  {\"" << functionName(p->seed) << "\", " << functionName(p->seed)
+          << ", {";
+        for (const auto& in : inputs(p->seed))
+            d << "{" << in[0] << "u, " << in[1] << "u, " << in[2] << "u, " << in[3] << "u}, ";
+        d << "}},\n";
+    }
+    d << "};\n"
+      << "int main(int argc, char **argv) {\n"
+      << "  unsigned char out[" << OUT_BYTES << "];\n"
+      << "  size_t first = argc > 1 ? strtoul(argv[1], 0, 10) : 0;\n"
+      << "  for (size_t p = first; p < sizeof programs / sizeof programs[0]; ++p)\n"
+      << "    for (int i = 0; i < 8; ++i) {\n"
+      << "      const unsigned *in = programs[p].in[i];\n"
+      << "      memset(out, 0, sizeof out);\n"
+      << "      alarm(20);\n"
+      << "      unsigned r = programs[p].fn((int)in[0], in[1], (char)in[2], (unsigned char)in[3], (char *)out);\n"
+      << "      alarm(0);\n"
+      << "      printf(\"%s %d %08x \", programs[p].name, i, r);\n"
+      << "      for (size_t k = 0; k < sizeof out; ++k) printf(\"%02x\", out[k]);\n"
+      << "      printf(\"\\n\");\n"
+      << "      fflush(stdout);\n"
+      << "    }\n"
+      << "  return 0;\n"
+      << "}\n";
+    return d.str();
+}
+
+// Runs the driver over all its programs; a program that crashes or hangs
+// is blamed and the run goes on with the next one. Returns the lines by
+// function name, and the crash status of each blamed program.
+void runDriver(const std::string& exe, const std::vector<const Program*>& programs,
+               std::map<std::string, std::vector<std::string>>& lines, std::map<uint32_t, int>& crashes) {
+    size_t first = 0;
+    while (first < programs.size()) {
+        CommandResult r = run32(exe, std::to_string(first));
+        std::istringstream text(r.output);
+        std::string line;
+        size_t reached = first;
+        while (std::getline(text, line)) {
+            std::string name = line.substr(0, line.find(' '));
+            lines[name].push_back(line);
+            while (reached < programs.size() && functionName(programs[reached]->seed) != name)
+                ++reached;
+        }
+        if (r.status == 0)
+            return;
+        // The program running when the driver died: the one after the last
+        // complete set of lines.
+        size_t culprit = reached;
+        if (culprit < programs.size() &&
+            lines[functionName(programs[culprit]->seed)].size() == inputs(0).size())
+            ++culprit;
+        if (culprit >= programs.size())
+            return;
+        crashes[programs[culprit]->seed] = r.status;
+        first = culprit + 1;
+    }
+}
+
+// Compiles one path (C or assembly) of a batch into a driver program and
+// records, per seed, why that path failed.
+class PathRun {
+public:
+    PathRun(const char* what, Failures& failures) : what(what), failures(failures) {}
+
+    void fail(uint32_t seed, const std::string& why) {
+        if (!failures.count(seed))
+            failures[seed] = std::string(what) + ": " + why;
+    }
+
+    // Compares what the driver printed with the expected lines.
+    void check(const std::string& exe, const std::vector<const Program*>& programs) {
+        std::map<std::string, std::vector<std::string>> lines;
+        std::map<uint32_t, int> crashes;
+        runDriver(exe, programs, lines, crashes);
+        for (const Program* p : programs) {
+            if (crashes.count(p->seed)) {
+                fail(p->seed, "crashed or hung (status " + std::to_string(crashes[p->seed]) + ")");
+                continue;
+            }
+            const auto& got = lines[functionName(p->seed)];
+            for (size_t i = 0; i < p->expected.size(); ++i) {
+                if (i >= got.size() || got[i] != p->expected[i]) {
+                    fail(p->seed, "input " + std::to_string(i) + "\n  expected " + p->expected[i] + "\n  actual   " +
+                                      (i < got.size() ? got[i] : std::string("(nothing)")));
+                    break;
+                }
+            }
+        }
+    }
+
+private:
+    const char* what;
+    Failures& failures;
+};
+
+const char* const GCC_C = "gcc -m32 -O1 -fwrapv -w ";
+
+} // namespace
+
+// Builds the program of `seed` for both emitters. The interpreter runs
+// before and after flattening; the two must agree.
+Program makeProgram(uint32_t seed, const Options& options) {
+    Program p;
+    p.seed = seed;
+    {
+        ICR_file unit(true, false, true);
+        SUBPROG* s = build(unit, seed, options);
+        std::vector<std::string> flatLines;
+        std::string error = interpret(s, seed, p.expected);
+        unit.flatten();
+        if (error.empty() && (error = interpret(s, seed, flatLines)).empty() && flatLines != p.expected)
+            error = "flattening changed the results";
+        if (!error.empty())
+            p.failure = "IR: " + error;
+        p.cText = emit(unit);
+    }
+    {
+        ICR_file unit(true, true, true);
+        build(unit, seed, options);
+        unit.flatten();
+        p.asmText = emit(unit);
+    }
+    return p;
+}
+
+// The program as built (before flattening), in the compact listing.
+std::string listingOf(uint32_t seed, const Options& options, unsigned* removable) {
+    ICR_file unit(true, false, true);
+    std::string text = IrText::describe(build(unit, seed, options, removable));
+    unit.clear();
+    MemMgr::init();
+    return text;
+}
+
+void checkCPath(const std::vector<const Program*>& programs, Failures& failures) {
+    PathRun path("C", failures);
+    std::vector<const Program*> usable;
+    std::string all;
+    // Each program is compiled on its own first only when the whole batch
+    // fails, to find the culprit without paying for it in the common case.
+    for (const Program* p : programs)
+        all += p->cText;
+    std::string driver = writeTempFile(driverSource(programs), ".c");
+    std::string exe = tempPath(".c32");
+    std::string source = writeTempFile(all, ".c");
+    CommandResult r = runCommand(GCC_C + std::string("-o ") + shellQuote(exe) + " " + shellQuote(source) + " " +
+                                 shellQuote(driver) + " 2>&1");
+    if (r.status == 0) {
+        path.check(exe, programs);
+        return;
+    }
+    for (const Program* p : programs) {
+        std::string one = writeTempFile(p->cText, ".c");
+        CommandResult c = runCommand(GCC_C + std::string("-c -o /dev/null ") + shellQuote(one) + " 2>&1");
+        if (c.status != 0)
+            path.fail(p->seed, "gcc rejects the text:\n" + c.output.substr(0, 2000));
+        else
+            usable.push_back(p);
+    }
+    if (usable.size() == programs.size())
+        path.fail(programs.front()->seed, "the batch does not link:\n" + r.output.substr(0, 2000));
+    else if (!usable.empty())
+        checkCPath(usable, failures);
+}
+
+void checkAsmPath(const std::vector<const Program*>& programs, Failures& failures) {
+    PathRun path("assembly", failures);
+    std::vector<const Program*> usable;
+    std::string objects;
+    for (const Program* p : programs) {
+        std::string source = writeTempFile(p->asmText, ".s");
+        std::string object = source + ".o";
+        CommandResult r = runCommand("as --32 -o " + shellQuote(object) + " " + shellQuote(source) + " 2>&1");
+        if (r.status != 0) {
+            path.fail(p->seed, "as rejects the text:\n" + r.output.substr(0, 2000));
+            continue;
+        }
+        usable.push_back(p);
+        objects += " " + shellQuote(object);
+    }
+    if (usable.empty())
+        return;
+    std::string driver = writeTempFile(driverSource(usable), ".c");
+    std::string exe = tempPath(".asm32");
+    CommandResult r = runCommand("gcc -m32 -O1 -w -o " + shellQuote(exe) + " " + shellQuote(driver) + objects + " 2>&1");
+    if (r.status != 0) {
+        for (const Program* p : usable)
+            path.fail(p->seed, "the batch does not link:\n" + r.output.substr(0, 2000));
+        return;
+    }
+    path.check(exe, usable);
+}
+
+} // namespace RandomProgram
+} // namespace ICR
