@@ -2,6 +2,8 @@
 // a thousand statements as for one of a hundred thousand.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "BenchRatios.h"
 #include "VornICR.h"
 
@@ -57,9 +59,19 @@ SUBPROG* buildSubprog(ICR_file& unit, long n) {
 
 // Times `measured(subprog)` over a subprogram of state.range(0) statements
 // built afresh (untimed) for every iteration, after the untimed `prepare`.
+// One untimed round first touches the arena blocks the pass will use, as
+// every unit after the first one of a process finds them: otherwise the
+// single round at the large size would time the kernel handing out pages.
 template <class Prepare, class Measured>
 void perStatement(benchmark::State& state, Prepare prepare, Measured measured) {
     const long n = state.range(0);
+    {
+        MemMgr::init();
+        ICR_file warmUp(true, false, false);
+        SUBPROG* f = buildSubprog(warmUp, n);
+        prepare(f);
+        measured(f);
+    }
     for (auto _ : state) {
         state.PauseTiming();
         MemMgr::init();
@@ -85,6 +97,22 @@ void run(SUBPROG* f) { Pass pass(f); }
 // Reference: the default walk alone, to tell a pass's own growth from what
 // the memory hierarchy adds once the tree no longer fits the caches.
 void DefaultWalk(benchmark::State& state) { perStatement(state, nothing, run<AllVisitor>); }
+// Reference for the two passes that read liveness facts: only the reads of
+// those facts (each leaf's annotation and one lookup in its outSet), which
+// already miss the caches once the facts of 100,000 statements are spread
+// over the arena.
+void readFacts(SUBPROG* f) {
+    std::vector<StmtSlot> leaves;
+    unsigned found = 0;
+    for (const auto& entry : f->getAllLabels()) {
+        collectLeaves(entry.second, leaves);
+        for (const StmtSlot& slot : leaves)
+            if (auto* facts = dynamic_cast<LivenessAnnotation*>(slot.stmt->getAnnotation()))
+                found += facts->outSet.contains(slot.stmt);
+    }
+    benchmark::DoNotOptimize(found);
+}
+void ReadLivenessFacts(benchmark::State& state) { perStatement(state, liveness, readFacts); }
 void Liveness(benchmark::State& state) { perStatement(state, nothing, run<LivenessAnalysis>); }
 void ReachingDefs(benchmark::State& state) { perStatement(state, nothing, run<LocalReachingDefs>); }
 void Const(benchmark::State& state) { perStatement(state, nothing, run<OptimizeConst>); }
@@ -95,6 +123,7 @@ void DeadStmts(benchmark::State& state) { perStatement(state, liveness, run<Remo
 
 #define SIZES Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)
 BENCHMARK(DefaultWalk)->SIZES;
+BENCHMARK(ReadLivenessFacts)->SIZES;
 BENCHMARK(Liveness)->SIZES;
 BENCHMARK(ReachingDefs)->SIZES;
 BENCHMARK(Const)->SIZES;
@@ -108,7 +137,7 @@ BENCHMARK(DeadStmts)->SIZES;
 int main(int argc, char** argv) {
     return bench::runWithRatios(
         argc, argv,
-        bench::scaling({"DefaultWalk", "Liveness", "ReachingDefs", "Const", "Jump", "MergeBlocksFacts", "MemAccess",
+        bench::scaling({"DefaultWalk", "ReadLivenessFacts", "Liveness", "ReachingDefs", "Const", "Jump", "MergeBlocksFacts", "MemAccess",
                         "DeadStmts"},
                        kSmall, kLarge));
 }
