@@ -3,6 +3,7 @@
 #include "DecompileC.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -43,14 +44,24 @@ void writeChar(std::ostream& o, const CONST* c) { o << "(char)" << static_cast<i
 void writeInt(std::ostream& o, const CONST* c) { o << static_cast<int32_t>(low32(c)); }
 void writeInt64(std::ostream& o, const CONST* c) { o << c->getIValue() << "LL"; }
 
+// Infinities and NaNs have no literal in C; printf's "inf" and "nan" would
+// not compile, so they are written as constant divisions that yield them.
+bool writeNonFinite(std::ostream& o, double v) {
+    if (std::isfinite(v)) return false;
+    o << (std::isnan(v) ? "(0.0/0.0)" : v > 0 ? "(1.0/0.0)" : "(-1.0/0.0)");
+    return true;
+}
+
 // A stream's default floating-point form: general notation, six digits.
 void writeFloat(std::ostream& o, const CONST* c) {
+    if (writeNonFinite(o, c->getFValue())) return;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%g", static_cast<double>(static_cast<float>(c->getFValue())));
     o << buf;
 }
 
 void writeDouble(std::ostream& o, const CONST* c) {
+    if (writeNonFinite(o, c->getFValue())) return;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%#.17G", c->getFValue());
     o << buf;

@@ -2,6 +2,8 @@
 // compiled by gcc together with a small C driver and run.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdint>
 #include <sstream>
 
@@ -243,6 +245,23 @@ TEST_F(CProgram, EveryDataType) {
     expected += "nter\n";
     expected += std::to_string(4 + 9 + 255) + "\n"; // |-4| + ~(-10) + (unsigned char)UINT64_MAX
     EXPECT_EQ(run(driver), expected);
+}
+
+// Infinities and NaNs have no C literal: their text must still compile and
+// keep its value.
+TEST_F(CProgram, NonFiniteConstants) {
+    const double values[] = {HUGE_VAL, -HUGE_VAL, std::nan("")};
+    std::string driver;
+    for (int k = 0; k < 3; ++k) {
+        std::string name = "nonfinite" + std::to_string(k);
+        SUBPROG* s = unit.createSubprog(k == 1 ? FLOAT : DOUBLE, name.c_str(), true);
+        ret(s, s->getStartLabel(), new CONST(k == 1 ? FLOAT : DOUBLE, values[k]));
+        driver += std::string(k == 1 ? "float " : "double ") + name + "(void);\n";
+    }
+    driver += "int main(void) {\n"
+              "    printf(\"%g %g %d\\n\", nonfinite0(), nonfinite1(), nonfinite2() != nonfinite2());\n"
+              "    return 0;\n}\n";
+    EXPECT_EQ(run(driver), "inf -inf 1\n");
 }
 
 } // namespace
