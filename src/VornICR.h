@@ -29,3 +29,6 @@
 #include "emit/DecompileBase.h"
 #include "emit/c/DecompileC.h"
 #include "emit/asm/DecompileASM.h"
+#include "ir/Verifier.h"
+#include "text/TextReader.h"
+#include "text/TextPrinter.h"

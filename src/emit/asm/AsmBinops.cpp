@@ -18,12 +18,10 @@ const char* const simpleMnemonics[MAX_BINOP] = {
 const char* const signedConditions[6] = {"e", "ne", "l", "le", "g", "ge"};
 const char* const unsignedConditions[6] = {"e", "ne", "b", "be", "a", "ae"};
 
-bool isUnsignedType(DataType t) { return t == INT_U || t == POINTER || t == INT64_U; }
-
 // C's usual conversions: the operation is unsigned when either operand is
-// an unsigned type of at least int size (8-bit operands promote to int).
+// an unsigned value of at least int size (8-bit operands promote to int).
 bool unsignedOperation(ExprBase* l, ExprBase* r) {
-    return isUnsignedType(l->getDataType()) || isUnsignedType(r->getDataType());
+    return DecompileASM::holdsUnsigned(l) || DecompileASM::holdsUnsigned(r);
 }
 
 bool isSignedType(DataType t) {
@@ -62,7 +60,7 @@ void DecompileASM::overwritten(unsigned r) {
 }
 
 unsigned DecompileASM::emitAddLike(BinopKind op, ExprBase* left, ExprBase* right) {
-    unsigned r = valueRegister(left);
+    unsigned r = ownedValueRegister(left);
     line(simpleMnemonics[op] + regName(r, false) + ", " + rightOperand32(right, true));
     overwritten(r);
     return r;
@@ -73,12 +71,12 @@ unsigned DecompileASM::emitAddLike(BinopKind op, ExprBase* left, ExprBase* right
 // (the low 32 bits of a product do not depend on signedness).
 unsigned DecompileASM::emitMul(BinopKind, ExprBase* left, ExprBase* right) {
     ExprAnnotation* L = ensureAnnotation(left);
-    bool narrow = (left->getDataType() == CHAR_U || left->getDataType() == CHAR_S) &&
-                  left->getNodeType() != NODE_CONST;
-    bool inEax = L->reg != NO_REGISTER && !L->indirect && !narrow && regOfWidth(L->reg, DWORD_CLASS) == EAX;
+    bool narrow = isNarrow(left) && left->getNodeType() != NODE_CONST;
+    bool inEax = L->reg != NO_REGISTER && !L->indirect && !narrow && regOfWidth(L->reg, DWORD_CLASS) == EAX &&
+                 !sharedWithOtherValues(EAX, left);
     bool isSigned = isSignedType(left->getDataType());
     if ((!inEax && regBusy[EAX]) || (!isSigned && regBusy[EDX])) {
-        unsigned r = valueRegister(left);
+        unsigned r = ownedValueRegister(left);
         line("imul " + regName(r, false) + ", " + rightOperand32(right, true));
         overwritten(r);
         return r;
@@ -113,7 +111,7 @@ bool DecompileASM::heldInFamily(ExprBase* e, unsigned r) {
 // from the stack.
 unsigned DecompileASM::emitDivMod(BinopKind op, ExprBase* left, ExprBase* right) {
     bool isUnsigned = unsignedOperation(left, right);
-    unsigned r = valueRegister(left);
+    unsigned r = ownedValueRegister(left);
     std::string divisor = rightOperand32(right, true);
     bool pushDivisor = right->getNodeType() == NODE_CONST || heldInFamily(right, EAX) || heldInFamily(right, EDX) ||
                        (right->getNodeType() == NODE_NAME && divisor.compare(0, 6, "OFFSET") == 0);
@@ -142,9 +140,9 @@ unsigned DecompileASM::emitDivMod(BinopKind op, ExprBase* left, ExprBase* right)
 // A variable shift count must be in cl; ecx is saved around the shift when
 // it serves another value of the statement.
 unsigned DecompileASM::emitShift(BinopKind op, ExprBase* left, ExprBase* right) {
-    const bool arithmetic = op == RSHIFT && !isUnsignedType(left->getDataType());
+    const bool arithmetic = op == RSHIFT && !holdsUnsigned(left);
     const std::string mnemonic = op == LSHIFT ? "shl " : (arithmetic ? "sar " : "shr ");
-    unsigned r = valueRegister(left);
+    unsigned r = ownedValueRegister(left);
     if (right->getNodeType() == NODE_CONST) {
         long long count = static_cast<CONST*>(right)->getIValue() & 31;
         line(mnemonic + regName(r, false) + ", " + std::to_string(count));
@@ -180,7 +178,7 @@ void DecompileASM::truthValue(unsigned r, const char* condition) {
 }
 
 unsigned DecompileASM::emitLogical(BinopKind op, ExprBase* left, ExprBase* right) {
-    unsigned r = valueRegister(left);
+    unsigned r = ownedValueRegister(left);
     if (right->getNodeType() == NODE_CONST) {
         bool rightTrue = immediate(static_cast<CONST*>(right), DWORD_CLASS) != "0";
         if (op == AND && !rightTrue)
@@ -192,7 +190,7 @@ unsigned DecompileASM::emitLogical(BinopKind op, ExprBase* left, ExprBase* right
         overwritten(r);
         return r;
     }
-    unsigned s = valueRegister(right);
+    unsigned s = ownedValueRegister(right);
     if (s == r) {
         truthValue(r, "ne");
         overwritten(r);
@@ -217,7 +215,7 @@ unsigned DecompileASM::emitRelational(BinopKind op, ExprBase* left, ExprBase* ri
     unsigned r = valueRegister(left);
     line("cmp " + regName(r, false) + ", " + rightOperand32(right, true));
     unsigned d = allocDwordRegister();
-    if (d == NO_REGISTER) d = r;
+    if (d == NO_REGISTER) d = sharedWithOtherValues(r, left) ? ownedValueRegister(left) : r;
     const std::string flag = regName(regOfWidth(d, HIGH_BYTE_CLASS), false);
     line(std::string("set") + conditionCode(op, unsignedOperation(left, right)) + " " + flag);
     line("movzx " + regName(d, false) + ", " + flag);
@@ -228,14 +226,15 @@ unsigned DecompileASM::emitRelational(BinopKind op, ExprBase* left, ExprBase* ri
 unsigned DecompileASM::emitUnary(UNOP* u) {
     ExprBase* o = u->getExpr();
     UnopKind op = u->getOp();
-    unsigned r = valueRegister(o);
+    Conversion conversion = conversionOf(op);
+    bool narrows = conversion == TO_UCHAR || conversion == TO_SCHAR;
+    unsigned r = (conversion == NOT_A_CONVERSION || narrows) ? ownedValueRegister(o) : valueRegister(o);
     switch (op) {
     case NEG: line("neg " + regName(r, false)); break;
     case BITWISE_NOT: line("not " + regName(r, false)); break;
     case NOT: truthValue(r, "e"); break;
     case ABS: {
-        DataType t = o->getDataType();
-        if (isUnsignedType(t) || t == CHAR_U) return r; // never negative
+        if (holdsUnsigned(o) || (isNarrow(o) && o->getDataType() == CHAR_U)) return r; // never negative
         unsigned s = allocDwordRegister();
         line("mov " + regName(s, false) + ", " + regName(r, false));
         line("sar " + regName(s, false) + ", 31");
@@ -244,11 +243,15 @@ unsigned DecompileASM::emitUnary(UNOP* u) {
         releaseScratch(s);
         break;
     }
-    default:
-        // Conversions among 8-bit, 32-bit and pointer values: the value,
-        // extended by the operand's type, is already in r; an 8-bit result
-        // is its low byte.
-        return r;
+    default: {
+        // Conversions among 8-bit, 32-bit and pointer values: the promoted
+        // operand is already in r; a cast to an 8-bit type keeps the low
+        // byte, extended as that type.
+        if (!narrows) return r;
+        const std::string low = regName(regOfWidth(r, BYTE_CLASS), false);
+        line((conversion == TO_SCHAR ? "movsx " : "movzx ") + regName(r, false) + ", " + low);
+        break;
+    }
     }
     overwritten(r);
     return r;

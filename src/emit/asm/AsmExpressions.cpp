@@ -115,8 +115,15 @@ bool DecompileASM::prepareIndexedOperands(MEM* m, IndexedAddress& addr) {
         if (fresh) addr.last = r;
         return r;
     };
-    if (!leftConst || (b->getOp() == MINUS && !rightConst)) addr.left = load(left);
+    bool leftChanges = b->getOp() == MINUS && !rightConst;
+    if (!leftConst || leftChanges) addr.left = load(left);
     if (!rightConst) addr.right = load(right);
+    if (leftChanges && sharedWithOtherValues(addr.left, left)) {
+        unsigned fresh = allocDwordRegister();
+        line("mov " + regName(fresh, false) + ", " + regName(addr.left, false));
+        bindRegister(left, fresh, false);
+        addr.left = fresh;
+    }
     if (addr.last == NO_REGISTER) addr.last = addr.left != NO_REGISTER ? addr.left : addr.right;
     std::string leftText = addr.left != NO_REGISTER ? regName(addr.left, false)
                                                     : immediate(static_cast<CONST*>(left), DWORD_CLASS);
@@ -148,7 +155,10 @@ unsigned DecompileASM::loadIndexed(MEM* m) {
         m->accept(this);
         return valueRegister(m);
     }
-    unsigned d = addr.last != NO_REGISTER ? addr.last : allocDwordRegister();
+    unsigned d = addr.last;
+    auto* address = static_cast<BINOP*>(m->getExpr());
+    if (d == NO_REGISTER || sharedWithOtherValues(d, address->getLeft(), address->getRight()))
+        d = allocDwordRegister();
     line(loadMnemonic(m, d) + regName(d, false) + ", " + narrowKeyword(m) + "[" + addr.text + "]");
     evictOverlapping(d);
     setRegBusy(d, true);

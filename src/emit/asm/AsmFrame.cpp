@@ -191,8 +191,7 @@ void DecompileASM::emitArgument(ExprBase* a, unsigned g, unsigned& off) {
         }
         off -= 4;
     }
-    DataType t = a->getDataType();
-    bool narrow = (t == CHAR_U || t == CHAR_S) && a->getNodeType() != NODE_CONST;
+    bool narrow = isNarrow(a) && a->getNodeType() != NODE_CONST;
     if (narrow)
         line(extendMnemonic(a) + staging + ", " + byteOperandText(a));
     else
@@ -208,7 +207,7 @@ void DecompileASM::emitArgument(ExprBase* a, unsigned g, unsigned& off) {
 void DecompileASM::emitAlloca(CALL* c) {
     ExprBase* size = c->getArgs().front();
     size->accept(this);
-    const std::string r = regName(valueRegister(size), false);
+    const std::string r = regName(ownedValueRegister(size), false);
     line("add " + r + ", 15 # alloca");
     line("shr " + r + ", 4");
     line("sal " + r + ", 4");

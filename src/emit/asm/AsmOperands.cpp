@@ -107,7 +107,8 @@ unsigned DecompileASM::loadToRegister(ExprBase* e, bool) {
     }
     DataType t = e->getDataType();
     if (t != VOID) {
-        unsigned view = regOfWidth(a->reg, valueWidths[t % DATATYPE_COUNT]);
+        WidthClass w = (isByteType(t) && !isNarrow(e)) ? DWORD_CLASS : valueWidths[t % DATATYPE_COUNT];
+        unsigned view = regOfWidth(a->reg, w);
         if (view != NO_REGISTER) a->reg = static_cast<RegCode>(view);
     }
     setRegBusy(a->reg, true);
@@ -119,7 +120,7 @@ unsigned DecompileASM::loadToRegister(ExprBase* e, bool) {
 // the caller may read and overwrite; e is bound to it.
 unsigned DecompileASM::valueRegister(ExprBase* e) {
     ExprAnnotation* a = ensureAnnotation(e);
-    bool narrow = isByteType(e->getDataType());
+    bool narrow = isNarrow(e);
     if (e->getNodeType() == NODE_CONST) {
         unsigned r = allocDwordRegister();
         line("mov " + regName(r, false) + ", " + immediate(static_cast<CONST*>(e), DWORD_CLASS));
@@ -128,7 +129,9 @@ unsigned DecompileASM::valueRegister(ExprBase* e) {
     }
     if (a->reg != NO_REGISTER && a->indirect) {
         unsigned r = regOfWidth(a->reg, DWORD_CLASS);
-        line(loadMnemonic(e, r) + regName(r, false) + ", " + operandText(e, true));
+        std::string source = operandText(e, true);
+        if (sharedWithOtherValues(r, e)) r = allocDwordRegister(); // the address serves another operand too
+        line(loadMnemonic(e, r) + regName(r, false) + ", " + source);
         evictOverlapping(r);
         setRegBusy(r, true);
         bindRegister(e, r, false);
@@ -148,12 +151,38 @@ unsigned DecompileASM::valueRegister(ExprBase* e) {
     return r;
 }
 
+// Whether a node other than `self` and `other` needs what r holds: a value
+// or an address that exists nowhere else. Cached temporaries do not count,
+// their slots are up to date.
+bool DecompileASM::sharedWithOtherValues(unsigned r, ExprBase* self, ExprBase* other) const {
+    unsigned family = regOfWidth(r, DWORD_CLASS);
+    for (ExprBase* h : holders) {
+        if (!h || h == self || h == other) continue;
+        ExprAnnotation* a = annotationOf(h);
+        if (regOfWidth(a->reg, DWORD_CLASS) != family) continue;
+        if (h->getNodeType() != NODE_TEMP || a->indirect) return true;
+    }
+    return false;
+}
+
+// Like valueRegister, for a caller that overwrites the register: when the
+// register also serves another operand of the statement, the value is
+// copied to a register of its own first.
+unsigned DecompileASM::ownedValueRegister(ExprBase* e) {
+    unsigned r = valueRegister(e);
+    if (!sharedWithOtherValues(r, e)) return r;
+    unsigned fresh = allocDwordRegister();
+    line("mov " + regName(fresh, false) + ", " + regName(r, false));
+    bindRegister(e, fresh, false);
+    return fresh;
+}
+
 // The value of s as the source of a store of width w: an immediate, a
 // register, or (when allowed and of the same width) a memory operand.
 std::string DecompileASM::sourceText(ExprBase* s, WidthClass w, bool memoryAllowed) {
     if (s->getNodeType() == NODE_CONST) return immediate(static_cast<CONST*>(s), w);
     ExprAnnotation* a = ensureAnnotation(s);
-    bool narrow = isByteType(s->getDataType());
+    bool narrow = isNarrow(s);
     if (s->getNodeType() == NODE_NAME && a->text.compare(0, 12, OFFSET_PREFIX) == 0)
         return std::string(a->text.c_str());
     if (a->reg != NO_REGISTER && !a->indirect) {
@@ -176,7 +205,7 @@ std::string DecompileASM::rightOperand32(ExprBase* right, bool immediateAllowed)
         if (right->getNodeType() == NODE_CONST) return immediate(static_cast<CONST*>(right), DWORD_CLASS);
         return std::string(a->text.c_str());
     }
-    if (isByteType(right->getDataType())) return regName(valueRegister(right), false);
+    if (isNarrow(right)) return regName(valueRegister(right), false);
     if (a->reg != NO_REGISTER && !a->indirect) return regName(regOfWidth(a->reg, DWORD_CLASS), false);
     return operandText(right, true);
 }

@@ -157,7 +157,8 @@ bool DecompileASM::compareOperands(CJUMP* c) {
     };
     DataType lt = left->getDataType();
     DataType rt = right->getDataType();
-    if (isByteType(lt) && lt == rt) {
+    bool narrowLeft = isNarrow(left);
+    if (narrowLeft && isNarrow(right) && lt == rt) {
         std::string l;
         if (inRegister(left))
             l = regName(regOfWidth(annotationOf(left)->reg, BYTE_CLASS), false);
@@ -178,13 +179,13 @@ bool DecompileASM::compareOperands(CJUMP* c) {
         return lt == CHAR_U;
     }
     std::string l;
-    if (inRegister(left) && !isByteType(lt))
+    if (inRegister(left) && !narrowLeft)
         l = regName(regOfWidth(annotationOf(left)->reg, DWORD_CLASS), false);
-    else if (isMemory(left) && !isByteType(lt))
+    else if (isMemory(left) && !narrowLeft)
         l = operandText(left, true);
     else
         l = regName(valueRegister(left), false);
-    std::string r = (isMemory(left) && isMemory(right) && !isByteType(lt)) ? regName(valueRegister(right), false)
+    std::string r = (isMemory(left) && isMemory(right) && !narrowLeft) ? regName(valueRegister(right), false)
                                                                              : rightOperand32(right, true);
     line("cmp " + l + ", " + r);
     return isUnsignedComparison(left, right);

@@ -82,6 +82,14 @@ public:
     // description of the problem.
     static TreeBase* firstUntranslatableNode(const ICR_file& unit, std::string* reason = nullptr);
 
+    // The cast a conversion operator stands for.
+    enum Conversion { NOT_A_CONVERSION, KEEP, TO_UCHAR, TO_SCHAR, TO_INT, TO_UINT };
+    static Conversion conversionOf(UnopKind op);
+    // An 8-bit value in storage, read as a byte (an operator's result never is).
+    static bool isNarrow(ExprBase* e);
+    // Whether C computes with the value as unsigned (after promotion).
+    static bool holdsUnsigned(ExprBase* e);
+
     // Register model, exposed for the emitter's own tests.
     static std::string regName(unsigned r, bool indirect);
     static unsigned regOfWidth(unsigned r, WidthClass w);
@@ -120,6 +128,8 @@ private:
     std::string immediate(CONST* c, WidthClass w);
     unsigned loadToRegister(ExprBase* e, bool claim);
     unsigned valueRegister(ExprBase* e);
+    unsigned ownedValueRegister(ExprBase* e);
+    bool sharedWithOtherValues(unsigned r, ExprBase* self, ExprBase* other = nullptr) const;
     std::string sourceText(ExprBase* s, WidthClass w, bool memoryAllowed);
     std::string rightOperand32(ExprBase* right, bool immediateAllowed);
     std::string extendMnemonic(ExprBase* e);

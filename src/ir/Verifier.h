@@ -1,0 +1,67 @@
+// Checks that a unit meets what the passes, dumps and emitters assume of
+// their input: every temporary, label and name is used in the subprogram
+// (or unit) that owns it, jumps lead to labels of their own subprogram,
+// operands are present and enumeration values are in range, and so on.
+// The verifier only reads the unit; it changes nothing.
+#pragma once
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "ICR_file.h"
+
+namespace ICR {
+
+struct VerifierProblem {
+    TreeBase* node;   // the node the problem concerns
+    SUBPROG* subprog; // the subprogram it was found in; null at unit level
+    std::string message;
+};
+
+class Verifier {
+public:
+    // Checks the whole unit at once.
+    explicit Verifier(const ICR_file& unit);
+
+    bool isValid() const { return problems.empty(); }
+    // Every problem found, in the order of the unit's names, subprograms,
+    // labels (ascending id) and statements.
+    const std::vector<VerifierProblem>& getProblems() const { return problems; }
+
+private:
+    void checkGlobalName(NAME* n);
+    void checkSubprog(SUBPROG* s);
+    void checkLocalNames(SUBPROG* s);
+    void checkNameContents(NAME* n);
+    void checkLabel(LABEL* l);
+    void checkStmt(StmtBase* s, const char* where);
+    void checkJump(JUMP* j);
+    void checkCJump(CJUMP* j);
+    void checkExpr(ExprBase* e, TreeBase* parent, const char* where);
+    void checkChildren(ExprBase* e);
+    void checkCall(CALL* c);
+    void checkTempUse(TEMP* t);
+    void checkNameUse(NAME* n);
+    void checkLabelRef(LABEL* l, TreeBase* user, const char* what);
+    void report(TreeBase* node, std::string message);
+
+    std::string subprogText() const;
+
+    const ICR_file& unit;
+    std::unordered_set<const NAME*> globals;
+    SUBPROG* current = nullptr;
+    std::unordered_set<const TEMP*> temps;
+    std::unordered_set<const NAME*> locals;
+    std::unordered_set<const LABEL*> labels;
+    // Interior expression nodes already checked, so a node shared by
+    // several parents is checked (and reported) once.
+    std::unordered_set<const ExprBase*> seen;
+    std::vector<VerifierProblem> problems;
+};
+
+// How the verifier and the IR text refer to nodes: "t5", "L3", "nl2" for a
+// local name, "ng0" for a global one.
+std::string nodeRefText(TreeBase* n);
+
+} // namespace ICR

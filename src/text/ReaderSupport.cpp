@@ -1,0 +1,76 @@
+#include "ReaderSupport.h"
+
+#include "TextLiterals.h"
+
+namespace ICR {
+namespace text {
+
+void fail(SrcPos pos, std::string message) { throw ReadFailure{pos, std::move(message)}; }
+
+uint32_t Items::next(const char* expected) {
+    if (atEnd()) missing(expected);
+    return doc.child(list, at++);
+}
+
+std::string_view Items::symbol(const char* expected) {
+    const SNode& n = doc.node(next(expected));
+    if (n.kind != SKind::Symbol) unexpected(n, expected);
+    return doc.text(n);
+}
+
+std::string Items::string(const char* expected) {
+    const SNode& n = doc.node(next(expected));
+    if (n.kind != SKind::String) unexpected(n, expected);
+    std::string_view s = doc.text(n);
+    if (s.find('\0') != std::string_view::npos)
+        unexpected(n, std::string(expected) + " without NUL bytes");
+    return std::string(s);
+}
+
+const SNode& Items::sublist(const char* expected) {
+    const SNode& n = doc.node(next(expected));
+    if (n.kind != SKind::List) unexpected(n, expected);
+    return n;
+}
+
+void Items::end(const char* context) {
+    if (!atEnd()) unexpected(peek(), std::string("')' ending ") + context);
+}
+
+void Items::unexpected(const SNode& n, const std::string& expected) const {
+    fail(n.pos, "expected " + expected + ", found " + doc.describe(n));
+}
+
+void Items::missing(const std::string& expected) const {
+    fail(list.end, "expected " + expected + ", found ')'");
+}
+
+std::string_view headOf(const SDocument& doc, const SNode& n) {
+    if (n.kind != SKind::List || n.size == 0) return {};
+    const SNode& head = doc.node(doc.child(n, 0));
+    return head.kind == SKind::Symbol ? doc.text(head) : std::string_view();
+}
+
+bool parseRef(std::string_view s, std::string_view prefix, uint32_t& id) {
+    if (s.substr(0, prefix.size()) != prefix) return false;
+    return parseUnsigned(s.substr(prefix.size()), MAX_ID, id);
+}
+
+uint32_t expectRef(Items& items, std::string_view prefix, const char* expected) {
+    if (items.atEnd()) items.missing(expected);
+    const SNode& n = items.peek();
+    uint32_t id = 0;
+    if (!parseRef(items.symbol(expected), prefix, id)) items.unexpected(n, expected);
+    return id;
+}
+
+int expectEnum(Items& items, const char* (*nameOf)(int), int count, const char* expected) {
+    if (items.atEnd()) items.missing(expected);
+    const SNode& n = items.peek();
+    int v = lookupName(nameOf, count, items.symbol(expected));
+    if (v < 0) items.unexpected(n, expected);
+    return v;
+}
+
+} // namespace text
+} // namespace ICR

@@ -1,0 +1,69 @@
+// Internals shared by the parts of the IR text reader: the failure that
+// ends a read, a cursor over the elements of a list, and reference atoms.
+// Not installed as part of the interface's meaning; used by src/text only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "SExpr.h"
+
+namespace ICR {
+namespace text {
+
+// Thrown inside the reader only; TextReader::read turns it into a
+// diagnostic and never lets it escape.
+struct ReadFailure {
+    SrcPos pos;
+    std::string message;
+};
+
+[[noreturn]] void fail(SrcPos pos, std::string message);
+
+// Ids of temporaries, labels and names are below this bound, so that ids
+// skipped by a text cost bounded work to reproduce.
+constexpr uint32_t MAX_ID = 10000000;
+
+// Walks the elements of one list after its head.
+class Items {
+public:
+    Items(const SDocument& doc, const SNode& list, uint32_t skip = 1)
+        : doc(doc), list(list), at(skip) {}
+
+    bool atEnd() const { return at >= list.size; }
+    const SNode& peek() const { return doc.node(doc.child(list, at)); }
+    bool peekIsSymbol() const { return !atEnd() && peek().kind == SKind::Symbol; }
+    bool peekIsSymbol(std::string_view s) const { return peekIsSymbol() && doc.text(peek()) == s; }
+    // The next element; fails naming `expected` when the list has ended.
+    uint32_t next(const char* expected);
+    std::string_view symbol(const char* expected);
+    // A string without NUL bytes (it becomes a C string in the library).
+    std::string string(const char* expected);
+    const SNode& sublist(const char* expected);
+    // Fails unless the list has ended: "expected ')' ..., found X".
+    void end(const char* context);
+    [[noreturn]] void unexpected(const SNode& n, const std::string& expected) const;
+    [[noreturn]] void missing(const std::string& expected) const;
+    SrcPos listPos() const { return list.pos; }
+
+private:
+    const SDocument& doc;
+    const SNode& list;
+    uint32_t at;
+};
+
+// The head symbol of a list, or "" when it has none.
+std::string_view headOf(const SDocument& doc, const SNode& n);
+
+// "t5" -> 5 with prefix "t"; false when `s` is not prefix + decimal id.
+bool parseRef(std::string_view s, std::string_view prefix, uint32_t& id);
+
+// Reads a reference atom of the given prefix, failing with the expectation.
+uint32_t expectRef(Items& items, std::string_view prefix, const char* expected);
+
+// Reads an enumeration value by its printed name.
+int expectEnum(Items& items, const char* (*nameOf)(int), int count, const char* expected);
+
+} // namespace text
+} // namespace ICR

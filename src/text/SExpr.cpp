@@ -1,0 +1,219 @@
+#include "SExpr.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "TextLiterals.h"
+
+namespace ICR {
+namespace text {
+
+struct SDocument::Lexer {
+    std::string_view src;
+    size_t at = 0;
+    SrcPos pos;
+
+    bool atEnd() const { return at >= src.size(); }
+    char peek() const { return src[at]; }
+    void advance() {
+        if (src[at] == '\n') {
+            ++pos.line;
+            pos.column = 1;
+        } else {
+            ++pos.column;
+        }
+        ++at;
+    }
+    void skipBlanksAndComments() {
+        while (!atEnd()) {
+            char c = peek();
+            if (c == ';') {
+                while (!atEnd() && peek() != '\n') advance();
+            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                advance();
+            } else {
+                return;
+            }
+        }
+    }
+};
+
+namespace {
+
+bool isDelimiter(char c) {
+    return c == '(' || c == ')' || c == '"' || c == ';' || c == ' ' || c == '\t' || c == '\n' ||
+           c == '\r';
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The byte an escape letter stands for; -1 for an unknown escape.
+int escapedByte(char c) {
+    switch (c) {
+    case '\\': return '\\';
+    case '"': return '"';
+    case 'n': return '\n';
+    case 't': return '\t';
+    case 'r': return '\r';
+    default: return -1;
+    }
+}
+
+} // namespace
+
+bool SDocument::parse(std::string_view source, std::string& error, SrcPos& errorPos) {
+    src = source;
+    nodes.clear();
+    kids.clear();
+    top.clear();
+    pending.clear();
+    strings.clear();
+    Lexer lx;
+    lx.src = source;
+    for (;;) {
+        lx.skipBlanksAndComments();
+        if (lx.atEnd()) return true;
+        uint32_t index;
+        if (lx.peek() == ')') {
+            err = "expected '(' or end of input, found ')'";
+            errPos = lx.pos;
+        } else if (parseElement(lx, 0, index)) {
+            top.push_back(index);
+            continue;
+        }
+        error = err;
+        errorPos = errPos;
+        return false;
+    }
+}
+
+bool SDocument::parseElement(Lexer& lx, uint32_t depth, uint32_t& index) {
+    SrcPos start = lx.pos;
+    char c = lx.peek();
+    if (c == '"') return parseString(lx, index);
+    if (c != '(') {
+        size_t from = lx.at;
+        while (!lx.atEnd() && !isDelimiter(lx.peek())) lx.advance();
+        index = static_cast<uint32_t>(nodes.size());
+        nodes.push_back({SKind::Symbol, start, start, static_cast<uint32_t>(from),
+                         static_cast<uint32_t>(lx.at - from)});
+        return true;
+    }
+    if (depth >= MAX_NESTING) {
+        err = "expected at most " + std::to_string(MAX_NESTING) +
+              " nested lists, found a deeper nesting";
+        errPos = start;
+        return false;
+    }
+    lx.advance();
+    size_t mark = pending.size();
+    for (;;) {
+        lx.skipBlanksAndComments();
+        if (lx.atEnd()) {
+            err = "expected ')' closing the list opened at line " + std::to_string(start.line) +
+                  ", column " + std::to_string(start.column) + ", found end of input";
+            errPos = lx.pos;
+            return false;
+        }
+        if (lx.peek() == ')') break;
+        uint32_t childIndex;
+        if (!parseElement(lx, depth + 1, childIndex)) return false;
+        pending.push_back(childIndex);
+    }
+    SrcPos close = lx.pos;
+    lx.advance();
+    index = static_cast<uint32_t>(nodes.size());
+    nodes.push_back({SKind::List, start, close, static_cast<uint32_t>(kids.size()),
+                     static_cast<uint32_t>(pending.size() - mark)});
+    kids.insert(kids.end(), pending.begin() + mark, pending.end());
+    pending.resize(mark);
+    return true;
+}
+
+bool SDocument::parseString(Lexer& lx, uint32_t& index) {
+    SrcPos start = lx.pos;
+    size_t from = strings.size();
+    lx.advance();
+    for (;;) {
+        if (lx.atEnd()) {
+            err = "expected '\"' closing the string, found end of input";
+            errPos = lx.pos;
+            return false;
+        }
+        char c = lx.peek();
+        if (c == '"') break;
+        if (c != '\\') {
+            strings.push_back(c);
+            lx.advance();
+            continue;
+        }
+        SrcPos escPos = lx.pos;
+        size_t escAt = lx.at;
+        lx.advance();
+        int byte = -1;
+        if (!lx.atEnd() && lx.peek() == 'x') {
+            lx.advance();
+            int hi = lx.atEnd() ? -1 : hexValue(lx.peek());
+            if (hi >= 0) lx.advance();
+            int lo = lx.atEnd() || hi < 0 ? -1 : hexValue(lx.peek());
+            if (lo >= 0) {
+                lx.advance();
+                byte = hi * 16 + lo;
+            }
+        } else if (!lx.atEnd()) {
+            byte = escapedByte(lx.peek());
+            if (byte >= 0) lx.advance();
+        }
+        if (byte < 0) {
+            std::string found;
+            appendQuoted(found, src.substr(escAt, std::min<size_t>(lx.at + 1, src.size()) - escAt));
+            err = "expected an escape \\\\, \\\", \\n, \\t, \\r or \\xHH, found " + found;
+            errPos = escPos;
+            return false;
+        }
+        strings.push_back(static_cast<char>(byte));
+    }
+    lx.advance();
+    index = static_cast<uint32_t>(nodes.size());
+    nodes.push_back({SKind::String, start, start, static_cast<uint32_t>(from),
+                     static_cast<uint32_t>(strings.size() - from)});
+    return true;
+}
+
+std::string_view SDocument::text(const SNode& atom) const {
+    if (atom.kind == SKind::String) return std::string_view(strings).substr(atom.begin, atom.size);
+    return src.substr(atom.begin, atom.size);
+}
+
+std::string SDocument::describe(const SNode& n) const {
+    std::string out;
+    switch (n.kind) {
+    case SKind::Symbol:
+        // A symbol may hold any byte; quoting keeps the message printable.
+        appendQuoted(out, text(n));
+        out.front() = out.back() = '\'';
+        return out;
+    case SKind::String:
+        out = "string ";
+        appendQuoted(out, text(n).substr(0, 40));
+        return out;
+    case SKind::List:
+        break;
+    }
+    if (n.size == 0) return "()";
+    const SNode& head = node(child(n, 0));
+    if (head.kind != SKind::Symbol) return "a list";
+    std::string quoted;
+    appendQuoted(quoted, text(head).substr(0, 40));
+    out = "(" + quoted.substr(1, quoted.size() - 2);
+    out += n.size > 1 ? " ...)" : ")";
+    return out;
+}
+
+} // namespace text
+} // namespace ICR

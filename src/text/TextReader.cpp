@@ -1,0 +1,467 @@
+#include "TextReader.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "../ir/Verifier.h"
+#include "TextBodyReader.h"
+#include "TextLiterals.h"
+
+namespace ICR {
+
+using namespace text;
+
+std::string TextDiagnostic::text() const {
+    return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": error: " + message;
+}
+
+namespace {
+
+std::string quotedName(const ArenaString& s) { return "'" + std::string(s.c_str()) + "'"; }
+
+// Builds a unit from a parsed text, in an order that reproduces what the
+// text describes through the public interface: detached calls for the
+// call-prototype map first (so every one of them is recorded), then the
+// global names, with each subprogram created just before the first global
+// SUBPROG_REF name of it that is not marked `prototype` (such a name was
+// made after its subprogram, so it needs no prototype), then the remaining
+// subprograms, then the subprograms' bodies.
+class UnitBuilder {
+public:
+    UnitBuilder(const SDocument& doc, const TextReadOptions& options) : doc(doc), options(options) {}
+
+    std::unique_ptr<ICR_file> build();
+    std::vector<std::pair<TreeBase*, SrcPos>> positions;
+
+private:
+    struct SubprogItem {
+        uint32_t item;  // position among the unit's items
+        uint32_t index; // the (SUBPROG ...) list
+        SUBPROG* subprog;
+    };
+
+    void readFlags(Items& items);
+    void collectItems(Items& items);
+    void callPrototype(const SNode& n);
+    void createSubprog(SubprogItem& s);
+    std::string subprogName(const SubprogItem& s);
+    void createSubprogsUpTo(size_t count);
+    void orderSubprogRef(Items& items, const std::string& text, SrcPos at);
+    void globalName(const SNode& n, uint32_t item);
+    NAME* nameContents(Items& items, Scope& scope, NameKind kind, SrcPos at);
+    void subprogBody(const SubprogItem& s);
+    void createLabels(const SNode& list, SUBPROG* sp);
+    void temp(Items& items, Scope& scope, bool buffer);
+    void returnTemp(Items& items, Scope& scope, const SNode& decl);
+    void localName(Items& items, Scope& scope);
+    void label(Items& items, Scope& scope);
+    TempState tempState(Items& items, TempState byDefault);
+
+    const SDocument& doc;
+    TextReadOptions options;
+    std::unique_ptr<ICR_file> unit;
+    bool gcc = false;
+    bool asmMode = false;
+    std::vector<uint32_t> protoItems;
+    std::vector<std::pair<uint32_t, uint32_t>> globalItems; // (item, list)
+    std::vector<SubprogItem> subprogs;
+    size_t createdSubprogs = 0;
+    std::unordered_map<std::string, size_t> firstSubprogNamed;
+    std::vector<NAME*> globals;
+    std::vector<size_t> globalItemOf; // the item that declared each global
+    // Per subprogram: next ids the interface will hand out.
+    uint32_t nextTemp = 0;
+    uint32_t nextName = 0;
+    std::vector<TEMP*> availableTemps;
+};
+
+std::unique_ptr<ICR_file> UnitBuilder::build() {
+    const auto& top = doc.topLevel();
+    if (top.empty()) fail(SrcPos(), "expected (unit ...), found end of input");
+    const SNode& u = doc.node(top[0]);
+    if (headOf(doc, u) != "unit") Items(doc, u, 0).unexpected(u, "(unit ...)");
+    if (top.size() > 1) Items(doc, u, 0).unexpected(doc.node(top[1]), "end of input after the unit");
+    Items items(doc, u);
+    readFlags(items);
+    collectItems(items);
+    if (options.overrideFlags) {
+        gcc = options.gcc;
+        asmMode = options.asmMode;
+    }
+    unit = std::make_unique<ICR_file>(gcc, asmMode, false);
+    for (uint32_t p : protoItems) callPrototype(doc.node(p));
+    for (size_t k = subprogs.size(); k-- > 0;) firstSubprogNamed[subprogName(subprogs[k])] = k;
+    for (auto& g : globalItems) globalName(doc.node(g.second), g.first);
+    createSubprogsUpTo(subprogs.size());
+    for (const SubprogItem& s : subprogs) subprogBody(s);
+    return std::move(unit);
+}
+
+void UnitBuilder::readFlags(Items& items) {
+    while (items.peekIsSymbol()) {
+        const SNode& n = items.peek();
+        std::string_view f = items.symbol("a flag");
+        if (f == "gcc")
+            gcc = true;
+        else if (f == "asm")
+            asmMode = true;
+        else
+            items.unexpected(n, "a unit flag (gcc or asm) or an item of the unit");
+    }
+}
+
+void UnitBuilder::collectItems(Items& items) {
+    for (uint32_t item = 0; !items.atEnd(); ++item) {
+        uint32_t index = items.next("an item");
+        const SNode& n = doc.node(index);
+        std::string_view head = headOf(doc, n);
+        if (head == "call-prototype")
+            protoItems.push_back(index);
+        else if (head == "global")
+            globalItems.emplace_back(item, index);
+        else if (head == "SUBPROG")
+            subprogs.push_back({item, index, nullptr});
+        else
+            items.unexpected(n, "(call-prototype ...), (global ...) or (SUBPROG ...)");
+    }
+}
+
+void UnitBuilder::callPrototype(const SNode& n) {
+    Items items(doc, n);
+    bool isStatic = items.peekIsSymbol("static");
+    if (isStatic) items.next("static");
+    auto t = static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT, "a data type"));
+    const SNode& nameNode = items.atEnd() ? n : items.peek();
+    std::string name = items.string("the quoted name of the called function");
+    if (unit->getCallPrototypes().count(name))
+        fail(nameNode.pos, "expected one call-prototype per function, found a second one for '" + name + "'");
+    // The prototype only reads the arguments' data types; constants carry them.
+    std::vector<ExprBase*> args;
+    while (!items.atEnd())
+        args.push_back(new CONST(static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT,
+                                                                  "an argument's data type")),
+                                 0LL));
+    CALL* c = new CALL(t, name.c_str(), args);
+    c->setStaticCall(isStatic);
+    positions.emplace_back(c, n.pos);
+    unit->addFunctionPrototype(c);
+}
+
+void UnitBuilder::createSubprog(SubprogItem& s) {
+    const SNode& n = doc.node(s.index);
+    Items items(doc, n);
+    std::string name = items.string("the quoted name of the subprogram");
+    auto t = static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT, "the return data type"));
+    bool flags[4] = {false, false, false, false};
+    static const char* const flagNames[4] = {"static", "extern", "resolution", "prototype"};
+    while (items.peekIsSymbol()) {
+        const SNode& f = items.peek();
+        int k = lookupName([](int i) { return flagNames[i]; }, 4, items.symbol("a flag"));
+        if (k < 0) items.unexpected(f, "a subprogram flag (static, extern, resolution or prototype)");
+        flags[k] = true;
+    }
+    s.subprog = unit->createSubprog(t, name.c_str(), flags[3]);
+    if (flags[0]) s.subprog->makeStatic();
+    if (flags[1]) s.subprog->makeExtern();
+    if (flags[2]) s.subprog->makeResolutionFunction();
+    positions.emplace_back(s.subprog, n.pos);
+}
+
+std::string UnitBuilder::subprogName(const SubprogItem& s) {
+    Items items(doc, doc.node(s.index));
+    return items.string("the quoted name of the subprogram");
+}
+
+void UnitBuilder::createSubprogsUpTo(size_t count) {
+    while (createdSubprogs < count) createSubprog(subprogs[createdSubprogs++]);
+}
+
+// A global SUBPROG_REF name of a function the unit defines needs a
+// prototype only when it was made before that function's subprogram.
+void UnitBuilder::orderSubprogRef(Items& items, const std::string& text, SrcPos at) {
+    bool early = items.peekIsSymbol("prototype");
+    if (early) items.next("prototype");
+    auto it = firstSubprogNamed.find(text);
+    if (it == firstSubprogNamed.end()) return;
+    if (!early) return createSubprogsUpTo(it->second + 1);
+    if (it->second < createdSubprogs)
+        fail(at, "expected this name before every name that needs subprogram '" + text +
+                     "' to exist, found it after one (its prototype cannot be reproduced)");
+}
+
+void UnitBuilder::globalName(const SNode& n, uint32_t item) {
+    Items items(doc, n);
+    SrcPos at = items.atEnd() ? n.end : items.peek().pos;
+    uint32_t id = expectRef(items, "ng", "a global name (ng0, ng1, ...)");
+    if (id != globals.size())
+        fail(at, "expected global name ng" + std::to_string(globals.size()) + " (global names are numbered "
+                 "in order), found ng" + std::to_string(id));
+    auto kind = static_cast<NameKind>(expectEnum(items, nameKindName, NAMEKIND_COUNT, "a name kind"));
+    Scope scope;
+    scope.unit = unit.get();
+    scope.globals = &globals;
+    scope.visibleGlobals = globals.size();
+    scope.positions = &positions;
+    NAME* name = nameContents(items, scope, kind, at);
+    if (name->getId() != id)
+        fail(at, "expected a name distinct from every earlier one, found ng" + std::to_string(id) +
+                     " equal to ng" + std::to_string(name->getId()));
+    globals.push_back(name);
+    globalItemOf.push_back(item);
+}
+
+// The three ways of making a name through the interface: by kind and text,
+// by one constant (STATIC_DATA_REF), by a list of elements (CONST_ARRAY_REF).
+NAME* UnitBuilder::nameContents(Items& items, Scope& scope, NameKind kind, SrcPos at) {
+    auto get = [&](auto&&... args) -> NAME* {
+        return scope.subprog ? scope.subprog->getName(args...) : scope.unit->getName(args...);
+    };
+    NAME* name;
+    if (!items.atEnd() && items.peek().kind == SKind::String) {
+        if (kind == LABEL_REF) fail(at, "expected a label address written (NAME L...), found a LABEL_REF name with a text");
+        std::string s = items.string("the name's text");
+        if (kind == SUBPROG_REF && !scope.subprog) orderSubprogRef(items, s, at);
+        name = get(kind, s.c_str());
+    } else if (kind == STATIC_DATA_REF) {
+        const SNode& c = items.sublist("a quoted text or a (CONST ...) value");
+        if (headOf(doc, c) != "CONST") items.unexpected(c, "a quoted text or a (CONST ...) value");
+        name = get(BodyReader(doc, scope).constant(c));
+    } else if (kind == CONST_ARRAY_REF) {
+        std::list<ExprBase*> elems;
+        BodyReader body(doc, scope);
+        while (!items.atEnd()) elems.push_back(body.element(items.next("an element")));
+        if (elems.empty())
+            fail(at, "expected a constant array with at least one element, found none");
+        name = get(elems);
+    } else {
+        items.missing(std::string("the quoted text of the ") + nameKindName(kind) + " name");
+    }
+    items.end("the name");
+    positions.emplace_back(name, at);
+    return name;
+}
+
+void UnitBuilder::subprogBody(const SubprogItem& s) {
+    SUBPROG* sp = s.subprog;
+    const SNode& n = doc.node(s.index);
+    Scope scope;
+    scope.unit = unit.get();
+    scope.subprog = sp;
+    scope.globals = &globals;
+    scope.visibleGlobals = std::lower_bound(globalItemOf.begin(), globalItemOf.end(), s.item) - globalItemOf.begin();
+    scope.positions = &positions;
+    nextTemp = sp->getReturnTemp() ? 1 : 0;
+    nextName = 0;
+    availableTemps.clear();
+    createLabels(n, sp);
+    Items items(doc, n);
+    items.string("name");
+    items.symbol("type");
+    while (items.peekIsSymbol()) items.symbol("flag");
+    if (sp->getReturnType() != VOID) {
+        if (items.atEnd() || headOf(doc, items.peek()) != "temp") {
+            std::string expected = "the return temporary (temp t0 " + std::string(dataTypeName(sp->getReturnType())) +
+                                   " RETURN_TEMP) of subprogram " + quotedName(sp->getName()) + ", which returns " +
+                                   dataTypeName(sp->getReturnType());
+            if (items.atEnd()) items.missing(expected);
+            items.unexpected(items.peek(), expected);
+        }
+        const SNode& decl = items.sublist("temp");
+        Items t(doc, decl);
+        returnTemp(t, scope, decl);
+    }
+    while (!items.atEnd()) {
+        const SNode& d = items.sublist("a declaration or a label");
+        std::string_view head = headOf(doc, d);
+        Items di(doc, d);
+        if (head == "temp" || head == "buffer")
+            temp(di, scope, head == "buffer");
+        else if (head == "name")
+            localName(di, scope);
+        else if (head == "LABEL")
+            label(di, scope);
+        else
+            items.unexpected(d, "(temp ...), (buffer ...), (name ...) or (LABEL ...)");
+    }
+    // Freed only now, so that no declaration above received a pooled one.
+    for (TEMP* t : availableTemps) sp->freeTemp(t);
+}
+
+// Labels may be written in any order and referred to before they appear, so
+// all of them exist before any statement is read. The interface numbers
+// labels in creation order; ids the text skips are consumed unused.
+void UnitBuilder::createLabels(const SNode& n, SUBPROG* sp) {
+    std::vector<std::pair<uint32_t, std::pair<LabelKind, SrcPos>>> decls;
+    for (uint32_t k = 0; k < n.size; ++k) {
+        const SNode& d = doc.node(doc.child(n, k));
+        if (headOf(doc, d) != "LABEL") continue;
+        Items items(doc, d);
+        SrcPos at = items.atEnd() ? d.end : items.peek().pos;
+        uint32_t id = expectRef(items, "L", "a label (L0, L1, ...)");
+        LabelKind kind = REGULAR_LABEL;
+        if (items.peekIsSymbol())
+            kind = static_cast<LabelKind>(expectEnum(items, labelKindName, 3, "a label kind"));
+        decls.push_back({id, {kind, at}});
+    }
+    std::sort(decls.begin(), decls.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    bool returnDeclared = false;
+    uint32_t nextLabel = 2;
+    for (size_t k = 0; k < decls.size(); ++k) {
+        uint32_t id = decls[k].first;
+        LabelKind kind = decls[k].second.first;
+        SrcPos at = decls[k].second.second;
+        if (k > 0 && decls[k - 1].first == id) fail(at, "expected each label once, found L" + std::to_string(id) + " again");
+        if (id < 2) {
+            LabelKind fixed = id == 0 ? PROLOGUE_LABEL : EPILOGUE_LABEL;
+            if (kind != fixed)
+                fail(at, "expected " + std::string(labelKindName(fixed)) + " for L" + std::to_string(id) +
+                             ", the subprogram's " + (id == 0 ? "start" : "return") + " label, found " +
+                             labelKindName(kind));
+            returnDeclared |= id == 1;
+            positions.emplace_back(sp->getAllLabels().at(id), at);
+            continue;
+        }
+        while (nextLabel < id) sp->createLabelId(), ++nextLabel;
+        positions.emplace_back(sp->createNewLabel(kind), at);
+        ++nextLabel;
+    }
+    if (decls.empty() || decls[0].first != 0)
+        fail(n.pos, "expected (LABEL L0 PROLOGUE_LABEL ...), the start label of subprogram " +
+                                               quotedName(sp->getName()) + ", found none");
+    if (!returnDeclared) sp->freeDeadLabel(sp->getReturnLabel());
+}
+
+TempState UnitBuilder::tempState(Items& items, TempState byDefault) {
+    if (items.atEnd()) return byDefault;
+    return static_cast<TempState>(expectEnum(items, tempStateName, 3, "a temporary state"));
+}
+
+void UnitBuilder::returnTemp(Items& items, Scope& scope, const SNode& decl) {
+    SUBPROG* sp = scope.subprog;
+    std::string expected = "the return temporary (temp t0 " + std::string(dataTypeName(sp->getReturnType())) +
+                           " RETURN_TEMP)";
+    SrcPos at = items.atEnd() ? decl.end : items.peek().pos;
+    uint32_t id = expectRef(items, "t", expected.c_str());
+    auto t = static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT, "a data type"));
+    bool isReturn = items.peekIsSymbol("RETURN_TEMP");
+    if (id != 0 || t != sp->getReturnType() || !isReturn)
+        fail(at, "expected " + expected + " of subprogram " + quotedName(sp->getName()) + ", found (temp t" +
+                     std::to_string(id) + " " + dataTypeName(t) + (isReturn ? " RETURN_TEMP" : "") + " ...)");
+    items.next("RETURN_TEMP");
+    TEMP* r = sp->getReturnTemp();
+    r->setState(tempState(items, PERMANENT_TEMP));
+    items.end("the temporary");
+    scope.temps.assign(1, r);
+    positions.emplace_back(r, at);
+}
+
+void UnitBuilder::temp(Items& items, Scope& scope, bool buffer) {
+    SUBPROG* sp = scope.subprog;
+    SrcPos at = items.atEnd() ? items.listPos() : items.peek().pos;
+    uint32_t id = expectRef(items, "t", "a temporary (t0, t1, ...)");
+    if (id < nextTemp)
+        fail(at, "expected a temporary numbered t" + std::to_string(nextTemp) +
+                     " or above (temporaries are declared in the order of their ids), found t" + std::to_string(id));
+    TEMP* t;
+    if (buffer) {
+        if (items.atEnd()) items.missing("the buffer's size in bytes");
+        const SNode& sizeNode = items.peek();
+        uint32_t size = 0;
+        if (!parseUnsigned(items.symbol("the buffer's size in bytes"), UINT32_MAX, size) || size == 0)
+            items.unexpected(sizeNode, "a buffer size in bytes from 1 to 4294967294");
+        TempState state = tempState(items, IN_USE_TEMP);
+        while (nextTemp < id) sp->createTempId(), ++nextTemp;
+        t = sp->getTemp(POINTER, size, state == AVAILABLE_TEMP ? IN_USE_TEMP : state);
+        if (state == AVAILABLE_TEMP) availableTemps.push_back(t);
+    } else {
+        auto type = static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT, "a data type"));
+        int k = items.peekIsSymbol() ? lookupName(tempKindName, 4, doc.text(items.peek())) : -1;
+        auto kind = static_cast<TempKind>(k < 0 ? REGULAR_TEMP : k);
+        if (k >= 0) items.next("a temporary kind");
+        if (kind == GLOBAL_TEMP)
+            fail(at, "expected REGULAR_TEMP or ARGUMENT_TEMP, found GLOBAL_TEMP, which the library never makes");
+        if (kind == RETURN_TEMP && sp->getReturnType() == VOID)
+            fail(at, "expected no return temporary in subprogram " + quotedName(sp->getName()) +
+                         ", which returns VOID, found t" + std::to_string(id));
+        if (kind == RETURN_TEMP)
+            fail(at, "expected one return temporary, t0, declared first, found another one, t" + std::to_string(id));
+        TempState state = tempState(items, kind == REGULAR_TEMP ? IN_USE_TEMP : PERMANENT_TEMP);
+        while (nextTemp < id) sp->createTempId(), ++nextTemp;
+        if (kind == ARGUMENT_TEMP) {
+            t = sp->getArgTemp(type);
+            t->setState(state);
+        } else {
+            t = sp->getTemp(type, 0, state == AVAILABLE_TEMP ? IN_USE_TEMP : state);
+            if (state == AVAILABLE_TEMP) availableTemps.push_back(t);
+        }
+    }
+    items.end("the temporary");
+    ++nextTemp;
+    scope.temps.resize(id + 1, nullptr);
+    scope.temps[id] = t;
+    positions.emplace_back(t, at);
+}
+
+void UnitBuilder::localName(Items& items, Scope& scope) {
+    SrcPos at = items.atEnd() ? items.listPos() : items.peek().pos;
+    uint32_t id = expectRef(items, "nl", "a local name (nl0, nl1, ...)");
+    if (id < nextName)
+        fail(at, "expected a local name numbered nl" + std::to_string(nextName) +
+                     " or above (names are declared in the order of their ids), found nl" + std::to_string(id));
+    auto kind = static_cast<NameKind>(expectEnum(items, nameKindName, NAMEKIND_COUNT, "a name kind"));
+    while (nextName < id) scope.subprog->createNameId(), ++nextName;
+    NAME* name = nameContents(items, scope, kind, at);
+    if (name->getId() != id)
+        fail(at, "expected a name distinct from every earlier one, found nl" + std::to_string(id) +
+                     " equal to nl" + std::to_string(name->getId()));
+    ++nextName;
+    scope.locals.resize(id + 1, nullptr);
+    scope.locals[id] = name;
+}
+
+void UnitBuilder::label(Items& items, Scope& scope) {
+    uint32_t id = expectRef(items, "L", "a label");
+    LABEL* l = scope.subprog->getAllLabels().at(id);
+    if (items.peekIsSymbol()) items.symbol("the label kind");
+    BodyReader body(doc, scope);
+    while (!items.atEnd()) l->addStmt(body.stmt(items.next("a statement")));
+}
+
+} // namespace
+
+std::unique_ptr<ICR_file> TextReader::read(std::string_view source, const std::string& fileName,
+                                           std::vector<TextDiagnostic>& diagnostics,
+                                           const TextReadOptions& options) {
+    auto report = [&](SrcPos pos, const std::string& message) {
+        diagnostics.push_back({fileName, pos.line, pos.column, message});
+    };
+    if (source.size() >= UINT32_MAX) {
+        report(SrcPos(), "expected a text below 4 GiB, found " + std::to_string(source.size()) + " bytes");
+        return nullptr;
+    }
+    SDocument doc;
+    std::string error;
+    SrcPos errorPos;
+    if (!doc.parse(source, error, errorPos)) {
+        report(errorPos, error);
+        return nullptr;
+    }
+    UnitBuilder builder(doc, options);
+    std::unique_ptr<ICR_file> unit;
+    try {
+        unit = builder.build();
+    } catch (const ReadFailure& f) {
+        report(f.pos, f.message);
+        return nullptr;
+    }
+    Verifier verifier(*unit);
+    if (verifier.isValid()) return unit;
+    std::unordered_map<TreeBase*, SrcPos> where(builder.positions.begin(), builder.positions.end());
+    for (const VerifierProblem& p : verifier.getProblems()) {
+        auto it = where.find(p.node);
+        report(it == where.end() ? SrcPos() : it->second, p.message);
+    }
+    return nullptr;
+}
+
+} // namespace ICR

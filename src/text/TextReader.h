@@ -1,0 +1,43 @@
+// Reads a compilation unit from its IR text (docs/ir-text.md). The text is
+// checked completely, the unit's structure included (through the
+// Verifier), before a unit is handed out: a text with an error yields no
+// unit, only diagnostics.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../ir/ICR_file.h"
+
+namespace ICR {
+
+struct TextDiagnostic {
+    std::string file;
+    uint32_t line;
+    uint32_t column;
+    std::string message;
+    // "FILE:LINE:COLUMN: error: MESSAGE"
+    std::string text() const;
+};
+
+struct TextReadOptions {
+    // When set, the unit gets these flags instead of those of the text.
+    bool overrideFlags = false;
+    bool gcc = true;
+    bool asmMode = false;
+};
+
+class TextReader {
+public:
+    // The unit the text describes, or null with at least one diagnostic.
+    // `fileName` only labels the diagnostics. The unit's nodes live in the
+    // arena (MemMgr), as nodes made through the interface do.
+    static std::unique_ptr<ICR_file> read(std::string_view source, const std::string& fileName,
+                                          std::vector<TextDiagnostic>& diagnostics,
+                                          const TextReadOptions& options = TextReadOptions());
+};
+
+} // namespace ICR

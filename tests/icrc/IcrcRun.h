@@ -1,0 +1,85 @@
+// Running the icrc driver from tests, and the executable cases that .icr
+// files carry in their comments. Header-only: only *_test.cpp files are
+// compiled into the test program.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace ICR {
+namespace TestIcrc {
+
+struct Run {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// The directives of an executable case: "; RUN: c asm" names the paths,
+// "; DRIVER: ..." lines form the C driver, "; EXPECT: ..." lines the output.
+struct ExecCase {
+    std::vector<std::string> paths;
+    std::string driver;
+    std::string expected;
+};
+
+inline std::string icrcPath() { return VORNICR_BINARY_DIR "/bin/icrc"; }
+
+// Runs icrc with `args` (already quoted for the shell) and `input` on its
+// standard input; stdout and stderr are kept apart.
+inline Run icrc(const std::string& args, const std::string& input = "") {
+    std::string in = TestSupport::writeTempFile(input, ".icr");
+    std::string err = TestSupport::tempPath(".err");
+    auto r = TestSupport::runCommand(TestSupport::shellQuote(icrcPath()) + " " + args + " <" +
+                                     TestSupport::shellQuote(in) + " 2>" + TestSupport::shellQuote(err));
+    return {r.status, r.output, TestSupport::readFile(err)};
+}
+
+// Whether this build's icrc has the component behind --emit=`kind`.
+inline bool emitAvailable(const std::string& kind) {
+    Run r = icrc("--emit=" + kind, "(unit)");
+    return r.err.find("not available") == std::string::npos;
+}
+
+// The .icr files of examples/ and tests/icrc/cases/, sorted.
+inline std::vector<std::string> icrFiles() {
+    std::vector<std::string> files;
+    for (const char* dir : {VORNICR_SOURCE_DIR "/examples", VORNICR_SOURCE_DIR "/tests/icrc/cases"})
+        for (auto& e : std::filesystem::directory_iterator(dir))
+            if (e.path().extension() == ".icr") files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+inline ExecCase readDirectives(const std::string& text) {
+    ExecCase c;
+    std::istringstream in(text);
+    std::string line;
+    auto take = [&](const char* key, std::string& rest) {
+        size_t at = line.find(key);
+        if (at == std::string::npos || line.find_first_not_of(" \t") != line.find(';')) return false;
+        rest = line.substr(at + std::char_traits<char>::length(key));
+        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        return true;
+    };
+    std::string rest;
+    while (std::getline(in, line)) {
+        if (take("; RUN:", rest)) {
+            std::istringstream words(rest);
+            for (std::string w; words >> w;) c.paths.push_back(w);
+        } else if (take("; DRIVER:", rest)) {
+            c.driver += rest + "\n";
+        } else if (take("; EXPECT:", rest)) {
+            c.expected += rest + "\n";
+        }
+    }
+    return c;
+}
+
+} // namespace TestIcrc
+} // namespace ICR

@@ -1,0 +1,118 @@
+#include "Emit.h"
+
+#include <sstream>
+
+#include "Output.h"
+
+#if __has_include("passes/PassRegistry.h")
+#include "passes/PassRegistry.h"
+#define ICRC_HAVE_PASSES 1
+#else
+#define ICRC_HAVE_PASSES 0
+#endif
+
+namespace icrc {
+
+namespace {
+
+// Which components this build has, indexed by EmitKind. A kind becomes
+// available as soon as its component is part of the library.
+#if __has_include("emit/c/DecompileC.h")
+constexpr bool kHaveC = true;
+#else
+constexpr bool kHaveC = false;
+#endif
+#if __has_include("emit/asm/DecompileASM.h")
+constexpr bool kHaveAsm = true;
+#else
+constexpr bool kHaveAsm = false;
+#endif
+#if __has_include("dump/DumpDot.h")
+constexpr bool kHaveDot = true;
+#else
+constexpr bool kHaveDot = false;
+#endif
+const bool kAvailable[] = {kHaveC, kHaveC, kHaveAsm, true, kHaveDot, true};
+
+const char kPrelude[] = "typedef long long int64;\ntypedef unsigned long long uint64;\n";
+
+bool isCodeKind(EmitKind k) { return k == EmitKind::C || k == EmitKind::CAsmBlocks || k == EmitKind::Asm; }
+
+void runPasses(ICR::ICR_file& unit, const Options& options) {
+#if ICRC_HAVE_PASSES
+    for (const std::string& name : options.passes)
+        for (ICR::SUBPROG* s : unit.getSubprogs()) ICR::runPassByName(name, s);
+#else
+    (void)unit;
+    (void)options;
+#endif
+}
+
+} // namespace
+
+bool emitAvailable(EmitKind k) { return kAvailable[static_cast<int>(k)]; }
+
+bool passesAvailable(std::string& names) {
+#if ICRC_HAVE_PASSES
+    const char* sep = "";
+    for (const auto& n : ICR::passNames()) {
+        names += sep;
+        names += n;
+        sep = ", ";
+    }
+    return true;
+#else
+    (void)names;
+    return false;
+#endif
+}
+
+bool knownPass(const std::string& name) {
+#if ICRC_HAVE_PASSES
+    for (const auto& n : ICR::passNames())
+        if (n == name) return true;
+#else
+    (void)name;
+#endif
+    return false;
+}
+
+bool emitFixesFlags(EmitKind k, bool& gcc, bool& asmMode) {
+    if (!isCodeKind(k)) return false;
+    gcc = k != EmitKind::CAsmBlocks;
+    asmMode = k == EmitKind::Asm;
+    return true;
+}
+
+void runAndEmit(ICR::ICR_file& unit, const Options& options, std::string& code, std::string& protos) {
+    std::ostringstream codeOut;
+    std::ostringstream protosOut;
+    bool cText = options.emit == EmitKind::C || options.emit == EmitKind::CAsmBlocks;
+    if (options.prelude && cText) {
+        codeOut << kPrelude;
+        protosOut << kPrelude;
+    }
+    {
+        CoutToCerr quiet;
+        runPasses(unit, options);
+        if (options.flatten && isCodeKind(options.emit)) unit.flatten();
+        switch (options.emit) {
+        case EmitKind::Ir:
+            ICR::TextPrinter::print(unit, codeOut);
+            break;
+        case EmitKind::Ascii:
+            unit.dumpAscii(codeOut);
+            break;
+        case EmitKind::Dot:
+            unit.dumpDot(codeOut);
+            break;
+        default:
+            unit.decompile(codeOut, protosOut);
+            break;
+        }
+    }
+    code = codeOut.str();
+    protos = protosOut.str();
+}
+
+} // namespace icrc

@@ -1,0 +1,24 @@
+// Runs the requested passes and output kind over a unit that was read.
+#pragma once
+
+#include <string>
+
+#include "VornICR.h"
+#include "Options.h"
+
+namespace icrc {
+
+// Whether this build of the library has the component behind `k`.
+bool emitAvailable(EmitKind k);
+// Whether this build has the registry of passes; fills `names` when so.
+bool passesAvailable(std::string& names);
+bool knownPass(const std::string& name);
+
+// The flags a unit must carry for `k`, when `k` fixes them.
+bool emitFixesFlags(EmitKind k, bool& gcc, bool& asmMode);
+
+// Passes, flattening, then the output: the code text and the prototypes.
+// What the library writes on standard output goes to standard error.
+void runAndEmit(ICR::ICR_file& unit, const Options& options, std::string& code, std::string& protos);
+
+} // namespace icrc

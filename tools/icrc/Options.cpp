@@ -1,0 +1,130 @@
+#include "Options.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace icrc {
+
+namespace {
+
+const char* const kEmitNames[] = {"c", "c-asm-blocks", "asm", "ascii", "dot", "ir"};
+
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool parseEmit(const std::string& value, Options& options, std::string& error) {
+    for (int k = 0; k < 6; ++k)
+        if (value == kEmitNames[k]) {
+            options.emit = static_cast<EmitKind>(k);
+            return true;
+        }
+    error = "unknown --emit kind '" + value + "' (expected c, c-asm-blocks, asm, ascii, dot or ir)";
+    return false;
+}
+
+void splitPasses(const std::string& list, std::vector<std::string>& passes) {
+    size_t from = 0;
+    for (;;) {
+        size_t comma = list.find(',', from);
+        passes.push_back(list.substr(from, comma - from));
+        if (comma == std::string::npos) return;
+        from = comma + 1;
+    }
+}
+
+// Takes the value of an option given as "--name=value" or "--name value".
+bool optionValue(int argc, char** argv, int& i, const char* name, std::string& value, bool& matched,
+                 std::string& error) {
+    std::string arg = argv[i];
+    std::string eq = std::string(name) + "=";
+    matched = arg == name || startsWith(arg, eq.c_str());
+    if (!matched) return true;
+    if (arg != name) {
+        value = arg.substr(eq.size());
+    } else if (i + 1 < argc) {
+        value = argv[++i];
+    } else {
+        error = std::string("option ") + name + " needs a value";
+        return false;
+    }
+    if (value.empty()) {
+        error = std::string("option ") + name + " needs a non-empty value";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const char* emitKindName(EmitKind k) { return kEmitNames[static_cast<int>(k)]; }
+
+bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
+    bool haveInput = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        bool matched = false;
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--prelude") {
+            options.prelude = true;
+        } else if (arg == "--no-flatten") {
+            options.flatten = false;
+        } else if (!optionValue(argc, argv, i, "--emit", value, matched, error)) {
+            return false;
+        } else if (matched) {
+            if (!parseEmit(value, options, error)) return false;
+        } else if (!optionValue(argc, argv, i, "-o", value, matched, error)) {
+            return false;
+        } else if (matched) {
+            options.output = value;
+        } else if (!optionValue(argc, argv, i, "--protos", value, matched, error)) {
+            return false;
+        } else if (matched) {
+            options.protos = value;
+        } else if (!optionValue(argc, argv, i, "--pass", value, matched, error)) {
+            return false;
+        } else if (matched) {
+            splitPasses(value, options.passes);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            error = "unknown option '" + arg + "'";
+            return false;
+        } else if (haveInput) {
+            error = "more than one input file ('" + options.input + "' and '" + arg + "')";
+            return false;
+        } else {
+            options.input = arg;
+            haveInput = true;
+        }
+    }
+    if (!options.output.empty() && options.output == options.protos) {
+        error = "-o and --protos name the same file '" + options.output + "'";
+        return false;
+    }
+    return true;
+}
+
+void printHelp() {
+    std::fputs(
+        "usage: icrc [options] [FILE | -]\n"
+        "Reads a compilation unit in IR text (standard input when FILE is - or absent)\n"
+        "and writes it in the requested form.\n"
+        "\n"
+        "  --emit=KIND       c (GNU C, the default), c-asm-blocks (C with inline-assembly\n"
+        "                    blocks), asm (32-bit x86, GNU assembler), ascii (tree dump),\n"
+        "                    dot (Graphviz), ir (canonical IR text)\n"
+        "  -o FILE           write the code stream to FILE (default: standard output)\n"
+        "  --protos=FILE     write the prototype stream to FILE\n"
+        "  --prelude         put the declarations of int64 and uint64 before the C text\n"
+        "  --no-flatten      do not flatten expressions before C or assembly output\n"
+        "  --pass=NAME,...   run these passes over every subprogram, in order\n"
+        "  --help            show this text\n"
+        "  --version         show the version\n"
+        "\n"
+        "Output files are replaced only when the whole run succeeds.\n"
+        "Exit status: 0 success, 1 bad input, 2 bad usage.\n",
+        stdout);
+}
+
+} // namespace icrc

@@ -1,0 +1,29 @@
+// The command line of icrc.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace icrc {
+
+enum class EmitKind { C, CAsmBlocks, Asm, Ascii, Dot, Ir };
+
+struct Options {
+    EmitKind emit = EmitKind::C;
+    std::string input = "-";
+    std::string output;  // empty: standard output
+    std::string protos;  // empty: the prototype stream is dropped
+    bool prelude = false;
+    bool flatten = true;
+    std::vector<std::string> passes;
+    bool help = false;
+    bool version = false;
+};
+
+// Fills `options` from argv; on bad usage returns false with `error` set.
+bool parseOptions(int argc, char** argv, Options& options, std::string& error);
+
+const char* emitKindName(EmitKind k);
+void printHelp();
+
+} // namespace icrc
