@@ -213,7 +213,8 @@ ExprBase* BodyReader::call(Items& items) {
 }
 
 ExprBase* BodyReader::labelAddress(Items& items) {
-    return scope.subprog->getName(labelRef(items, "the label whose address NAME takes"));
+    LABEL* l = labelRef(items, "the label whose address NAME takes"); // fails outside a subprogram
+    return scope.subprog->getName(l);
 }
 
 ExprBase* BodyReader::element(uint32_t index) {
