@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The main job on the bundled example: the demo front end builds its unit
-# and prints it; the C text is compiled with gcc and run, and the Graphviz
-# graph is rendered to SVG.
+# and prints it; the C text is compiled with gcc and run, the assembly text
+# is assembled with as --32, linked by gcc -m32 and run (under qemu-i386
+# where the kernel cannot run 32-bit programs), and the Graphviz graph is
+# rendered to SVG.
 #
 # usage: run-demo.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
@@ -16,6 +18,17 @@ mkdir -p "$out"
 echo "==== Compiling the C text with gcc and running it ===="
 gcc -w -o "$out/demo" -I "$out" "$root/examples/demo/driver.c"
 "$out/demo"
+
+echo "==== Assembling, linking and running the assembly text ===="
+as --32 -o "$out/demo-asm.o" "$out/demo.s"
+gcc -m32 -no-pie -Wl,-z,noexecstack -o "$out/demo-asm" "$root/examples/demo/driver-asm.c" "$out/demo-asm.o"
+if "$out/demo-asm" 2> /dev/null; then
+    :
+elif command -v qemu-i386 > /dev/null; then
+    qemu-i386 "$out/demo-asm"
+else
+    echo "this machine runs no 32-bit programs and has no qemu-i386: not run"
+fi
 
 echo "==== Graphviz ===="
 echo "DOT text: $out/demo.dot"
