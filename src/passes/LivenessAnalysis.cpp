@@ -22,14 +22,6 @@ LivenessAnnotation* ensureFacts(StmtBase* s) {
     return a;
 }
 
-// NOPs (and anything else) take no part in the data flow.
-bool takesPart(StmtBase* s) {
-    switch (s->getNodeType()) {
-    case NODE_MOVE: case NODE_EXP: case NODE_JUMP: case NODE_CJUMP: return true;
-    default: return false;
-    }
-}
-
 bool isJump(StmtBase* s) {
     return s->getNodeType() == NODE_JUMP || s->getNodeType() == NODE_CJUMP;
 }
@@ -109,7 +101,7 @@ void LivenessAnalysis::analyseLabel(LABEL* label) {
     for (auto it = leaves.rbegin(); it != leaves.rend(); ++it) {
         currentStmt = ensureFacts(it->stmt);
         collect(it->stmt);
-        if (takesPart(it->stmt)) leafFacts.push_back(currentStmt);
+        if (takesPartInDataFlow(it->stmt)) leafFacts.push_back(currentStmt);
     }
     currentStmt = nullptr;
     if (!leaves.empty() && isComputedJump(leaves.back().stmt)) computedJumpers.push_back(label);
@@ -247,7 +239,7 @@ void LivenessAnalysis::propagateFinal(LABEL* label) {
     collectLeaves(label, leaves);
     successorStmt = nullptr;
     for (auto it = leaves.rbegin(); it != leaves.rend(); ++it) {
-        if (!takesPart(it->stmt)) continue;
+        if (!takesPartInDataFlow(it->stmt)) continue;
         LivenessAnnotation* facts = factsOf(it->stmt);
         if (isJump(it->stmt)) facts->outSet.unite(currentLabel->outSet);
         if (successorStmt) facts->outSet.unite(successorStmt->inSet);

@@ -11,13 +11,6 @@ using TempAnnotation = LocalReachingDefs::TempAnnotation;
 template <class A>
 A* annotationOf(TreeBase* n) { return dynamic_cast<A*>(n->getAnnotation()); }
 
-bool takesPart(StmtBase* s) {
-    switch (s->getNodeType()) {
-    case NODE_MOVE: case NODE_EXP: case NODE_JUMP: case NODE_CJUMP: return true;
-    default: return false;
-    }
-}
-
 bool isOperandLeaf(ExprBase* e) {
     switch (e->getNodeType()) {
     case NODE_TEMP: case NODE_BUF_TEMP: case NODE_CONST: case NODE_NAME: return true;
@@ -60,7 +53,7 @@ void LocalReachingDefs::generate() {
     phase = GENERATE;
     for (const StmtSlot& slot : leaves) {
         StmtBase* s = slot.stmt;
-        if (!takesPart(s)) continue;
+        if (!takesPartInDataFlow(s)) continue;
         if (s->getNodeType() != NODE_MOVE) {
             s->setAnnotation(new StmtAnnotation, true);
             continue;
@@ -99,7 +92,7 @@ void LocalReachingDefs::iterate() {
         stable = true;
         predecessorStmt = nullptr;
         for (const StmtSlot& slot : leaves)
-            if (takesPart(slot.stmt)) step(slot.stmt);
+            if (takesPartInDataFlow(slot.stmt)) step(slot.stmt);
     } while (!stable);
     predecessorStmt = nullptr;
 }

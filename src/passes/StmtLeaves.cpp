@@ -6,6 +6,13 @@ bool holdsStmts(LABEL* label) {
     return label->containsStmts() && !label->getStmts().empty();
 }
 
+bool takesPartInDataFlow(StmtBase* s) {
+    switch (s->getNodeType()) {
+    case NODE_MOVE: case NODE_EXP: case NODE_JUMP: case NODE_CJUMP: return true;
+    default: return false;
+    }
+}
+
 namespace {
 
 // Depth-first, left before right, with an explicit stack of pending right

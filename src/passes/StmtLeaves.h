@@ -21,6 +21,10 @@ struct StmtSlot {
 // and the emitters look at them only then).
 bool holdsStmts(LABEL* label);
 
+// Whether a leaf statement takes part in the data-flow analyses: a MOVE,
+// EXP, JUMP or CJUMP (a NOP does not).
+bool takesPartInDataFlow(StmtBase* s);
+
 // Replaces `out` with the leaves of `label`: top-level statements in list
 // order, each SEQ left child before right child; null children are skipped.
 void collectLeaves(LABEL* label, std::vector<StmtSlot>& out);

@@ -3,15 +3,10 @@
 
 #include <climits>
 
+#include "TreeSurgeryAccess.h"
 #include "ir/SUBPROG.h"
 
 namespace ICR {
-
-// The tests' own grant of the private tree-surgery operations.
-struct TreeSurgeryAccess {
-    static void replaceArgs(CALL* c, const std::vector<ExprBase*>& v) { c->replaceArgs(v); }
-    static void replaceExpr(MEM* m, ExprBase* e) { m->replaceExpr(e); }
-};
 
 namespace {
 

@@ -387,7 +387,7 @@ void Generator::branch(unsigned depth, unsigned budget) {
         addFixed(new CJUMP(pick(relOps), pointerValue(), pointerValue(), yes, no));
     } else {
         DataType s = anyIntType();
-        addFixed(new CJUMP(pick(relOps), operand(s, 1, false), operand(s, 1, false), yes, no));
+        addFixed(new CJUMP(pick(relOps), operand(s, 1 + below(2), false), operand(s, 1 + below(2), false), yes, no));
     }
     cur = yes;
     block(depth + 1, budget / 2);

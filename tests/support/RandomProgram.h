@@ -49,7 +49,8 @@ SUBPROG* build(ICR_file& unit, uint32_t seed, const Options& options = Options()
 
 // Argument vectors every program is run on, in the order of the parameters
 // above except `out`: the edge values of each type (0, -1, the minimum and
-// maximum, values >= 2^31 for the unsigned ones) and two drawn from `seed`.
+// maximum, values >= 2^31 for the unsigned ones) and two drawn from `seed`;
+// every seed gets the same number of vectors.
 std::vector<std::vector<uint32_t>> inputs(uint32_t seed);
 
 } // namespace RandomProgram

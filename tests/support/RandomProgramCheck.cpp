@@ -69,7 +69,9 @@ std::string driverSource(const std::vector<const Program*>& programs) {
       << "typedef unsigned int (*rp_fn)(int, unsigned int, char, unsigned char, char *);\n";
     for (const Program* p : programs)
         d << cPrototype(p->seed) << ";\n";
-    d << "static const struct { const char *name; rp_fn fn; unsigned in[8][4]; } programs[] = {\n";
+    const size_t vectors = inputs(0).size();
+    d << "static const struct { const char *name; rp_fn fn; unsigned in[" << vectors
+      << "][4]; } programs[] = {\n";
     for (const Program* p : programs) {
         d << "  {\"" << functionName(p->seed) << "\", " << functionName(p->seed)
           << ", {";
@@ -82,7 +84,7 @@ std::string driverSource(const std::vector<const Program*>& programs) {
       << "  unsigned char out[" << OUT_BYTES << "];\n"
       << "  size_t first = argc > 1 ? strtoul(argv[1], 0, 10) : 0;\n"
       << "  for (size_t p = first; p < sizeof programs / sizeof programs[0]; ++p)\n"
-      << "    for (int i = 0; i < 8; ++i) {\n"
+      << "    for (int i = 0; i < " << vectors << "; ++i) {\n"
       << "      const unsigned *in = programs[p].in[i];\n"
       << "      memset(out, 0, sizeof out);\n"
       << "      alarm(20);\n"
@@ -135,6 +137,20 @@ void runDriver(const std::string& exe, const std::vector<const Program*>& progra
 class PathRun {
 public:
     PathRun(const char* what, Failures& failures) : what(what), failures(failures) {}
+    // Long runs make thousands of files: each batch removes its own.
+    ~PathRun() {
+        for (const std::string& f : files)
+            std::remove(f.c_str());
+    }
+
+    std::string file(const std::string& contents, const std::string& suffix) {
+        files.push_back(writeTempFile(contents, suffix));
+        return files.back();
+    }
+    std::string path(const std::string& suffix) {
+        files.push_back(tempPath(suffix));
+        return files.back();
+    }
 
     void fail(uint32_t seed, const std::string& why) {
         if (!failures.count(seed))
@@ -165,6 +181,7 @@ public:
 private:
     const char* what;
     Failures& failures;
+    std::vector<std::string> files;
 };
 
 const char* const GCC_C = "gcc -m32 -O1 -fwrapv -w ";
@@ -210,21 +227,21 @@ void checkCPath(const std::vector<const Program*>& programs, Failures& failures)
     PathRun path("C", failures);
     std::vector<const Program*> usable;
     std::string all;
-    // Each program is compiled on its own first only when the whole batch
-    // fails, to find the culprit without paying for it in the common case.
     for (const Program* p : programs)
         all += p->cText;
-    std::string driver = writeTempFile(driverSource(programs), ".c");
-    std::string exe = tempPath(".c32");
-    std::string source = writeTempFile(all, ".c");
+    std::string driver = path.file(driverSource(programs), ".c");
+    std::string exe = path.path(".c32");
+    std::string source = path.file(all, ".c");
     CommandResult r = runCommand(GCC_C + std::string("-o ") + shellQuote(exe) + " " + shellQuote(source) + " " +
                                  shellQuote(driver) + " 2>&1");
     if (r.status == 0) {
         path.check(exe, programs);
         return;
     }
+    // Each program is compiled on its own only when the whole batch fails,
+    // to find the culprit without paying for it in the common case.
     for (const Program* p : programs) {
-        std::string one = writeTempFile(p->cText, ".c");
+        std::string one = path.file(p->cText, ".c");
         CommandResult c = runCommand(GCC_C + std::string("-c -o /dev/null ") + shellQuote(one) + " 2>&1");
         if (c.status != 0)
             path.fail(p->seed, "gcc rejects the text:\n" + c.output.substr(0, 2000));
@@ -242,8 +259,8 @@ void checkAsmPath(const std::vector<const Program*>& programs, Failures& failure
     std::vector<const Program*> usable;
     std::string objects;
     for (const Program* p : programs) {
-        std::string source = writeTempFile(p->asmText, ".s");
-        std::string object = source + ".o";
+        std::string source = path.file(p->asmText, ".s");
+        std::string object = path.path(".o");
         CommandResult r = runCommand("as --32 -o " + shellQuote(object) + " " + shellQuote(source) + " 2>&1");
         if (r.status != 0) {
             path.fail(p->seed, "as rejects the text:\n" + r.output.substr(0, 2000));
@@ -254,8 +271,8 @@ void checkAsmPath(const std::vector<const Program*>& programs, Failures& failure
     }
     if (usable.empty())
         return;
-    std::string driver = writeTempFile(driverSource(usable), ".c");
-    std::string exe = tempPath(".asm32");
+    std::string driver = path.file(driverSource(usable), ".c");
+    std::string exe = path.path(".asm32");
     CommandResult r = runCommand("gcc -m32 -O1 -w -o " + shellQuote(exe) + " " + shellQuote(driver) + objects + " 2>&1");
     if (r.status != 0) {
         for (const Program* p : usable)
