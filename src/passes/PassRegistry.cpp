@@ -20,11 +20,14 @@ struct PassEntry {
 template <class Pass>
 void run(SUBPROG* s) { Pass pass(s); }
 
-// Facts from before an earlier rewrite would be stale.
+// Facts from before an earlier rewrite would be stale; and the facts left
+// behind must describe the rewritten tree, since the assembly emitter
+// consults them (a folded address reads its operands where the access is).
 template <class Pass>
 void runWithLiveness(SUBPROG* s) {
     run<LivenessAnalysis>(s);
     run<Pass>(s);
+    run<LivenessAnalysis>(s);
 }
 
 const PassEntry passTable[] = {

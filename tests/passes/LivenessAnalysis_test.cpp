@@ -154,16 +154,20 @@ TEST_F(LivenessTest, ComputedJumpReachesAddressTakenLabels) {
 }
 
 // Buffers are neither uses nor definitions; a memory store reads its
-// address temporary.
+// address temporary, also through a pointer conversion that designates the
+// location.
 TEST_F(LivenessTest, BuffersAreIgnoredAndStoresReadTheirAddress) {
     SUBPROG* s = unit.createSubprog(VOID, "f", true);
     TEMP* buf = s->getTemp(POINTER, 16, IN_USE_TEMP);
     TEMP* p = temp(s, POINTER);
     TEMP* v = temp(s);
+    TEMP* q = temp(s, POINTER);
     MOVE* store = new MOVE(new MEM(INT_S, p), v);
     MOVE* fromBuf = new MOVE(p, buf);
-    s->getStartLabel()->addStmt(chain({fromBuf, store, new EXP(new CALL(VOID, "g", {buf}))}));
+    MOVE* converted = new MOVE(new UNOP(POINTER, CONV23_PINT, new MEM(POINTER, q)), p);
+    s->getStartLabel()->addStmt(chain({fromBuf, store, converted, new EXP(new CALL(VOID, "g", {buf}))}));
     LivenessAnalysis pass(s);
+    EXPECT_EQ(elems(facts(converted)->useSet), (TempSet{p, q}));
     EXPECT_EQ(elems(facts(store)->useSet), (TempSet{p, v}));
     EXPECT_TRUE(elems(facts(fromBuf)->useSet).empty());
     EXPECT_EQ(facts(store)->defTemp, nullptr);
