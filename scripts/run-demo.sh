@@ -1,42 +1,47 @@
 #!/usr/bin/env bash
-# The main job on the bundled example: the demo front end builds its unit
-# and prints it; the C text is compiled with gcc and run, the assembly text
-# is assembled with as --32, linked by gcc -m32 and run (under qemu-i386
-# where the kernel cannot run 32-bit programs), and the Graphviz graph is
-# rendered to SVG.
+# The main job on the bundled example: icrc reads examples/demo.icr and
+# writes it as C and as x86 assembly; each is built together with the C
+# driver that the file carries in its "; DRIVER:" comments and run; the
+# Graphviz graph is written and rendered to SVG.
 #
 # usage: run-demo.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 
 build_dir=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
+icrc=$build_dir/bin/icrc
+demo=$root/examples/demo.icr
 out=$build_dir/demo-output
 mkdir -p "$out"
 
-"$build_dir/examples/example_demo" "$out"
+sed -n 's/^; DRIVER: //p' "$demo" > "$out/driver.c"
 
-echo "==== Compiling the C text with gcc and running it ===="
-gcc -w -o "$out/demo" -I "$out" "$root/examples/demo/driver.c"
-"$out/demo"
+echo "==== icrc --emit=c --prelude examples/demo.icr ===="
+"$icrc" --emit=c --prelude -o "$out/demo.c" "$demo"
+cat "$out/demo.c"
 
-echo "==== Assembling, linking and running the assembly text ===="
-as --32 -o "$out/demo-asm.o" "$out/demo.s"
-gcc -m32 -no-pie -Wl,-z,noexecstack -o "$out/demo-asm" "$root/examples/demo/driver-asm.c" "$out/demo-asm.o"
-if "$out/demo-asm" 2> /dev/null; then
-    :
-elif command -v qemu-i386 > /dev/null; then
-    qemu-i386 "$out/demo-asm"
+echo "==== The C program, compiled with gcc, runs: ===="
+gcc -w -o "$out/demo-c" "$out/demo.c" "$out/driver.c"
+"$out/demo-c"
+
+echo "==== icrc --emit=asm examples/demo.icr ===="
+"$icrc" --emit=asm -o "$out/demo.s" "$demo"
+cat "$out/demo.s"
+
+echo "==== The assembly program, assembled with as --32 and linked with gcc -m32, runs: ===="
+as --32 -o "$out/demo.o" "$out/demo.s"
+gcc -m32 -w -o "$out/demo-asm" "$out/demo.o" "$out/driver.c"
+# Where the kernel cannot run 32-bit programs, the emulator does.
+if "$out/demo-asm" > "$out/demo-asm.out" 2>/dev/null; then
+    cat "$out/demo-asm.out"
 else
-    echo "this machine runs no 32-bit programs and has no qemu-i386: not run"
+    qemu-i386 "$out/demo-asm"
 fi
 
 echo "==== Graphviz ===="
+"$icrc" --emit=dot -o "$out/demo.dot" "$demo"
 echo "DOT text: $out/demo.dot"
-if command -v dot > /dev/null; then
-    # One graph per subprogram: -O writes each to a file of its own.
-    rm -f "$out"/demo.dot*.svg
-    dot -Tsvg -O "$out/demo.dot"
-    echo "SVG renderings (one per subprogram):" "$out"/demo.dot*.svg
-else
-    echo "dot is not installed: no SVG rendering"
-fi
+# One graph per subprogram: -O writes each to a file of its own.
+rm -f "$out"/demo.dot*.svg
+dot -Tsvg -O "$out/demo.dot"
+echo "SVG renderings, one per subprogram:" "$out"/demo.dot*.svg

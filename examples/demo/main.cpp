@@ -67,8 +67,7 @@ void buildSumTable(ICR_file& unit) {
 } // namespace
 
 // Prints the unit's ASCII dump, then writes its Graphviz graph to
-// OUTDIR/demo.dot, its C text to OUTDIR/demo.c and its 32-bit x86 assembly
-// text to OUTDIR/demo.s, the two texts also to standard output.
+// OUTDIR/demo.dot and its C text to OUTDIR/demo.c and standard output.
 int main(int argc, char** argv) {
     std::string outDir = argc > 1 ? argv[1] : ".";
     ICR_file unit(/*gcc=*/true, /*asmMode=*/false, /*initArena=*/true);
@@ -87,16 +86,5 @@ int main(int argc, char** argv) {
     unit.decompile(code, protos);
     std::ofstream(outDir + "/demo.c") << code.str();
     std::cout << "==== C text ====\n" << code.str();
-
-    // decompile emptied the unit: the same functions again, as assembly.
-    ICR_file asmUnit(/*gcc=*/true, /*asmMode=*/true, /*initArena=*/false);
-    buildInc(asmUnit);
-    buildSumTable(asmUnit);
-    asmUnit.flatten();
-    std::ostringstream asmCode, asmProtos;
-    std::cout << "==== Assembly text ====\n";
-    asmUnit.decompile(asmCode, asmProtos);
-    std::ofstream(outDir + "/demo.s") << asmCode.str();
-    std::cout << asmCode.str();
-    return dot && code && asmCode ? 0 : 1;
+    return dot && code ? 0 : 1;
 }
