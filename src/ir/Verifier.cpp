@@ -136,9 +136,21 @@ void Verifier::checkLabel(LABEL* l) {
             report(s, "label " + nodeRefText(l) + ": expected its jump to be its last statement, found " +
                           nodeTypeName(s->getNodeType()) + " after it");
         checkStmt(s, "statement");
+        forgetSeen();
         NodeType t = s->getNodeType();
         if (!jump && (t == NODE_JUMP || t == NODE_CJUMP)) jump = s;
     }
+}
+
+// Sharing that matters (a node reached twice, which could make the walk
+// exponential) is sharing within one statement; forgetting the nodes seen
+// after each statement keeps the set small. A set that grew large is
+// replaced rather than cleared, since clearing costs its bucket count.
+void Verifier::forgetSeen() {
+    if (seen.bucket_count() > 1024)
+        seen = std::unordered_set<const ExprBase*>();
+    else if (!seen.empty())
+        seen.clear();
 }
 
 void Verifier::checkStmt(StmtBase* s, const char* where) {

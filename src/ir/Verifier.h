@@ -36,6 +36,7 @@ private:
     void checkNameContents(NAME* n);
     void checkLabel(LABEL* l);
     void checkStmt(StmtBase* s, const char* where);
+    void forgetSeen();
     void checkJump(JUMP* j);
     void checkCJump(CJUMP* j);
     void checkExpr(ExprBase* e, TreeBase* parent, const char* where);
@@ -54,8 +55,8 @@ private:
     std::unordered_set<const TEMP*> temps;
     std::unordered_set<const NAME*> locals;
     std::unordered_set<const LABEL*> labels;
-    // Interior expression nodes already checked, so a node shared by
-    // several parents is checked (and reported) once.
+    // Interior expression nodes of the current statement already checked,
+    // so a node shared by several parents is checked (and reported) once.
     std::unordered_set<const ExprBase*> seen;
     std::vector<VerifierProblem> problems;
 };

@@ -10,26 +10,25 @@ namespace text {
 
 struct SDocument::Lexer {
     std::string_view src;
-    size_t at = 0;
-    SrcPos pos;
+    Cursor c;
 
-    bool atEnd() const { return at >= src.size(); }
-    char peek() const { return src[at]; }
+    bool atEnd() const { return c.at >= src.size(); }
+    char peek() const { return src[c.at]; }
     void advance() {
-        if (src[at] == '\n') {
-            ++pos.line;
-            pos.column = 1;
+        if (src[c.at] == '\n') {
+            ++c.pos.line;
+            c.pos.column = 1;
         } else {
-            ++pos.column;
+            ++c.pos.column;
         }
-        ++at;
+        ++c.at;
     }
     void skipBlanksAndComments() {
         while (!atEnd()) {
-            char c = peek();
-            if (c == ';') {
+            char ch = peek();
+            if (ch == ';') {
                 while (!atEnd() && peek() != '\n') advance();
-            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            } else if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') {
                 advance();
             } else {
                 return;
@@ -66,47 +65,52 @@ int escapedByte(char c) {
 
 } // namespace
 
-bool SDocument::parse(std::string_view source, std::string& error, SrcPos& errorPos) {
+void SDocument::skipBlanks(std::string_view source, Cursor& c) {
+    Lexer lx{source, c};
+    lx.skipBlanksAndComments();
+    c = lx.c;
+}
+
+bool SDocument::parseAt(std::string_view source, Cursor& c, bool headerOnly, std::string& error,
+                        SrcPos& errorPos) {
     src = source;
+    header = headerOnly;
+    cut = false;
     nodes.clear();
     kids.clear();
-    top.clear();
     pending.clear();
     strings.clear();
-    Lexer lx;
-    lx.src = source;
-    for (;;) {
-        lx.skipBlanksAndComments();
-        if (lx.atEnd()) return true;
-        uint32_t index;
-        if (lx.peek() == ')') {
-            err = "expected '(' or end of input, found ')'";
-            errPos = lx.pos;
-        } else if (parseElement(lx, 0, index)) {
-            top.push_back(index);
-            continue;
-        }
-        error = err;
-        errorPos = errPos;
-        return false;
+    Lexer lx{source, c};
+    lx.skipBlanksAndComments();
+    if (lx.atEnd() || lx.peek() == ')') {
+        err = lx.atEnd() ? "expected an element, found end of input" : "expected an element, found ')'";
+        errPos = lx.c.pos;
+    } else if (parseElement(lx, 0, rootIndex)) {
+        c = lx.c;
+        return true;
     }
+    error = err;
+    errorPos = errPos;
+    return false;
 }
 
 bool SDocument::parseElement(Lexer& lx, uint32_t depth, uint32_t& index) {
-    SrcPos start = lx.pos;
-    char c = lx.peek();
-    if (c == '"') return parseString(lx, index);
-    if (c != '(') {
-        size_t from = lx.at;
-        while (!lx.atEnd() && !isDelimiter(lx.peek())) lx.advance();
-        index = static_cast<uint32_t>(nodes.size());
-        nodes.push_back({SKind::Symbol, start, start, static_cast<uint32_t>(from),
-                         static_cast<uint32_t>(lx.at - from)});
-        return true;
-    }
+    SrcPos start = lx.c.pos;
+    char ch = lx.peek();
+    if (ch == '"') return parseString(lx, index);
+    if (ch == '(') return parseList(lx, depth, index);
+    size_t from = lx.c.at;
+    while (!lx.atEnd() && !isDelimiter(lx.peek())) lx.advance();
+    index = static_cast<uint32_t>(nodes.size());
+    nodes.push_back({SKind::Symbol, start, start, static_cast<uint32_t>(from),
+                     static_cast<uint32_t>(lx.c.at - from)});
+    return true;
+}
+
+bool SDocument::parseList(Lexer& lx, uint32_t depth, uint32_t& index) {
+    SrcPos start = lx.c.pos;
     if (depth >= MAX_NESTING) {
-        err = "expected at most " + std::to_string(MAX_NESTING) +
-              " nested lists, found a deeper nesting";
+        err = "expected at most " + std::to_string(MAX_NESTING) + " nested lists, found a deeper nesting";
         errPos = start;
         return false;
     }
@@ -115,18 +119,21 @@ bool SDocument::parseElement(Lexer& lx, uint32_t depth, uint32_t& index) {
     for (;;) {
         lx.skipBlanksAndComments();
         if (lx.atEnd()) {
-            err = "expected ')' closing the list opened at line " + std::to_string(start.line) +
-                  ", column " + std::to_string(start.column) + ", found end of input";
-            errPos = lx.pos;
+            err = "expected ')' closing the list opened at line " + std::to_string(start.line) + ", column " +
+                  std::to_string(start.column) + ", found end of input";
+            errPos = lx.c.pos;
             return false;
         }
-        if (lx.peek() == ')') break;
+        if (lx.peek() == ')' || (header && depth == 0 && lx.peek() == '(')) break;
         uint32_t childIndex;
         if (!parseElement(lx, depth + 1, childIndex)) return false;
         pending.push_back(childIndex);
     }
-    SrcPos close = lx.pos;
-    lx.advance();
+    SrcPos close = lx.c.pos;
+    if (lx.peek() == ')')
+        lx.advance();
+    else
+        cut = true;
     index = static_cast<uint32_t>(nodes.size());
     nodes.push_back({SKind::List, start, close, static_cast<uint32_t>(kids.size()),
                      static_cast<uint32_t>(pending.size() - mark)});
@@ -136,13 +143,13 @@ bool SDocument::parseElement(Lexer& lx, uint32_t depth, uint32_t& index) {
 }
 
 bool SDocument::parseString(Lexer& lx, uint32_t& index) {
-    SrcPos start = lx.pos;
+    SrcPos start = lx.c.pos;
     size_t from = strings.size();
     lx.advance();
     for (;;) {
         if (lx.atEnd()) {
             err = "expected '\"' closing the string, found end of input";
-            errPos = lx.pos;
+            errPos = lx.c.pos;
             return false;
         }
         char c = lx.peek();
@@ -152,8 +159,8 @@ bool SDocument::parseString(Lexer& lx, uint32_t& index) {
             lx.advance();
             continue;
         }
-        SrcPos escPos = lx.pos;
-        size_t escAt = lx.at;
+        SrcPos escPos = lx.c.pos;
+        size_t escAt = lx.c.at;
         lx.advance();
         int byte = -1;
         if (!lx.atEnd() && lx.peek() == 'x') {
@@ -171,7 +178,7 @@ bool SDocument::parseString(Lexer& lx, uint32_t& index) {
         }
         if (byte < 0) {
             std::string found;
-            appendQuoted(found, src.substr(escAt, std::min<size_t>(lx.at + 1, src.size()) - escAt));
+            appendQuoted(found, src.substr(escAt, std::min<size_t>(lx.c.at + 1, src.size()) - escAt));
             err = "expected an escape \\\\, \\\", \\n, \\t, \\r or \\xHH, found " + found;
             errPos = escPos;
             return false;

@@ -32,14 +32,30 @@ struct SNode {
 // over a parsed text can run out of stack.
 constexpr uint32_t MAX_NESTING = 256;
 
+// A place in the source text.
+struct Cursor {
+    size_t at = 0;
+    SrcPos pos;
+};
+
+// One parsed element (usually a list) of a source text. A reader parses a
+// large text item by item into one reused document, so that memory stays
+// proportional to the largest item, not to the text.
 class SDocument {
 public:
-    // Parses `source` (which must outlive the document). On a syntax error
-    // returns false and fills `error` and `errorPos`.
-    bool parse(std::string_view source, std::string& error, SrcPos& errorPos);
+    // Parses the element that follows blanks and comments at `c` and moves
+    // `c` past it. With `headerOnly` a list ends before its first element
+    // that is a list (enough to read a head and its flags). On a syntax
+    // error returns false and fills `error` and `errorPos`.
+    bool parseAt(std::string_view source, Cursor& c, bool headerOnly, std::string& error, SrcPos& errorPos);
+    // Moves `c` over blanks and comments.
+    static void skipBlanks(std::string_view source, Cursor& c);
 
-    // The top-level elements.
-    const std::vector<uint32_t>& topLevel() const { return top; }
+    // The element parsed last.
+    const SNode& root() const { return nodes[rootIndex]; }
+    // Whether a `headerOnly` parse stopped before a list (rather than at
+    // the closing parenthesis).
+    bool stoppedBeforeList() const { return cut; }
     const SNode& node(uint32_t i) const { return nodes[i]; }
     uint32_t child(const SNode& list, uint32_t k) const { return kids[list.begin + k]; }
     std::string_view text(const SNode& atom) const;
@@ -49,12 +65,15 @@ public:
 private:
     struct Lexer;
     bool parseElement(Lexer& lx, uint32_t depth, uint32_t& index);
+    bool parseList(Lexer& lx, uint32_t depth, uint32_t& index);
     bool parseString(Lexer& lx, uint32_t& index);
 
     std::string_view src;
     std::vector<SNode> nodes;
     std::vector<uint32_t> kids;
-    std::vector<uint32_t> top;
+    uint32_t rootIndex = 0;
+    bool header = false;
+    bool cut = false;
     std::vector<uint32_t> pending; // children of the lists being parsed
     std::string strings;
     std::string err;

@@ -2,6 +2,7 @@
 // references to temporaries, labels and names through the current scope.
 #pragma once
 
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -20,7 +21,7 @@ struct Scope {
     std::vector<NAME*>* globals = nullptr; // by id
     size_t visibleGlobals = 0;     // globals declared before this point
     // Every node made so far and where the text made it, for diagnostics.
-    std::vector<std::pair<TreeBase*, SrcPos>>* positions = nullptr;
+    std::deque<std::pair<TreeBase*, SrcPos>>* positions = nullptr;
 };
 
 class BodyReader {

@@ -29,20 +29,28 @@ std::string quotedName(const ArenaString& s) { return "'" + std::string(s.c_str(
 // subprograms, then the subprograms' bodies.
 class UnitBuilder {
 public:
-    UnitBuilder(const SDocument& doc, const TextReadOptions& options) : doc(doc), options(options) {}
+    UnitBuilder(std::string_view source, const TextReadOptions& options) : source(source), options(options) {}
 
     std::unique_ptr<ICR_file> build();
-    std::vector<std::pair<TreeBase*, SrcPos>> positions;
+    // In chunks: a large text makes millions of entries.
+    std::deque<std::pair<TreeBase*, SrcPos>> positions;
 
 private:
     struct SubprogItem {
-        uint32_t item;  // position among the unit's items
-        uint32_t index; // the (SUBPROG ...) list
+        uint32_t item; // position among the unit's items
+        Cursor start;  // where its (SUBPROG ...) list begins
         SUBPROG* subprog;
     };
 
-    void readFlags(Items& items);
-    void collectItems(Items& items);
+    const SNode& parse(Cursor& c, bool headerOnly, SDocument& into);
+    const SNode& parse(Cursor& c, bool headerOnly) { return parse(c, headerOnly, doc); }
+    // Subprogram heads are read into a document of their own: a subprogram
+    // may have to be created while a global name's item is being read.
+    const SNode& parseHeader(Cursor start) { return parse(start, true, headers); }
+    const SNode& parseItem(Cursor start, bool headerOnly = false) { return parse(start, headerOnly); }
+    bool readUnitHeader(Cursor& c);
+    void collectItems(Cursor& c);
+    void expectEnd(Cursor c);
     void callPrototype(const SNode& n);
     void createSubprog(SubprogItem& s);
     std::string subprogName(const SubprogItem& s);
@@ -58,13 +66,17 @@ private:
     void label(Items& items, Scope& scope);
     TempState tempState(Items& items, TempState byDefault);
 
-    const SDocument& doc;
+    std::string_view source;
+    SrcPos unitPos;
+    // The item being read; items are parsed one at a time into it.
+    SDocument doc;
+    SDocument headers;
     TextReadOptions options;
     std::unique_ptr<ICR_file> unit;
     bool gcc = false;
     bool asmMode = false;
-    std::vector<uint32_t> protoItems;
-    std::vector<std::pair<uint32_t, uint32_t>> globalItems; // (item, list)
+    std::vector<Cursor> protoItems;
+    std::vector<std::pair<uint32_t, Cursor>> globalItems; // (item, start)
     std::vector<SubprogItem> subprogs;
     size_t createdSubprogs = 0;
     std::unordered_map<std::string, size_t> firstSubprogNamed;
@@ -77,54 +89,87 @@ private:
 };
 
 std::unique_ptr<ICR_file> UnitBuilder::build() {
-    const auto& top = doc.topLevel();
-    if (top.empty()) fail(SrcPos(), "expected (unit ...), found end of input");
-    const SNode& u = doc.node(top[0]);
-    if (headOf(doc, u) != "unit") Items(doc, u, 0).unexpected(u, "(unit ...)");
-    if (top.size() > 1) Items(doc, u, 0).unexpected(doc.node(top[1]), "end of input after the unit");
-    Items items(doc, u);
-    readFlags(items);
-    collectItems(items);
+    Cursor c;
+    if (readUnitHeader(c)) collectItems(c);
+    expectEnd(c);
     if (options.overrideFlags) {
         gcc = options.gcc;
         asmMode = options.asmMode;
     }
     unit = std::make_unique<ICR_file>(gcc, asmMode, false);
-    for (uint32_t p : protoItems) callPrototype(doc.node(p));
+    for (Cursor p : protoItems) callPrototype(parseItem(p));
     for (size_t k = subprogs.size(); k-- > 0;) firstSubprogNamed[subprogName(subprogs[k])] = k;
-    for (auto& g : globalItems) globalName(doc.node(g.second), g.first);
+    for (auto& g : globalItems) globalName(parseItem(g.second), g.first);
     createSubprogsUpTo(subprogs.size());
     for (const SubprogItem& s : subprogs) subprogBody(s);
     return std::move(unit);
 }
 
-void UnitBuilder::readFlags(Items& items) {
-    while (items.peekIsSymbol()) {
+const SNode& UnitBuilder::parse(Cursor& c, bool headerOnly, SDocument& into) {
+    std::string error;
+    SrcPos errorPos;
+    if (!into.parseAt(source, c, headerOnly, error, errorPos)) fail(errorPos, error);
+    return into.root();
+}
+
+// "(unit FLAG ..." up to its first item; `c` is left before that item, or
+// past the unit when it has none (the answer is then false).
+bool UnitBuilder::readUnitHeader(Cursor& c) {
+    SDocument::skipBlanks(source, c);
+    if (c.at >= source.size()) fail(c.pos, "expected (unit ...), found end of input");
+    Cursor start = c;
+    const SNode& u = parse(c, true);
+    if (headOf(doc, u) != "unit") {
+        const SNode& whole = parse(start, false);
+        Items(doc, whole, 0).unexpected(whole, "(unit ...)");
+    }
+    Items items(doc, u);
+    while (!items.atEnd()) {
         const SNode& n = items.peek();
-        std::string_view f = items.symbol("a flag");
+        std::string_view f = n.kind == SKind::Symbol ? doc.text(n) : std::string_view();
         if (f == "gcc")
             gcc = true;
         else if (f == "asm")
             asmMode = true;
         else
             items.unexpected(n, "a unit flag (gcc or asm) or an item of the unit");
+        items.next("a flag");
+    }
+    unitPos = u.pos;
+    return doc.stoppedBeforeList();
+}
+
+void UnitBuilder::collectItems(Cursor& c) {
+    for (uint32_t item = 0;; ++item) {
+        SDocument::skipBlanks(source, c);
+        if (c.at >= source.size())
+            fail(c.pos, "expected ')' closing the list opened at line " + std::to_string(unitPos.line) +
+                            ", column " + std::to_string(unitPos.column) + ", found end of input");
+        if (source[c.at] == ')') {
+            ++c.at;
+            ++c.pos.column;
+            return;
+        }
+        Cursor start = c;
+        const SNode& n = parse(c, false);
+        std::string_view head = headOf(doc, n);
+        if (head == "call-prototype")
+            protoItems.push_back(start);
+        else if (head == "global")
+            globalItems.emplace_back(item, start);
+        else if (head == "SUBPROG")
+            subprogs.push_back({item, start, nullptr});
+        else
+            Items(doc, n, 0).unexpected(n, "(call-prototype ...), (global ...) or (SUBPROG ...)");
     }
 }
 
-void UnitBuilder::collectItems(Items& items) {
-    for (uint32_t item = 0; !items.atEnd(); ++item) {
-        uint32_t index = items.next("an item");
-        const SNode& n = doc.node(index);
-        std::string_view head = headOf(doc, n);
-        if (head == "call-prototype")
-            protoItems.push_back(index);
-        else if (head == "global")
-            globalItems.emplace_back(item, index);
-        else if (head == "SUBPROG")
-            subprogs.push_back({item, index, nullptr});
-        else
-            items.unexpected(n, "(call-prototype ...), (global ...) or (SUBPROG ...)");
-    }
+void UnitBuilder::expectEnd(Cursor c) {
+    SDocument::skipBlanks(source, c);
+    if (c.at >= source.size()) return;
+    if (source[c.at] == ')') fail(c.pos, "expected end of input after the unit, found ')'");
+    const SNode& n = parse(c, false);
+    Items(doc, n, 0).unexpected(n, "end of input after the unit");
 }
 
 void UnitBuilder::callPrototype(const SNode& n) {
@@ -149,8 +194,8 @@ void UnitBuilder::callPrototype(const SNode& n) {
 }
 
 void UnitBuilder::createSubprog(SubprogItem& s) {
-    const SNode& n = doc.node(s.index);
-    Items items(doc, n);
+    const SNode& n = parseHeader(s.start);
+    Items items(headers, n);
     std::string name = items.string("the quoted name of the subprogram");
     auto t = static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT, "the return data type"));
     bool flags[4] = {false, false, false, false};
@@ -169,7 +214,7 @@ void UnitBuilder::createSubprog(SubprogItem& s) {
 }
 
 std::string UnitBuilder::subprogName(const SubprogItem& s) {
-    Items items(doc, doc.node(s.index));
+    Items items(headers, parseHeader(s.start));
     return items.string("the quoted name of the subprogram");
 }
 
@@ -244,7 +289,7 @@ NAME* UnitBuilder::nameContents(Items& items, Scope& scope, NameKind kind, SrcPo
 
 void UnitBuilder::subprogBody(const SubprogItem& s) {
     SUBPROG* sp = s.subprog;
-    const SNode& n = doc.node(s.index);
+    const SNode& n = parseItem(s.start);
     Scope scope;
     scope.unit = unit.get();
     scope.subprog = sp;
@@ -440,14 +485,7 @@ std::unique_ptr<ICR_file> TextReader::read(std::string_view source, const std::s
         report(SrcPos(), "expected a text below 4 GiB, found " + std::to_string(source.size()) + " bytes");
         return nullptr;
     }
-    SDocument doc;
-    std::string error;
-    SrcPos errorPos;
-    if (!doc.parse(source, error, errorPos)) {
-        report(errorPos, error);
-        return nullptr;
-    }
-    UnitBuilder builder(doc, options);
+    UnitBuilder builder(source, options);
     std::unique_ptr<ICR_file> unit;
     try {
         unit = builder.build();

@@ -21,9 +21,12 @@ struct Run {
 };
 
 // The directives of an executable case: "; RUN: c asm" names the paths,
-// "; DRIVER: ..." lines form the C driver, "; EXPECT: ..." lines the output.
+// "; DRIVER: ..." lines form the C driver, "; EXPECT: ..." lines the output,
+// "; CFLAGS: ..." adds options for gcc on the C path (with -m32 the program
+// is run like the assembly path's).
 struct ExecCase {
     std::vector<std::string> paths;
+    std::string cflags;
     std::string driver;
     std::string expected;
 };
@@ -72,6 +75,8 @@ inline ExecCase readDirectives(const std::string& text) {
         if (take("; RUN:", rest)) {
             std::istringstream words(rest);
             for (std::string w; words >> w;) c.paths.push_back(w);
+        } else if (take("; CFLAGS:", rest)) {
+            c.cflags += " " + rest;
         } else if (take("; DRIVER:", rest)) {
             c.driver += rest + "\n";
         } else if (take("; EXPECT:", rest)) {

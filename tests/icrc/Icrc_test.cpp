@@ -110,27 +110,24 @@ TEST(Icrc, OutputFilesAreReplacedOnlyWhenTheRunSucceeds) {
     EXPECT_NE(unwritable.err.find("cannot create a file beside"), std::string::npos) << unwritable.err;
 }
 
+bool is32Bit(const std::string& path, const TestIcrc::ExecCase& c) {
+    return path == "asm" || c.cflags.find("-m32") != std::string::npos;
+}
+
 // Emits the case's unit along `path`, builds it with the case's driver,
 // runs it and returns what it printed.
-std::string runCase(const std::string& file, const std::string& path, const std::string& driver) {
+std::string runCase(const std::string& file, const std::string& path, const TestIcrc::ExecCase& c) {
     std::string exe = TestSupport::tempPath("");
-    std::string driverFile = TestSupport::writeTempFile(driver, ".c");
-    if (path == "c") {
-        std::string code = TestSupport::tempPath(".c");
-        auto e = icrc("--prelude -o " + shellQuote(code) + " " + shellQuote(file));
-        EXPECT_EQ(e.status, 0) << e.err;
-        auto cc = TestSupport::runCommand("gcc -w -o " + shellQuote(exe) + " " + shellQuote(code) + " " +
-                                          shellQuote(driverFile) + " 2>&1");
-        EXPECT_EQ(cc.status, 0) << cc.output;
-        return TestSupport::runCommand(shellQuote(exe)).output;
-    }
-    std::string code = TestSupport::tempPath(".s");
-    auto e = icrc("--emit=asm -o " + shellQuote(code) + " " + shellQuote(file));
+    std::string driverFile = TestSupport::writeTempFile(c.driver, ".c");
+    std::string code = TestSupport::tempPath(path == "c" ? ".c" : ".s");
+    std::string emit = path == "c" ? "--prelude" : "--emit=asm";
+    auto e = icrc(emit + " -o " + shellQuote(code) + " " + shellQuote(file));
     EXPECT_EQ(e.status, 0) << e.err;
-    auto cc = TestSupport::runCommand("gcc -m32 -w -o " + shellQuote(exe) + " " + shellQuote(code) + " " +
+    std::string flags = path == "c" ? c.cflags : " -m32";
+    auto cc = TestSupport::runCommand("gcc -w" + flags + " -o " + shellQuote(exe) + " " + shellQuote(code) + " " +
                                       shellQuote(driverFile) + " 2>&1");
     EXPECT_EQ(cc.status, 0) << cc.output;
-    return TestSupport::run32(exe).output;
+    return is32Bit(path, c) ? TestSupport::run32(exe).output : TestSupport::runCommand(shellQuote(exe)).output;
 }
 
 TEST(Icrc, ExecutableCasesPrintWhatTheyExpect) {
@@ -140,8 +137,8 @@ TEST(Icrc, ExecutableCasesPrintWhatTheyExpect) {
         for (const std::string& path : c.paths) {
             ASSERT_TRUE(path == "c" || path == "asm") << file << ": unknown RUN path " << path;
             if (!TestIcrc::emitAvailable(path)) continue;
-            if (path == "asm" && !TestSupport::canRun32Bit()) continue;
-            EXPECT_EQ(runCase(file, path, c.driver), c.expected) << file << " along " << path;
+            if (is32Bit(path, c) && !TestSupport::canRun32Bit()) continue;
+            EXPECT_EQ(runCase(file, path, c), c.expected) << file << " along " << path;
             ++ran;
         }
     }

@@ -35,7 +35,7 @@ const BadInput kBadInputs[] = {
     // syntax
     {"", "1:1: error: expected (unit ...), found end of input"},
     {"(unit", "1:6: error: expected ')' closing the list opened at line 1, column 1, found end of input"},
-    {"(unit))", "1:7: error: expected '(' or end of input, found ')'"},
+    {"(unit))", "1:7: error: expected end of input after the unit, found ')'"},
     {"(unit) (unit)", "1:8: error: expected end of input after the unit, found (unit)"},
     {"(module)", "1:1: error: expected (unit ...), found (module)"},
     {"(unit (global ng0 STRINGLIT_REF \"a\\q\"))",
