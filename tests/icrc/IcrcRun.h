@@ -49,12 +49,15 @@ inline bool emitAvailable(const std::string& kind) {
     return r.err.find("not available") == std::string::npos;
 }
 
-// The .icr files of examples/ and tests/icrc/cases/, sorted.
+// The .icr files of examples/ and tests/icrc/cases/, sorted. A folder that
+// holds no file is not in a checkout at all.
 inline std::vector<std::string> icrFiles() {
     std::vector<std::string> files;
-    for (const char* dir : {VORNICR_SOURCE_DIR "/examples", VORNICR_SOURCE_DIR "/tests/icrc/cases"})
+    for (const char* dir : {VORNICR_SOURCE_DIR "/examples", VORNICR_SOURCE_DIR "/tests/icrc/cases"}) {
+        if (!std::filesystem::is_directory(dir)) continue;
         for (auto& e : std::filesystem::directory_iterator(dir))
             if (e.path().extension() == ".icr") files.push_back(e.path().string());
+    }
     std::sort(files.begin(), files.end());
     return files;
 }

@@ -184,7 +184,9 @@ private:
     std::vector<std::string> files;
 };
 
-const char* const GCC_C = "gcc -m32 -O1 -fwrapv -w ";
+// -O0: gcc 12 folds (x >= 0 ? x : -x) < 1 into x == 0 at -O1 even with
+// -fwrapv, which is wrong for INT_MIN; unoptimized code keeps what the text says.
+const char* const GCC_C = "gcc -m32 -O0 -fwrapv -w ";
 
 } // namespace
 

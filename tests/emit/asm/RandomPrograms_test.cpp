@@ -12,7 +12,7 @@
 //                                (by default it is run and reported, not required)
 //   VORNICR_RANDOM_KEEP=DIR      write the C, assembly and IR listing of each failing program there
 //   VORNICR_RANDOM_REDUCE=S      cut the program of seed S down to the statements its
-//                                assembly fault needs, and print what is left
+//                                fault (C path first, else assembly) needs, and print what is left
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -147,21 +147,28 @@ TEST(RandomPrograms, CAndAssemblyAgreeWithTheIR) {
         std::cout << "assembly path (not compared):\n" << summary(tally.asmFailures) << std::endl;
 }
 
-// What kind of assembly failure a program shows; empty when it passes.
-std::string asmFault(const Program& p) {
+// How a program fails, path and kind ("C: input", "assembly: as rejects"),
+// with the whole message in `message`; empty when both paths agree.
+std::string faultOf(const Program& p, std::string* message = nullptr) {
     Failures failures;
-    checkAsmPath({&p}, failures);
+    checkCPath({&p}, failures);
+    if (!failures.count(p.seed))
+        checkAsmPath({&p}, failures);
     if (!failures.count(p.seed))
         return "";
-    for (const char* kind : {"as rejects", "does not link", "crashed", "input"})
-        if (failures[p.seed].find(kind) != std::string::npos)
-            return kind;
-    return failures[p.seed];
+    const std::string& why = failures[p.seed];
+    if (message)
+        *message = why;
+    std::string path = why.substr(0, why.find(':'));
+    for (const char* kind : {"rejects", "does not link", "crashed", "input"})
+        if (why.find(kind) != std::string::npos)
+            return path + ": " + kind;
+    return why;
 }
 
 // Leaves out ever smaller runs of statements as long as the program stays
-// defined and its assembly keeps failing the same way.
-TEST(RandomPrograms, NarrowDownAnAssemblyFault) {
+// defined and keeps failing the same way.
+TEST(RandomPrograms, NarrowDownAFault) {
     const char* seedText = env("VORNICR_RANDOM_REDUCE");
     if (!seedText)
         GTEST_SKIP() << "set VORNICR_RANDOM_REDUCE to the seed of a failing program";
@@ -170,8 +177,8 @@ TEST(RandomPrograms, NarrowDownAnAssemblyFault) {
     Config config = configFromEnvironment();
     uint32_t seed = static_cast<uint32_t>(std::strtoul(seedText, nullptr, 10));
     RandomProgram::Options options = config.options;
-    std::string fault = asmFault(makeProgram(seed, options));
-    ASSERT_NE(fault, "") << "the assembly of seed " << seed << " does not fail";
+    std::string fault = faultOf(makeProgram(seed, options));
+    ASSERT_NE(fault, "") << "seed " << seed << " does not fail";
     unsigned removable = 0;
     listingOf(seed, options, &removable);
     for (unsigned chunk = removable / 2; chunk > 0; chunk /= 2) {
@@ -182,16 +189,17 @@ TEST(RandomPrograms, NarrowDownAnAssemblyFault) {
             if (trial.skip.size() == options.skip.size())
                 continue;
             Program p = makeProgram(seed, trial);
-            if (p.failure.empty() && asmFault(p) == fault)
+            if (p.failure.empty() && faultOf(p) == fault)
                 options = trial;
         }
     }
     Program p = makeProgram(seed, options);
-    Failures failures;
-    checkAsmPath({&p}, failures);
+    std::string message;
+    faultOf(p, &message);
     std::cout << "seed " << seed << ", size " << options.size << ": " << removable - options.skip.size() << " of "
               << removable << " removable statements left\n\n"
-              << listingOf(seed, options) << "\n" << failures[seed] << "\n\n" << p.asmText << std::endl;
+              << listingOf(seed, options) << "\n" << message << "\n\n"
+              << (fault.rfind("C", 0) == 0 ? p.cText : p.asmText) << std::endl;
 }
 
 } // namespace
