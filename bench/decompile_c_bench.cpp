@@ -8,46 +8,16 @@
 #include <vector>
 
 #include "BenchRatios.h"
+#include "BenchUnits.h"
 #include "VornICR.h"
 
 using namespace ICR;
+using bench::buildUnit;
 
 namespace {
 
 constexpr long kSmall = 10000;
 constexpr long kLarge = 1000000;
-constexpr int kStmtsPerLabel = 10;
-constexpr int kTemps = 64;
-
-// One subprogram of `n` statements in blocks of ten: moves of arithmetic,
-// loads, stores and calls over a pool of temporaries, each block ending in
-// a conditional jump. Built flat, as decompile receives it after flatten.
-void buildUnit(ICR_file& unit, long n) {
-    SUBPROG* s = unit.createSubprog(INT_S, "big", true);
-    TEMP* arg = s->getArgTemp(POINTER);
-    std::vector<TEMP*> t;
-    for (int i = 0; i < kTemps; ++i) t.push_back(s->getTemp(INT_S, 0, PERMANENT_TEMP));
-    TEMP* p = s->getTemp(POINTER, 0, PERMANENT_TEMP);
-    LABEL* label = s->getStartLabel();
-    for (long i = 0; i < n;) {
-        TEMP* a = t[i % kTemps];
-        TEMP* b = t[(i * 7 + 1) % kTemps];
-        label->addStmt(new MOVE(a, new BINOP(INT_S, PLUS, b, new CONST(static_cast<int>(i)))));
-        label->addStmt(new MOVE(p, new BINOP(POINTER, PLUS, arg, a)));
-        label->addStmt(new MOVE(b, new MEM(INT_S, p)));
-        label->addStmt(new MOVE(new MEM(INT_S, p), new BINOP(INT_S, MUL, a, b)));
-        label->addStmt(new MOVE(a, new CALL(INT_S, "ext", {a, b})));
-        label->addStmt(new EXP(new CALL(VOID, "sink", {a})));
-        label->addStmt(new MOVE(b, new UNOP(INT_S, NEG, a)));
-        label->addStmt(new MOVE(a, new BINOP(INT_S, MINUS, a, new CONST(3u))));
-        label->addStmt(new MOVE(s->getReturnTemp(), new BINOP(INT_S, XOR, a, b)));
-        i += kStmtsPerLabel;
-        LABEL* next = i < n ? s->createNewLabel(REGULAR_LABEL) : s->getReturnLabel();
-        label->addStmt(new CJUMP(LT, a, b, s->getReturnLabel(), next));
-        label = next;
-    }
-}
-
 // Counts what it is given and keeps nothing: the emitter's own cost,
 // without the growth of a string buffer.
 class CountingBuf : public std::streambuf {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "../emit/asm/DecompileASM.h"
 #include "../ir/Verifier.h"
 #include "TextBodyReader.h"
 #include "TextLiterals.h"
@@ -493,8 +494,16 @@ std::unique_ptr<ICR_file> TextReader::read(std::string_view source, const std::s
         return nullptr;
     }
     Verifier verifier(*unit);
-    if (verifier.isValid()) return unit;
     std::unordered_map<TreeBase*, SrcPos> where(builder.positions.begin(), builder.positions.end());
+    if (verifier.isValid()) {
+        std::string reason;
+        TreeBase* beyond = options.requireAsmTranslatable ? DecompileASM::firstUntranslatableNode(*unit, &reason)
+                                                          : nullptr;
+        if (!beyond) return unit;
+        auto it = where.find(beyond);
+        report(it == where.end() ? SrcPos() : it->second, reason);
+        return nullptr;
+    }
     for (const VerifierProblem& p : verifier.getProblems()) {
         auto it = where.find(p.node);
         report(it == where.end() ? SrcPos() : it->second, p.message);

@@ -28,6 +28,9 @@ struct TextReadOptions {
     bool overrideFlags = false;
     bool gcc = true;
     bool asmMode = false;
+    // Refuse a unit that the assembly emitter cannot translate, with a
+    // diagnostic at the first such node.
+    bool requireAsmTranslatable = false;
 };
 
 class TextReader {

@@ -23,7 +23,8 @@ struct AsmOutcome {
 AsmOutcome assembleOnly(const std::string& listing);
 
 // Assembles `listing`, links it with the C source `driver` by `gcc -m32`
-// and runs the program with `args` (natively or under qemu-i386).
+// (not position independent: the text uses absolute addresses) and runs
+// the program with `args` (natively or under qemu-i386).
 // Callers skip when canRun32Bit() is false.
 AsmOutcome assembleLinkRun(const std::string& listing, const std::string& driver, const std::string& args = "");
 

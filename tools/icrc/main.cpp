@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     if (!icrc::readInput(options.input, source, error)) return inputError(error);
     ICR::TextReadOptions readOptions;
     readOptions.overrideFlags = icrc::emitFixesFlags(options.emit, readOptions.gcc, readOptions.asmMode);
+    readOptions.requireAsmTranslatable = options.emit == icrc::EmitKind::Asm;
     std::vector<ICR::TextDiagnostic> diagnostics;
     ICR::MemMgr::init();
     auto unit = ICR::TextReader::read(source, options.input == "-" ? "<stdin>" : options.input, diagnostics,

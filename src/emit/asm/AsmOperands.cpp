@@ -156,9 +156,10 @@ unsigned DecompileASM::valueRegister(ExprBase* e) {
 // their slots are up to date.
 bool DecompileASM::sharedWithOtherValues(unsigned r, ExprBase* self, ExprBase* other) const {
     unsigned family = regOfWidth(r, DWORD_CLASS);
-    for (ExprBase* h : holders) {
+    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
+        ExprBase* h = holders[i];
         if (!h || h == self || h == other) continue;
-        ExprAnnotation* a = annotationOf(h);
+        ExprAnnotation* a = holderAnn[i];
         if (regOfWidth(a->reg, DWORD_CLASS) != family) continue;
         if (h->getNodeType() != NODE_TEMP || a->indirect) return true;
     }

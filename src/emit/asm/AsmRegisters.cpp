@@ -87,10 +87,11 @@ void DecompileASM::setRegBusy(unsigned r, bool busy) {
 }
 
 void DecompileASM::evictSlot(unsigned slot) {
-    ExprAnnotation* a = annotationOf(holders[slot]);
+    ExprAnnotation* a = holderAnn[slot];
     a->reg = NO_REGISTER;
     a->indirect = a->live = a->addressBase = a->pinned = false;
     holders[slot] = nullptr;
+    holderAnn[slot] = nullptr;
 }
 
 // Ends every holding whose register shares storage with r: r is about to be
@@ -99,7 +100,7 @@ void DecompileASM::evictOverlapping(unsigned r) {
     if (r == NO_REGISTER) return;
     for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
         if (!holders[i]) continue;
-        unsigned x = annotationOf(holders[i])->reg;
+        unsigned x = holderAnn[i]->reg;
         if (r == regOfWidth(x, BYTE_CLASS) || r == regOfWidth(x, HIGH_BYTE_CLASS) ||
             r == regOfWidth(x, DWORD_CLASS) || r == regOfWidth(x, QWORD_CLASS))
             evictSlot(i);
@@ -125,9 +126,9 @@ void DecompileASM::resetRegisters() {
 }
 
 bool DecompileASM::hasHolder(unsigned r) const {
-    for (ExprBase* h : holders) {
-        if (!h) continue;
-        unsigned x = annotationOf(h)->reg;
+    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
+        if (!holders[i]) continue;
+        unsigned x = holderAnn[i]->reg;
         if (regOfWidth(x, DWORD_CLASS) == regOfWidth(r, DWORD_CLASS)) return true;
     }
     return false;
@@ -164,14 +165,14 @@ unsigned DecompileASM::stealRegister(WidthClass w) {
     for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
         ExprBase* h = holders[i];
         if (!h || h->getNodeType() != NODE_TEMP) continue;
-        ExprAnnotation* a = annotationOf(h);
+        ExprAnnotation* a = holderAnn[i];
         if (!a->pinned && !a->addressBase && inClass(a->reg, w) && !regBusy[a->reg])
             return claimRegister(a->reg);
     }
     for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
         ExprBase* h = holders[i];
         if (!h || h->getNodeType() != NODE_TEMP) continue;
-        ExprAnnotation* a = annotationOf(h);
+        ExprAnnotation* a = holderAnn[i];
         unsigned c = regOfWidth(a->reg, w);
         if (a->pinned || regBusy[a->reg] || c == NO_REGISTER) continue;
         freeRegister(a->reg);
@@ -185,20 +186,21 @@ unsigned DecompileASM::stealRegister(WidthClass w) {
 void DecompileASM::bindRegister(ExprBase* e, unsigned r, bool indirect) {
     ExprAnnotation* a = ensureAnnotation(e);
     if (e->getNodeType() == NODE_MEM) {
-        for (ExprBase* h : holders)
-            if (h && h->getNodeType() == NODE_TEMP && annotationOf(h)->reg == r)
-                annotationOf(h)->addressBase = true;
+        for (unsigned i = 0; i < HOLDER_SLOTS; ++i)
+            if (holders[i] && holders[i]->getNodeType() == NODE_TEMP && holderAnn[i]->reg == r)
+                holderAnn[i]->addressBase = true;
     }
     if (a->reg == NO_REGISTER && r != NO_REGISTER) {
         unsigned slot = 0;
         while (slot < HOLDER_SLOTS && holders[slot]) ++slot;
         if (slot == HOLDER_SLOTS) {
             for (slot = 0; slot < HOLDER_SLOTS; ++slot)
-                if (!annotationOf(holders[slot])->pinned) break;
+                if (!holderAnn[slot]->pinned) break;
             if (slot == HOLDER_SLOTS) return; // unreachable for flat statements
             evictSlot(slot);
         }
         holders[slot] = e;
+        holderAnn[slot] = a;
     }
     a->reg = static_cast<RegCode>(r);
     a->indirect = indirect;
@@ -228,7 +230,7 @@ void DecompileASM::releaseAfterStatement(StmtBase* s) {
     for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
         ExprBase* h = holders[i];
         if (!h) continue;
-        ExprAnnotation* a = annotationOf(h);
+        ExprAnnotation* a = holderAnn[i];
         // Dropping a cached copy is always safe: every slot is up to date.
         bool keep = h->getNodeType() == NODE_TEMP && (!liveness || liveness->inSet.contains(h));
         if (keep)
@@ -245,9 +247,9 @@ void DecompileASM::releaseScratch(unsigned r) {
     if (r == NO_REGISTER) return;
     for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
         ExprBase* h = holders[i];
-        if (!h || regOfWidth(annotationOf(h)->reg, DWORD_CLASS) != regOfWidth(r, DWORD_CLASS)) continue;
-        if (h->getNodeType() == NODE_TEMP && !annotationOf(h)->indirect)
-            annotationOf(h)->pinned = false;
+        if (!h || regOfWidth(holderAnn[i]->reg, DWORD_CLASS) != regOfWidth(r, DWORD_CLASS)) continue;
+        if (h->getNodeType() == NODE_TEMP && !holderAnn[i]->indirect)
+            holderAnn[i]->pinned = false;
         else
             evictSlot(i);
     }

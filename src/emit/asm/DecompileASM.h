@@ -194,6 +194,8 @@ private:
 
     unsigned maxArgBytes = 0;
     ExprBase* holders[HOLDER_SLOTS] = {};
+    ExprAnnotation* holderAnn[HOLDER_SLOTS] = {}; // the holders' annotations, without a type check per look
+
     bool regBusy[REG_CODES] = {};
     // Which subprogram of the unit is being written: the first keeps the
     // plain label and local data names, later ones add this number so that

@@ -1,0 +1,123 @@
+// The register model, global data definitions and the check that names
+// what the assembly emitter cannot translate.
+#include "emit/asm/DecompileASM.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "AsmUnits.h"
+#include "ir/ICR_file.h"
+
+using namespace ICR;
+using namespace ICR::TestSupport;
+using D = DecompileASM;
+
+TEST(DecompileASMModel, RegisterNamesAndViews) {
+    EXPECT_EQ(D::regName(D::EBX, true), "[ebx]");
+    EXPECT_EQ(D::regName(D::AH, false), "ah");
+    EXPECT_EQ(D::regName(D::RSI, false), "rsi");
+    EXPECT_EQ(D::regName(17, false), "unknown register");
+    EXPECT_EQ(D::regName(17, true), "unknown register");
+    EXPECT_EQ(D::regName(D::NO_REGISTER, false), "");
+    EXPECT_EQ(D::regOfWidth(D::CL, D::DWORD_CLASS), D::ECX);
+    EXPECT_EQ(D::regOfWidth(D::EDX, D::BYTE_CLASS), D::DL);
+    EXPECT_EQ(D::regOfWidth(D::EDX, D::HIGH_BYTE_CLASS), D::DH);
+    EXPECT_EQ(D::regOfWidth(D::EDI, D::BYTE_CLASS), D::NO_REGISTER);
+    EXPECT_EQ(D::regOfWidth(D::RSI, D::DWORD_CLASS), D::ESI);
+    EXPECT_EQ(D::regOfWidth(D::AH, D::BYTE_CLASS), D::AH);
+    EXPECT_EQ(D::regOfWidth(D::AX16, D::DWORD_CLASS), D::NO_REGISTER);
+    EXPECT_TRUE(D::inClass(D::DL, D::BYTE_CLASS));
+    EXPECT_FALSE(D::inClass(D::DL, D::HIGH_BYTE_CLASS));
+    EXPECT_TRUE(D::inClass(D::RDX, D::QWORD_CLASS));
+}
+
+TEST(DecompileASMModel, TypeTables) {
+    ICR_file unit(true, true, true);
+    SUBPROG* s = unit.createSubprog(VOID, "f", false);
+    EXPECT_EQ(D::ptrPrefix(s->getTemp(CHAR_U, 0, IN_USE_TEMP)), "BYTE PTR ");
+    EXPECT_EQ(D::ptrPrefix(s->getTemp(INT64_S, 0, IN_USE_TEMP)), "DWORD PTR ");
+    EXPECT_EQ(D::ptrPrefix(s->getTemp(DOUBLE, 0, IN_USE_TEMP)), "");
+    EXPECT_EQ(D::slotSize(s->getTemp(POINTER, 10, IN_USE_TEMP)), 10u);
+    EXPECT_EQ(D::slotSize(s->getTemp(INT64_U, 0, IN_USE_TEMP)), 8u);
+    EXPECT_EQ(D::dataDirective(POINTER), ".long ");
+    EXPECT_EQ(D::dataDirective(VOID), "");
+    unit.clear();
+}
+
+// What the operand texts of constants read, seen through a data definition.
+TEST(DecompileASMModel, ConstantTexts) {
+    struct Case {
+        CONST* c;
+        const char* line;
+    };
+    ICR_file unit(true, true, true);
+    Case cases[] = {
+        {new CONST(INT_U, 4294967295LL), ".int -1"},
+        {new CONST(CHAR_U, 200LL), ".byte 200"},
+        {new CONST(INT64_S, -5LL), ".quad -5"},
+        {new CONST(static_cast<unsigned long long>(18446744073709551615ULL)), ".quad 18446744073709551615"},
+        {new CONST(2.5), ".double 2.500000"},
+        {new CONST(0.5f), ".float 0.500000"},
+    };
+    std::ostringstream out;
+    DecompileASM emitter(out, true);
+    for (const Case& c : cases) {
+        out.str("");
+        emitter.emitData(unit.getName(c.c));
+        EXPECT_NE(out.str().find(std::string("\n") + c.line + "\n"), std::string::npos) << out.str();
+    }
+    unit.clear();
+}
+
+TEST(DecompileASMModel, GlobalData) {
+    ICR_file unit(true, true, true);
+    unit.getName(std::list<ExprBase*>{new CONST(1), new CONST(2), new CONST(3)});
+    unit.getName(std::list<ExprBase*>{new CONST(static_cast<unsigned char>(65)), new CONST(static_cast<unsigned char>(0))});
+    unit.getName(STRINGLIT_REF, "hi");
+    unit.getName(new CONST(5));
+    unit.getName(SUBPROG_REF, "f");
+    unit.getName(EXTERN_DATA_REF, "errno");
+    std::string listing = emitAsm(unit);
+    EXPECT_EQ(listing,
+              ".section .rodata\n.align 4\n.type ng0,@object\n.size ng0,12\nng0:\n.int 1\n.int 2\n.int 3\n\n"
+              ".section .rodata\n.align 4\n.type ng1,@object\n.size ng1,2\nng1:\n.byte 65\n.byte 0\n\n"
+              ".section .rodata\n.align 4\nng2:\n.string \"hi\"\n\n"
+              ".section .data\n.align 4\n.type ng3,@object\n.size ng3,4\nng3:\n.int 5\n\n"
+              "\n\n\n");
+}
+
+TEST(DecompileASMModel, TranslatableUnitsHaveNoUntranslatableNode) {
+    ICR_file unit(true, true, true);
+    SUBPROG* s = unit.createSubprog(INT_S, "f", true);
+    s->getStartLabel()->addStmt(new MOVE(s->getReturnTemp(), new BINOP(INT_S, PLUS, s->getArgTemp(CHAR_S),
+                                                                        new CONST(1))));
+    EXPECT_EQ(DecompileASM::firstUntranslatableNode(unit), nullptr);
+    unit.clear();
+}
+
+TEST(DecompileASMModel, FirstUntranslatableNodeIsNamed) {
+    ICR_file unit(true, true, true);
+    SUBPROG* ok = unit.createSubprog(INT_S, "ok", true);
+    ok->getStartLabel()->addStmt(new MOVE(ok->getReturnTemp(), new CONST(1)));
+    SUBPROG* s = unit.createSubprog(VOID, "g", true);
+    TEMP* t = s->getTemp(INT_S, 0, IN_USE_TEMP);
+    CONST* wide = new CONST(2.5);
+    s->getStartLabel()->addStmt(new MOVE(t, new CONST(3)));
+    s->getStartLabel()->addStmt(new MOVE(t, new UNOP(INT_S, CONV18_INT, wide)));
+    std::string reason;
+    EXPECT_EQ(DecompileASM::firstUntranslatableNode(unit, &reason), wide);
+    EXPECT_NE(reason.find("DOUBLE"), std::string::npos) << reason;
+    unit.clear();
+}
+
+TEST(DecompileASMModel, WideSignaturesAreUntranslatable) {
+    ICR_file unit(true, true, true);
+    SUBPROG* returnsWide = unit.createSubprog(INT64_U, "b", true);
+    EXPECT_EQ(DecompileASM::firstUntranslatableNode(unit), returnsWide);
+    unit.clear();
+    SUBPROG* takesFloat = unit.createSubprog(VOID, "a", true);
+    TEMP* a = takesFloat->getArgTemp(FLOAT);
+    EXPECT_EQ(DecompileASM::firstUntranslatableNode(unit), a);
+    unit.clear();
+}
