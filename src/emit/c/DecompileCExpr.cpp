@@ -41,8 +41,18 @@ void writeUChar(std::ostream& o, const CONST* c) { o << "(unsigned char)" << low
 void writeUInt(std::ostream& o, const CONST* c) { o << low32(c) << 'U'; }
 void writeUInt64(std::ostream& o, const CONST* c) { o << static_cast<uint64_t>(c->getIValue()) << "LL"; }
 void writeChar(std::ostream& o, const CONST* c) { o << "(char)" << static_cast<int32_t>(low32(c)); }
-void writeInt(std::ostream& o, const CONST* c) { o << static_cast<int32_t>(low32(c)); }
-void writeInt64(std::ostream& o, const CONST* c) { o << c->getIValue() << "LL"; }
+// The smallest value has no literal of its own type in C: "-2147483648" is
+// the negation of a wider constant and would not wrap under a further
+// negation. It is written as an expression of the right type instead.
+void writeInt(std::ostream& o, const CONST* c) {
+    int32_t v = static_cast<int32_t>(low32(c));
+    if (v == INT32_MIN) o << "(-2147483647-1)";
+    else o << v;
+}
+void writeInt64(std::ostream& o, const CONST* c) {
+    if (c->getIValue() == INT64_MIN) o << "(-9223372036854775807LL-1)";
+    else o << c->getIValue() << "LL";
+}
 
 // Infinities and NaNs have no literal in C; printf's "inf" and "nan" would
 // not compile, so they are written as constant divisions that yield them.

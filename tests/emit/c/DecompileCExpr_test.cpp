@@ -30,7 +30,9 @@ TEST_F(CExpr, Constants) {
         {new CONST(-7), 0, "-7"},
         {new CONST(INT_S, (long long)0x100000005LL), 0, "5"}, // low 32 bits only
         {new CONST(-5LL), 0, "-5LL"},
-        {new CONST(INT64_S, (long long)INT64_MIN), 0, "-9223372036854775808LL"},
+        {new CONST(INT64_S, (long long)INT64_MIN), 0, "(-9223372036854775807LL-1)"},
+        {new CONST(INT_S, (long long)INT32_MIN), 0, "(-2147483647-1)"},
+        {new CONST(INT_S, (long long)INT32_MIN + 1), 0, "-2147483647"},
         {new CONST(2.5f), 0, "2.5"},
         {new CONST(3.0f), 0, "3"},
         {new CONST(1.0f / 3), 0, "0.333333"},
