@@ -4,28 +4,23 @@
 
 #include "SUBPROG.h"
 
+// The concrete node classes in visit-slot order, for declaring one visit
+// per class without writing the list again in every visitor.
+#define ICR_NODE_CLASSES(X) \
+    X(UNOP) X(TEMP) X(SUBPROG) X(SEQ) X(NAME) X(NOP) X(MOVE) X(MEM) \
+    X(LABEL) X(JUMP) X(EXP) X(CONST) X(CJUMP) X(CALL) X(BUF_TEMP) X(BINOP)
+#define ICR_DECLARE_PURE_VISIT(Node) virtual void visit(Node* n) = 0;
+#define ICR_DECLARE_VISIT_OVERRIDE(Node) void visit(Node* n) override;
+// Declares the sixteen visits of a visitor that implements every one.
+#define ICR_OVERRIDE_ALL_VISITS ICR_NODE_CLASSES(ICR_DECLARE_VISIT_OVERRIDE)
+
 namespace ICR {
 
 // One visit per concrete node class, in a fixed order (emitters add their
 // own operations after the three hooks).
 class VisitorBase {
 public:
-    virtual void visit(UNOP* n) = 0;
-    virtual void visit(TEMP* n) = 0;
-    virtual void visit(SUBPROG* n) = 0;
-    virtual void visit(SEQ* n) = 0;
-    virtual void visit(NAME* n) = 0;
-    virtual void visit(NOP* n) = 0;
-    virtual void visit(MOVE* n) = 0;
-    virtual void visit(MEM* n) = 0;
-    virtual void visit(LABEL* n) = 0;
-    virtual void visit(JUMP* n) = 0;
-    virtual void visit(EXP* n) = 0;
-    virtual void visit(CONST* n) = 0;
-    virtual void visit(CJUMP* n) = 0;
-    virtual void visit(CALL* n) = 0;
-    virtual void visit(BUF_TEMP* n) = 0;
-    virtual void visit(BINOP* n) = 0;
+    ICR_NODE_CLASSES(ICR_DECLARE_PURE_VISIT)
     // Extension hooks; nothing in the library calls them.
     virtual void hook1(TreeBase* n) = 0;
     virtual void hook2(TreeBase* n) = 0;
@@ -44,22 +39,7 @@ public:
     explicit AllVisitor(TreeBase* root);
     ~AllVisitor() override = default;
 
-    void visit(UNOP* n) override;
-    void visit(TEMP* n) override;
-    void visit(SUBPROG* n) override;
-    void visit(SEQ* n) override;
-    void visit(NAME* n) override;
-    void visit(NOP* n) override;
-    void visit(MOVE* n) override;
-    void visit(MEM* n) override;
-    void visit(LABEL* n) override;
-    void visit(JUMP* n) override;
-    void visit(EXP* n) override;
-    void visit(CONST* n) override;
-    void visit(CJUMP* n) override;
-    void visit(CALL* n) override;
-    void visit(BUF_TEMP* n) override;
-    void visit(BINOP* n) override;
+    ICR_OVERRIDE_ALL_VISITS
     void hook1(TreeBase*) override {}
     void hook2(TreeBase*) override {}
     void hook3(TreeBase*) override {}

@@ -53,22 +53,7 @@ public:
     DecompileASM(std::ostream& out, bool gcc);
     ~DecompileASM() override = default;
 
-    void visit(UNOP* n) override;
-    void visit(TEMP* n) override;
-    void visit(SUBPROG* n) override;
-    void visit(SEQ* n) override;
-    void visit(NAME* n) override;
-    void visit(NOP* n) override;
-    void visit(MOVE* n) override;
-    void visit(MEM* n) override;
-    void visit(LABEL* n) override;
-    void visit(JUMP* n) override;
-    void visit(EXP* n) override;
-    void visit(CONST* n) override;
-    void visit(CJUMP* n) override;
-    void visit(CALL* n) override;
-    void visit(BUF_TEMP* n) override;
-    void visit(BINOP* n) override;
+    ICR_OVERRIDE_ALL_VISITS
 
     void emitData(NAME* n) override;
     void emitNamePrototype(NAME*) override {}
