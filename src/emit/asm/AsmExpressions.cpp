@@ -66,6 +66,7 @@ void DecompileASM::visit(MEM* m) {
     ExprBase* address = m->getExpr();
     address->accept(this);
     unsigned r = valueRegister(address);
+    releaseOperand(address, r);
     bindRegister(m, r, true);
 }
 
@@ -73,15 +74,22 @@ void DecompileASM::visit(UNOP* u) {
     ExprAnnotation* a = ensureAnnotation(u);
     if (a->reg != NO_REGISTER) return;
     u->getExpr()->accept(this);
-    bindRegister(u, emitUnary(u), false);
+    unsigned r = emitUnary(u);
+    releaseOperand(u->getExpr(), r);
+    bindRegister(u, r, false);
 }
 
 void DecompileASM::visit(BINOP* b) {
     ExprAnnotation* a = ensureAnnotation(b);
     if (a->reg != NO_REGISTER) return;
-    b->getLeft()->accept(this);
-    b->getRight()->accept(this);
-    bindRegister(b, emitBinop(b->getOp(), b->getLeft(), b->getRight()), false);
+    ExprBase* left = b->getLeft();
+    ExprBase* right = b->getRight();
+    left->accept(this);
+    acceptWhileWaiting(right, left);
+    unsigned r = emitBinop(b->getOp(), left, right);
+    releaseOperand(left, r);
+    releaseOperand(right, r);
+    bindRegister(b, r, false);
 }
 
 // Indexed loads write no size keyword, except where the value is extended
@@ -105,7 +113,7 @@ bool DecompileASM::prepareIndexedOperands(MEM* m, IndexedAddress& addr) {
     ExprBase* left = b->getLeft();
     ExprBase* right = b->getRight();
     left->accept(this);
-    right->accept(this);
+    acceptWhileWaiting(right, left);
     bool leftConst = left->getNodeType() == NODE_CONST;
     bool rightConst = right->getNodeType() == NODE_CONST;
     auto load = [this, &addr](ExprBase* part) {

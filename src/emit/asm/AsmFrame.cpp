@@ -4,6 +4,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "../../passes/UsedNodes.h"
 
@@ -102,10 +103,19 @@ void DecompileASM::visit(SUBPROG* s) {
     indent(indentLevel) << name << ":" << '\n' << std::flush;
     ++indentLevel;
     unsigned localBytes = layoutSlots(s);
-    indent(0) << '\n' << std::flush;
-    writePrologue(localBytes);
+    // The body is written aside first: the frame's size depends on the
+    // spill slots its statements turn out to need.
+    spillBase = roundUp(localBytes, 4);
+    spillSlots = 0;
+    std::ostringstream body;
+    std::ostream* target = out;
+    out = &body;
     orderLabels();
     for (LABEL* l : labelOrder) l->accept(this);
+    out = target;
+    indent(0) << '\n' << std::flush;
+    writePrologue(spillBase + 4 * spillSlots);
+    *out << body.str();
     --indentLevel;
     indent(0) << '\n' << std::flush;
     indent(0) << '\n' << std::flush;

@@ -136,13 +136,16 @@ bool DecompileASM::hasHolder(unsigned r) const {
 
 // A free register without a cached value is taken first, so that cached
 // temporaries survive as long as possible; then a free one whose cache is
-// dropped; then one stolen from an unpinned temporary.
+// dropped; then one stolen from an unpinned temporary; last, one freed by
+// spilling a waiting value.
 unsigned DecompileASM::allocFrom(unsigned first, unsigned last, WidthClass w) {
     for (unsigned r = first; r <= last; ++r)
         if (!regBusy[r] && !hasHolder(r)) return claimRegister(r);
     for (unsigned r = first; r <= last; ++r)
         if (!regBusy[r]) return claimRegister(r);
-    return stealRegister(w);
+    unsigned stolen = stealRegister(w);
+    if (stolen == NO_REGISTER && spillParked(w)) return allocFrom(first, last, w);
+    return stolen;
 }
 
 unsigned DecompileASM::allocByteRegister() { return allocFrom(AH, DL, BYTE_CLASS); }

@@ -76,7 +76,7 @@ void DecompileASM::moveMemFromTemp(MEM* d, TEMP* s) {
 // destination's address is in the same one.
 void DecompileASM::moveMemFromMem(MEM* d, MEM* s) {
     s->accept(this);
-    d->accept(this);
+    acceptWhileWaiting(d, s);
     unsigned from = regOfWidth(annotationOf(s)->reg, DWORD_CLASS);
     unsigned to = regOfWidth(annotationOf(d)->reg, DWORD_CLASS);
     unsigned v = from == to ? allocDwordRegister() : from;
@@ -92,7 +92,7 @@ void DecompileASM::moveMemFromMem(MEM* d, MEM* s) {
 // source goes through a register, as two memory operands cannot meet).
 void DecompileASM::moveGeneral(ExprBase* d, ExprBase* s) {
     s->accept(this);
-    d->accept(this);
+    acceptWhileWaiting(d, s);
     ExprAnnotation* D = ensureAnnotation(d);
     if (d->getNodeType() == NODE_NAME && D->text.compare(0, 6, "OFFSET") == 0) return; // not storable
     std::string source = sourceText(s, widthOf(d), false);
@@ -118,24 +118,26 @@ void DecompileASM::prepareJumpOperands(CJUMP* c) {
         auto* r = static_cast<MEM*>(right);
         if (isIndexed(l) || isIndexed(r)) {
             visitMemOperand(l);
+            WaitingValue wait(*this, l);
             visitMemOperand(r);
             return;
         }
         l->accept(this);
-        r->accept(this);
+        acceptWhileWaiting(r, l);
         unsigned reg = allocRegisterFor(r);
         line("mov " + regName(reg, false) + ", " + operandText(r, true));
         bindRegister(r, reg, false);
     } else if (lk == NODE_TEMP && rk == NODE_MEM) {
         left->accept(this);
         loadToRegister(left, false);
+        WaitingValue wait(*this, left);
         visitMemOperand(static_cast<MEM*>(right));
     } else if (lk == NODE_MEM && rk == NODE_TEMP) {
         visitMemOperand(static_cast<MEM*>(left));
         right->accept(this);
     } else {
         left->accept(this);
-        right->accept(this);
+        acceptWhileWaiting(right, left);
         loadToRegister(left, false);
     }
 }

@@ -2,11 +2,14 @@
 // Intel-syntax text for the GNU assembler. Every value lives in a stack slot
 // of its frame; registers hold values only while a statement needs them, and
 // temporaries stay cached in them across the statements of one label while
-// the cached copy is still valid.
+// the cached copy is still valid. A computed value that waits while its
+// sibling operand is evaluated may be spilled to the frame when the sibling
+// needs its register, and comes back before the two are combined.
 #pragma once
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "../DecompileBase.h"
 
@@ -47,6 +50,11 @@ public:
         bool live = false;
         bool addressBase = false;
         bool pinned = false;
+        // Where a spilled value waits: its ebp offset (0: not spilled), the
+        // register it came from and whether that held its address.
+        int spillOffset = 0;
+        RegCode spilledFrom = NO_REGISTER;
+        bool spilledIndirect = false;
         ArenaString text;
     };
 
@@ -105,6 +113,29 @@ private:
     void forget(ExprBase* e);
     void releaseAfterStatement(StmtBase* s);
     void releaseScratch(unsigned r);
+
+    // ---- spilling (AsmSpill.cpp)
+    // Keeps a computed value parked while the guard lives: meanwhile its
+    // register may be spilled, and it is back in a register afterwards.
+    class WaitingValue {
+    public:
+        WaitingValue(DecompileASM& emitter, ExprBase* value) : emitter(emitter), value(value) { emitter.park(value); }
+        ~WaitingValue() { emitter.unpark(value); }
+        WaitingValue(const WaitingValue&) = delete;
+        WaitingValue& operator=(const WaitingValue&) = delete;
+
+    private:
+        DecompileASM& emitter;
+        ExprBase* value;
+    };
+    void acceptWhileWaiting(ExprBase* next, ExprBase* waiting);
+    void park(ExprBase* e);
+    void unpark(ExprBase* e);
+    bool spillParked(WidthClass w);
+    bool spillable(unsigned family) const;
+    void spillHolder(unsigned slot);
+    void reload(ExprBase* e);
+    void releaseOperand(ExprBase* e, unsigned keep);
 
     // ---- operands (AsmOperands.cpp)
     ExprAnnotation* ensureAnnotation(ExprBase* e);
@@ -182,6 +213,11 @@ private:
     ExprAnnotation* holderAnn[HOLDER_SLOTS] = {}; // the holders' annotations, without a type check per look
 
     bool regBusy[REG_CODES] = {};
+    // Values computed and waiting for a sibling operand, innermost last; the
+    // one at depth k spills to the k-th spill slot below the locals.
+    std::vector<ExprBase*> parked;
+    unsigned spillBase = 0;  // bytes below ebp that the locals take
+    unsigned spillSlots = 0; // spill slots the current subprogram needs
     // Which subprogram of the unit is being written: the first keeps the
     // plain label and local data names, later ones add this number so that
     // symbols stay unique within the unit.

@@ -1,0 +1,111 @@
+// Spilling: when a statement needs more registers than there are, values
+// that wait for a sibling operand go to spill slots below the locals and
+// come back when the operator that combines them is written.
+#include "DecompileASM.h"
+
+#include <algorithm>
+
+namespace ICR {
+
+namespace {
+
+bool isByteRegister(unsigned r) { return r < 8; }
+
+std::string spillOperand(bool byte, int offset) {
+    return std::string(byte ? "BYTE PTR " : "DWORD PTR ") + std::to_string(offset) + "[ebp]";
+}
+
+} // namespace
+
+void DecompileASM::acceptWhileWaiting(ExprBase* next, ExprBase* waiting) {
+    WaitingValue wait(*this, waiting);
+    next->accept(this);
+}
+
+void DecompileASM::park(ExprBase* e) { parked.push_back(e); }
+
+void DecompileASM::unpark(ExprBase* e) {
+    parked.pop_back();
+    ExprAnnotation* a = annotationOf(e);
+    if (a && a->spillOffset != 0) reload(e);
+}
+
+// A family can be given up when every node it holds is a waiting value
+// (saved before the register goes) or a temporary cached there and not in
+// use by the statement (its slot is up to date).
+bool DecompileASM::spillable(unsigned family) const {
+    bool waiting = false;
+    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
+        ExprBase* h = holders[i];
+        if (!h || regOfWidth(holderAnn[i]->reg, DWORD_CLASS) != family) continue;
+        if (std::find(parked.begin(), parked.end(), h) != parked.end())
+            waiting = true;
+        else if (h->getNodeType() != NODE_TEMP || holderAnn[i]->pinned)
+            return false;
+    }
+    return waiting;
+}
+
+// Drops one holding; a waiting value that exists only in its register is
+// first stored in the spill slot of its depth.
+void DecompileASM::spillHolder(unsigned slot) {
+    ExprBase* e = holders[slot];
+    ExprAnnotation* a = holderAnn[slot];
+    auto it = std::find(parked.begin(), parked.end(), e);
+    NodeType kind = e->getNodeType();
+    if (it != parked.end() && kind != NODE_TEMP && kind != NODE_CONST) {
+        unsigned depth = static_cast<unsigned>(it - parked.begin());
+        spillSlots = std::max(spillSlots, depth + 1);
+        int offset = -static_cast<int>(spillBase + 4 * (depth + 1));
+        bool byte = isByteRegister(a->reg) && !a->indirect;
+        unsigned view = byte ? a->reg : regOfWidth(a->reg, DWORD_CLASS);
+        line("mov " + spillOperand(byte, offset) + ", " + regName(view, false));
+        a->spillOffset = offset;
+        a->spilledFrom = a->reg;
+        a->spilledIndirect = a->indirect;
+    }
+    evictSlot(slot);
+}
+
+// Frees a register of class w by spilling the outermost waiting value that
+// can give its register up; false when none can.
+bool DecompileASM::spillParked(WidthClass w) {
+    for (ExprBase* e : parked) {
+        ExprAnnotation* a = annotationOf(e);
+        if (!a || a->reg == NO_REGISTER) continue;
+        unsigned family = regOfWidth(a->reg, DWORD_CLASS);
+        if (regOfWidth(family, w) == NO_REGISTER || !spillable(family)) continue;
+        for (unsigned i = 0; i < HOLDER_SLOTS; ++i)
+            if (holders[i] && regOfWidth(holderAnn[i]->reg, DWORD_CLASS) == family) spillHolder(i);
+        setRegBusy(family, false);
+        return true;
+    }
+    return false;
+}
+
+void DecompileASM::reload(ExprBase* e) {
+    ExprAnnotation* a = annotationOf(e);
+    bool byte = isByteRegister(a->spilledFrom) && !a->spilledIndirect;
+    unsigned r = byte ? allocByteRegister() : allocDwordRegister();
+    line("mov " + regName(r, false) + ", " + spillOperand(byte, a->spillOffset));
+    a->spillOffset = 0;
+    a->spilledFrom = NO_REGISTER;
+    bindRegister(e, r, a->spilledIndirect);
+}
+
+// An operand consumed by its operator gives its register back, unless the
+// register holds another value of the statement. When the register now
+// holds the result, the result is its only value (a temporary may stay
+// cached there until the result overwrites it).
+void DecompileASM::releaseOperand(ExprBase* e, unsigned keep) {
+    ExprAnnotation* a = annotationOf(e);
+    if (!a || a->reg == NO_REGISTER) return;
+    unsigned family = regOfWidth(a->reg, DWORD_CLASS);
+    if (family == regOfWidth(keep, DWORD_CLASS)) {
+        if (e->getNodeType() != NODE_TEMP) forget(e);
+        return;
+    }
+    if (!sharedWithOtherValues(family, e)) releaseScratch(family);
+}
+
+} // namespace ICR
