@@ -149,10 +149,20 @@ bool DecompileASM::prepareIndexedOperands(MEM* m, IndexedAddress& addr) {
     return true;
 }
 
-// Address parts that are no longer needed give their registers back.
-void DecompileASM::releaseIndexedParts(const IndexedAddress& a, unsigned keep) {
-    if (a.left != NO_REGISTER && a.left != keep) releaseScratch(a.left);
-    if (a.right != NO_REGISTER && a.right != keep) releaseScratch(a.right);
+// Address parts that are no longer needed give their registers back, unless
+// a register also holds another value of the statement (one that waits,
+// say). A part's register that a subtraction changed holds no node.
+void DecompileASM::releaseIndexedParts(MEM* m, const IndexedAddress& a, unsigned keep) {
+    auto* address = static_cast<BINOP*>(m->getExpr());
+    const std::pair<ExprBase*, unsigned> parts[] = {{address->getLeft(), a.left}, {address->getRight(), a.right}};
+    for (const auto& part : parts) {
+        unsigned r = part.second;
+        if (r == NO_REGISTER) continue;
+        if (heldInFamily(part.first, regOfWidth(r, DWORD_CLASS)))
+            releaseOperand(part.first, keep);
+        else if (regOfWidth(r, DWORD_CLASS) != regOfWidth(keep, DWORD_CLASS) && !sharedWithOtherValues(r, nullptr))
+            releaseScratch(r);
+    }
 }
 
 // Loads the value at an indexed address into one of the address parts'
@@ -170,7 +180,7 @@ unsigned DecompileASM::loadIndexed(MEM* m) {
     line(loadMnemonic(m, d) + regName(d, false) + ", " + narrowKeyword(m) + "[" + addr.text + "]");
     evictOverlapping(d);
     setRegBusy(d, true);
-    releaseIndexedParts(addr, d);
+    releaseIndexedParts(m, addr, d);
     bindRegister(m, d, false);
     return d;
 }
@@ -196,7 +206,7 @@ unsigned DecompileASM::loadIndexedFresh(MEM* m) {
     ensureAnnotation(m);
     unsigned d = allocDwordRegister();
     line(loadMnemonic(m, d) + regName(d, false) + ", " + narrowKeyword(m) + "[" + addr.text + "]");
-    releaseIndexedParts(addr, d);
+    releaseIndexedParts(m, addr, d);
     return d;
 }
 

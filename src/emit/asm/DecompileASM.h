@@ -190,7 +190,7 @@ private:
     static std::string narrowKeyword(ExprBase* e);
     unsigned loadIndexedFresh(MEM* m);
     void visitMemOperand(MEM* m);
-    void releaseIndexedParts(const IndexedAddress& a, unsigned keep);
+    void releaseIndexedParts(MEM* m, const IndexedAddress& a, unsigned keep);
     std::string loadMnemonic(ExprBase* e, unsigned target);
 
     // ---- statements (AsmStatements.cpp)

@@ -211,3 +211,65 @@ TEST_F(AsmPrograms, GlobalAndLocalData) {
                                "  printf(\"%d %d %d %d %d %d\\n\", look(0), look(3), a, b, local1(), local2()); }\n"),
               "say \"hi\"\nsay \"hi\"\n10 40 1 2 202 402\n");
 }
+
+// A right-nested chain: at every level the left operand is computed first
+// and waits while the deeper right side takes every register, so waiting
+// values (sums, addresses of memory operands, byte loads) go to spill slots
+// below the locals and come back before their operator. The driver computes
+// the same expression in C.
+TEST_F(AsmPrograms, DeepExpressionsSpillWaitingValues) {
+    SUBPROG* s = unit.createSubprog(INT_U, "deep", true);
+    TEMP* a = s->getArgTemp(INT_S);
+    TEMP* b = s->getArgTemp(INT_U);
+    TEMP* p = s->getArgTemp(POINTER);
+    const BinopKind ops[] = {PLUS, MINUS, XOR, BITWISE_OR, MUL, BITWISE_AND, LT, RSHIFT};
+    const char* const cOps[] = {"+", "-", "^", "|", "*", "&", "<", ">>"};
+    ExprBase* e = b;
+    std::string c = "b";
+    for (int i = 15; i >= 0; --i) {
+        ExprBase* left;
+        std::string leftText;
+        if (i % 3 == 0) { // an address that waits
+            left = new MEM(INT_U, bin(POINTER, PLUS, p, i32(4 * i)));
+            leftText = "*(unsigned *)(p + " + std::to_string(4 * i) + ")";
+        } else if (i % 3 == 1) { // a byte, extended, plus an argument
+            left = bin(INT_S, PLUS, new MEM(CHAR_S, bin(POINTER, PLUS, p, i32(i + 1))), a);
+            leftText = "((signed char)p[" + std::to_string(i + 1) + "] + a)";
+        } else {
+            left = bin(INT_U, XOR, new MEM(INT_U, bin(POINTER, PLUS, p, i32(4 * i))), b);
+            leftText = "(*(unsigned *)(p + " + std::to_string(4 * i) + ") ^ b)";
+        }
+        BinopKind op = ops[i % 8];
+        if (op == RSHIFT) { // a count in range, as C requires
+            e = bin(INT_U, BITWISE_AND, e, new CONST(INT_U, 31LL));
+            c = "(" + c + " & 31u)";
+        }
+        e = bin(INT_U, op, left, e);
+        // A shift keeps its left operand's signedness; the others convert it.
+        c = "(" + std::string(op == RSHIFT ? "" : "(unsigned)") + leftText + " " + cOps[i % 8] + " " + c + ")";
+    }
+    s->getStartLabel()->addStmt(new MOVE(s->getReturnTemp(), e));
+    s->getStartLabel()->addStmt(new JUMP(s->getReturnLabel()));
+    std::string listing = emitAsm(unit);
+    EXPECT_NE(listing.find("mov DWORD PTR -"), std::string::npos) << "no value was spilled:\n" << listing;
+    std::string driver = "#include <stdio.h>\n"
+                         "unsigned deep(int, unsigned, unsigned char *);\n"
+                         "static unsigned expected(int a, unsigned b, unsigned char *p) { return " + c + "; }\n"
+                         "int main(void) {\n"
+                         "    unsigned char buf[64];\n"
+                         "    for (int i = 0; i < 64; ++i) buf[i] = (unsigned char)(i * 37 + 11);\n"
+                         "    unsigned args[][2] = {{7, 3000000000u}, {0u - 200u, 5}, {0, 0xffffffffu}};\n"
+                         "    for (int k = 0; k < 3; ++k)\n"
+                         "        printf(\"%u %u\\n\", deep((int)args[k][0], args[k][1], buf),\n"
+                         "               expected((int)args[k][0], args[k][1], buf));\n"
+                         "}\n";
+    AsmOutcome outcome = assembleLinkRun(listing, driver);
+    ASSERT_TRUE(outcome.assembled && outcome.linked) << outcome.diagnostics;
+    std::istringstream lines(outcome.run.output);
+    unsigned got, want, count = 0;
+    while (lines >> got >> want) {
+        EXPECT_EQ(got, want);
+        ++count;
+    }
+    EXPECT_EQ(count, 3u) << outcome.run.output;
+}

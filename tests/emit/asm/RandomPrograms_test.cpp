@@ -9,7 +9,7 @@
 //   VORNICR_RANDOM_FIRST_SEED=S  start at seed S instead (reproduces a run)
 //   VORNICR_RANDOM_SIZE=K        program size, 1 (tiny) .. 8 (default 4)
 //   VORNICR_RANDOM_ASM=0|1       skip the assembly path / require it to agree
-//                                (by default it is run and reported, not required)
+//                                (required by default)
 //   VORNICR_RANDOM_KEEP=DIR      write the C, assembly and IR listing of each failing program there
 //   VORNICR_RANDOM_REDUCE=S      cut the program of seed S down to the statements its
 //                                fault (C path first, else assembly) needs, and print what is left
@@ -30,13 +30,12 @@ using namespace ICR::RandomProgram;
 
 namespace {
 
-// What happens to the assembly path: skipped, run and reported without
-// failing the test, or required to agree.
-enum class AsmCheck { Skipped, Reported, Required };
-const char* const asmCheckName[] = {"skipped", "reported", "required"};
-// Reported until the assembly emitter computes every program correctly;
-// VORNICR_RANDOM_ASM=1 requires it, VORNICR_RANDOM_ASM=0 skips it.
-constexpr AsmCheck ASM_CHECK_BY_DEFAULT = AsmCheck::Reported;
+// Whether the assembly path is skipped or required to agree.
+enum class AsmCheck { Skipped, Required };
+const char* const asmCheckName[] = {"skipped", "required"};
+// Required: both paths must compute what the IR means. VORNICR_RANDOM_ASM=0
+// skips the assembly path (to look at the C path alone).
+constexpr AsmCheck ASM_CHECK_BY_DEFAULT = AsmCheck::Required;
 constexpr uint32_t FIXED_FIRST_SEED = 1;
 constexpr unsigned FIXED_SEED_COUNT = 64;
 constexpr unsigned BATCH = 64;
@@ -141,10 +140,7 @@ TEST(RandomPrograms, CAndAssemblyAgreeWithTheIR) {
 
     EXPECT_TRUE(tally.irFailures.empty()) << "programs the generator should not make:\n" << summary(tally.irFailures);
     EXPECT_TRUE(tally.cFailures.empty()) << "C path:\n" << summary(tally.cFailures);
-    if (config.asmCheck == AsmCheck::Required)
-        EXPECT_TRUE(tally.asmFailures.empty()) << "assembly path:\n" << summary(tally.asmFailures);
-    else if (!tally.asmFailures.empty())
-        std::cout << "assembly path (not compared):\n" << summary(tally.asmFailures) << std::endl;
+    EXPECT_TRUE(tally.asmFailures.empty()) << "assembly path:\n" << summary(tally.asmFailures);
 }
 
 // How a program fails, path and kind ("C: input", "assembly: as rejects"),
