@@ -42,4 +42,33 @@ inline void buildUnit(ICR::ICR_file& unit, long n) {
     }
 }
 
+constexpr int kDeepLevels = 12;
+
+// One subprogram of `n` statements in blocks of ten, each a move of a
+// right-nested chain of kDeepLevels operators whose left operands load from
+// memory: more values wait at once than there are registers, so the
+// assembly emitter spills.
+inline void buildDeepUnit(ICR::ICR_file& unit, long n) {
+    using namespace ICR;
+    static const BinopKind ops[] = {PLUS, MINUS, XOR, BITWISE_AND, BITWISE_OR, MUL};
+    SUBPROG* s = unit.createSubprog(INT_S, "deep", true);
+    TEMP* arg = s->getArgTemp(POINTER);
+    std::vector<TEMP*> t;
+    for (int i = 0; i < kTemps; ++i) t.push_back(s->getTemp(INT_S, 0, PERMANENT_TEMP));
+    LABEL* label = s->getStartLabel();
+    for (long i = 0; i < n;) {
+        ExprBase* e = t[(i * 5 + 3) % kTemps];
+        for (int k = 0; k < kDeepLevels; ++k) {
+            ExprBase* word = new MEM(INT_S, new BINOP(POINTER, PLUS, arg, new CONST(static_cast<int>(4 * ((i + k) % 16)))));
+            e = new BINOP(INT_S, ops[(i + k) % 6], word, e);
+        }
+        label->addStmt(new MOVE(t[i % kTemps], e));
+        if (++i % kStmtsPerLabel == 0 || i == n) {
+            LABEL* next = i < n ? s->createNewLabel(REGULAR_LABEL) : s->getReturnLabel();
+            label->addStmt(new JUMP(next));
+            label = next;
+        }
+    }
+}
+
 } // namespace bench

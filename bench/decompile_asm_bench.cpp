@@ -1,5 +1,6 @@
 // Emitting assembly costs the same per statement for a million statements
-// as for ten thousand; its cost against the C emitter on the same unit.
+// as for ten thousand; its cost against the C emitter on the same unit; the
+// same for statements deep enough that the emitter spills.
 #include <benchmark/benchmark.h>
 
 #include <iostream>
@@ -16,10 +17,12 @@ namespace {
 
 constexpr long kSmall = 10000;
 constexpr long kLarge = 1000000;
+constexpr long kDeepSmall = 1000;
+constexpr long kDeepLarge = 100000;
 
 // Decompiles a freshly built unit of state.range(0) statements per
 // iteration in the given mode; building the unit is not timed.
-void decompileUnit(benchmark::State& state, bool asmMode) {
+void decompileUnit(benchmark::State& state, bool asmMode, void (*build)(ICR_file&, long) = bench::buildUnit) {
     long n = state.range(0);
     int64_t bytes = 0;
     std::streambuf* saved = std::cout.rdbuf();
@@ -27,7 +30,7 @@ void decompileUnit(benchmark::State& state, bool asmMode) {
     for (auto _ : state) {
         state.PauseTiming();
         ICR_file unit(true, asmMode, true);
-        bench::buildUnit(unit, n);
+        build(unit, n);
         std::ostringstream code, protos;
         std::cout.rdbuf(diagnostics.rdbuf());
         state.ResumeTiming();
@@ -43,9 +46,13 @@ void decompileUnit(benchmark::State& state, bool asmMode) {
 
 void DecompileASM(benchmark::State& state) { decompileUnit(state, true); }
 void DecompileCSameUnit(benchmark::State& state) { decompileUnit(state, false); }
+void DecompileASMDeep(benchmark::State& state) { decompileUnit(state, true, bench::buildDeepUnit); }
+void DecompileCDeep(benchmark::State& state) { decompileUnit(state, false, bench::buildDeepUnit); }
 
 BENCHMARK(DecompileASM)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecompileCSameUnit)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecompileASMDeep)->Arg(kDeepSmall)->Arg(kDeepLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecompileCDeep)->Arg(kDeepSmall)->Arg(kDeepLarge)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -54,5 +61,10 @@ int main(int argc, char** argv) {
     for (long n : {kSmall, kLarge})
         ratios.push_back({"assembly / C on the same unit at " + std::to_string(n),
                           "DecompileASM/" + std::to_string(n), "DecompileCSameUnit/" + std::to_string(n)});
+    for (const auto& r : bench::scaling({"DecompileASMDeep", "DecompileCDeep"}, kDeepSmall, kDeepLarge))
+        ratios.push_back(r);
+    for (long n : {kDeepSmall, kDeepLarge})
+        ratios.push_back({"assembly / C on the spilling unit at " + std::to_string(n),
+                          "DecompileASMDeep/" + std::to_string(n), "DecompileCDeep/" + std::to_string(n)});
     return bench::runWithRatios(argc, argv, ratios);
 }
