@@ -8,6 +8,7 @@
 # COUNT defaults to 1000. Further settings come from the environment:
 #   VORNICR_RANDOM_FIRST_SEED=S  reproduce a run from its first seed
 #   VORNICR_RANDOM_SIZE=K        program size, 1 (tiny) .. 8 (default 4)
+#   VORNICR_RANDOM_DEPTH=D       deepest operator nesting of a source (default 3)
 #   VORNICR_RANDOM_ASM=0         check the C path only
 #   VORNICR_RANDOM_KEEP=DIR      keep the texts of failing programs
 set -euo pipefail

@@ -1,5 +1,6 @@
 #include "RandomProgram.h"
 
+#include <algorithm>
 #include <random>
 
 #include "ir/ICR_file.h"
@@ -284,7 +285,7 @@ ExprBase* Generator::expr(DataType t, unsigned depth, bool flat) {
 
 StmtBase* Generator::assignment(bool flat) {
     DataType t = anyIntType();
-    unsigned depth = flat ? 1 : 1 + below(3);
+    unsigned depth = flat ? 1 : 1 + below(std::max(options.depth, 1u));
     ExprBase* src = chance(25) ? leaf(t) : expr(t, depth, flat);
     ExprBase* dst = chance(70) ? static_cast<ExprBase*>(var(t)) : memory(t);
     return new MOVE(dst, src);

@@ -32,6 +32,9 @@ struct Options {
     // Scales the number of statements: 1 gives programs of a handful of
     // statements (good for narrowing a fault down), 4 the usual size.
     unsigned size = 4;
+    // The deepest operator nesting of an assignment's source; deeper trees
+    // keep more values waiting at once.
+    unsigned depth = 3;
     // Statements left out, by their number among the removable ones (all
     // but jumps and loop counting). The random choices do not change, so a
     // program can be cut down statement by statement to narrow a fault.

@@ -8,6 +8,7 @@
 //   VORNICR_RANDOM_SEEDS=N       check N programs with fresh seeds (else a fixed set)
 //   VORNICR_RANDOM_FIRST_SEED=S  start at seed S instead (reproduces a run)
 //   VORNICR_RANDOM_SIZE=K        program size, 1 (tiny) .. 8 (default 4)
+//   VORNICR_RANDOM_DEPTH=D       deepest operator nesting of a source (default 3)
 //   VORNICR_RANDOM_ASM=0|1       skip the assembly path / require it to agree
 //                                (required by default)
 //   VORNICR_RANDOM_KEEP=DIR      write the C, assembly and IR listing of each failing program there
@@ -64,6 +65,8 @@ Config configFromEnvironment() {
         c.firstSeed = static_cast<uint32_t>(std::strtoul(s, nullptr, 10));
     if (const char* k = env("VORNICR_RANDOM_SIZE"))
         c.options.size = static_cast<unsigned>(std::strtoul(k, nullptr, 10));
+    if (const char* d = env("VORNICR_RANDOM_DEPTH"))
+        c.options.depth = static_cast<unsigned>(std::strtoul(d, nullptr, 10));
     if (const char* a = env("VORNICR_RANDOM_ASM"))
         c.asmCheck = std::string(a) == "0" ? AsmCheck::Skipped : AsmCheck::Required;
     if (const char* d = env("VORNICR_RANDOM_KEEP"))
@@ -130,7 +133,7 @@ TEST(RandomPrograms, CAndAssemblyAgreeWithTheIR) {
         GTEST_SKIP() << "cannot build and run 32-bit x86 programs here";
     Config config = configFromEnvironment();
     std::cout << "random programs: seeds " << config.firstSeed << " .. " << config.firstSeed + config.count - 1
-              << ", size " << config.options.size << ", assembly "
+              << ", size " << config.options.size << ", depth " << config.options.depth << ", assembly "
               << asmCheckName[static_cast<int>(config.asmCheck)]
               << std::endl;
     Tally tally;
