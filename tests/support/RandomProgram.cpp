@@ -168,13 +168,18 @@ ExprBase* Generator::conversion(DataType t, ExprBase* e) {
 
 // An operand that flattening leaves where it is: a leaf, or a unary
 // operator over one. 8-bit negations and complements are not among them,
-// because C computes them in int and would not narrow the result here.
+// because C computes them in int and would not narrow the result here. For
+// the same reason a logical NOT of type INT_U is built as an int NOT
+// converted to unsigned: C computes `!x` as int, so a negation or absolute
+// value written over it would stay int in C.
 ExprBase* Generator::flatOperand(DataType t) {
     if (chance(75))
         return leaf(t);
     unsigned r = below(3);
     if (r == 0)
         return conversion(t, leaf(anyIntType()));
+    if (r == 1 && t == INT_U)
+        return conversion(t, new UNOP(INT_S, NOT, leaf(anyIntType())));
     if (r == 1)
         return new UNOP(t, NOT, leaf(anyIntType()));
     return isByte(t) ? leaf(t) : new UNOP(t, pick(wideUnary), leaf(t));
