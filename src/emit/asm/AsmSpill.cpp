@@ -22,12 +22,20 @@ void DecompileASM::acceptWhileWaiting(ExprBase* next, ExprBase* waiting) {
     next->accept(this);
 }
 
-void DecompileASM::park(ExprBase* e) { parked.push_back(e); }
+// A node that appears twice in one tree may wait at two depths at once; it
+// keeps the deeper one until that ends.
+void DecompileASM::park(ExprBase* e) {
+    parked.push_back(e);
+    ExprAnnotation* a = ensureAnnotation(e);
+    if (a->parkedAt == 0) a->parkedAt = static_cast<unsigned>(parked.size());
+}
 
 void DecompileASM::unpark(ExprBase* e) {
-    parked.pop_back();
     ExprAnnotation* a = annotationOf(e);
-    if (a && a->spillOffset != 0) reload(e);
+    if (a->parkedAt == parked.size()) a->parkedAt = 0;
+    parked.pop_back();
+    spillCursor = std::min(spillCursor, parked.size());
+    if (a->spillOffset != 0) reload(e);
 }
 
 // A family can be given up when every node it holds is a waiting value
@@ -38,7 +46,7 @@ bool DecompileASM::spillable(unsigned family) const {
     for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
         ExprBase* h = holders[i];
         if (!h || regOfWidth(holderAnn[i]->reg, DWORD_CLASS) != family) continue;
-        if (std::find(parked.begin(), parked.end(), h) != parked.end())
+        if (isWaiting(holderAnn[i]))
             waiting = true;
         else if (h->getNodeType() != NODE_TEMP || holderAnn[i]->pinned)
             return false;
@@ -51,10 +59,9 @@ bool DecompileASM::spillable(unsigned family) const {
 void DecompileASM::spillHolder(unsigned slot) {
     ExprBase* e = holders[slot];
     ExprAnnotation* a = holderAnn[slot];
-    auto it = std::find(parked.begin(), parked.end(), e);
     NodeType kind = e->getNodeType();
-    if (it != parked.end() && kind != NODE_TEMP && kind != NODE_CONST) {
-        unsigned depth = static_cast<unsigned>(it - parked.begin());
+    if (isWaiting(a) && kind != NODE_TEMP && kind != NODE_CONST) {
+        unsigned depth = a->parkedAt - 1;
         spillSlots = std::max(spillSlots, depth + 1);
         int offset = -static_cast<int>(spillBase + 4 * (depth + 1));
         bool byte = isByteRegister(a->reg) && !a->indirect;
@@ -70,9 +77,10 @@ void DecompileASM::spillHolder(unsigned slot) {
 // Frees a register of class w by spilling the outermost waiting value that
 // can give its register up; false when none can.
 bool DecompileASM::spillParked(WidthClass w) {
-    for (ExprBase* e : parked) {
-        ExprAnnotation* a = annotationOf(e);
-        if (!a || a->reg == NO_REGISTER) continue;
+    while (spillCursor < parked.size() && annotationOf(parked[spillCursor])->reg == NO_REGISTER) ++spillCursor;
+    for (size_t k = spillCursor; k < parked.size(); ++k) {
+        ExprAnnotation* a = annotationOf(parked[k]);
+        if (a->reg == NO_REGISTER) continue;
         unsigned family = regOfWidth(a->reg, DWORD_CLASS);
         if (regOfWidth(family, w) == NO_REGISTER || !spillable(family)) continue;
         for (unsigned i = 0; i < HOLDER_SLOTS; ++i)

@@ -55,6 +55,8 @@ public:
         int spillOffset = 0;
         RegCode spilledFrom = NO_REGISTER;
         bool spilledIndirect = false;
+        // 1 + its depth among the waiting values; 0: not waiting.
+        unsigned parkedAt = 0;
         ArenaString text;
     };
 
@@ -133,6 +135,7 @@ private:
     void unpark(ExprBase* e);
     bool spillParked(WidthClass w);
     bool spillable(unsigned family) const;
+    static bool isWaiting(ExprAnnotation* a) { return a->parkedAt != 0; }
     void spillHolder(unsigned slot);
     void reload(ExprBase* e);
     void releaseOperand(ExprBase* e, unsigned keep);
@@ -216,6 +219,7 @@ private:
     // Values computed and waiting for a sibling operand, innermost last; the
     // one at depth k spills to the k-th spill slot below the locals.
     std::vector<ExprBase*> parked;
+    size_t spillCursor = 0; // the waiting values below it hold no register
     unsigned spillBase = 0;  // bytes below ebp that the locals take
     unsigned spillSlots = 0; // spill slots the current subprogram needs
     // Which subprogram of the unit is being written: the first keeps the
