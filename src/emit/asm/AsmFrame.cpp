@@ -115,7 +115,7 @@ void DecompileASM::visit(SUBPROG* s) {
     out = target;
     indent(0) << '\n' << std::flush;
     writePrologue(spillBase + 4 * spillSlots);
-    *out << body.str();
+    if (body.tellp() > 0) *out << body.rdbuf(); // an empty buffer would fail the stream
     --indentLevel;
     indent(0) << '\n' << std::flush;
     indent(0) << '\n' << std::flush;
