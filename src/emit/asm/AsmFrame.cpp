@@ -107,7 +107,7 @@ void DecompileASM::visit(SUBPROG* s) {
     // spill slots its statements turn out to need.
     spillBase = roundUp(localBytes, 4);
     spillSlots = 0;
-    std::ostringstream body;
+    std::stringstream body; // read back below, so opened for input too
     std::ostream* target = out;
     out = &body;
     orderLabels();

@@ -17,12 +17,13 @@ namespace TestSupport {
 
 // The code stream of `unit` in assembly mode (the unit is emptied, as
 // decompile does); standard output goes to `stdoutText` when given. Fails
-// the calling test when the prototype stream is not empty or the assembler
-// rejects the listing.
+// the calling test when the code stream failed, the prototype stream is not
+// empty or the assembler rejects the listing.
 inline std::string emitAsm(ICR_file& unit, std::string* stdoutText = nullptr) {
     std::ostringstream code, protos;
     std::string printed = captureStdout([&] { unit.decompile(code, protos); });
     if (stdoutText) *stdoutText = printed;
+    EXPECT_TRUE(code.good()) << "the code stream failed";
     EXPECT_EQ(protos.str(), "");
     AsmOutcome outcome = assembleOnly(code.str());
     EXPECT_TRUE(outcome.assembled) << outcome.diagnostics << "\n" << code.str();
