@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 
 #include "ir/ICR_file.h"
 
@@ -94,6 +95,7 @@ private:
     ExprBase* conversion(DataType t, ExprBase* e);
     ExprBase* divisor(DataType t, unsigned depth, bool flat);
     ExprBase* shiftCount(DataType t, unsigned depth, bool flat);
+    std::pair<ExprBase*, ExprBase*> comparands(DataType t, unsigned leftDepth, unsigned rightDepth, bool flat);
     ExprBase* pointerValue();
     ExprBase* pointerDistance(DataType t);
     ExprBase* address(DataType t);
@@ -258,6 +260,30 @@ ExprBase* Generator::address(DataType t) {
     }
 }
 
+namespace {
+
+bool isAbs(ExprBase* e) { return e->getNodeType() == NODE_UNOP && static_cast<UNOP*>(e)->getOp() == ABS; }
+
+bool isConstantValue(ExprBase* e) {
+    while (e->getNodeType() == NODE_UNOP) e = static_cast<UNOP*>(e)->getExpr();
+    return e->getNodeType() == NODE_CONST;
+}
+
+} // namespace
+
+// The two sides of a comparison, left first. gcc folds a comparison of
+// (x>=0?x: -x) with a constant into a range check that assumes the absolute
+// value cannot overflow, even under -fwrapv, so the C output would compare
+// ABS(INT_MIN) as a large positive value; such a constant is replaced by a
+// temporary.
+std::pair<ExprBase*, ExprBase*> Generator::comparands(DataType t, unsigned leftDepth, unsigned rightDepth, bool flat) {
+    ExprBase* left = operand(t, leftDepth, flat);
+    ExprBase* right = operand(t, rightDepth, flat);
+    if (isAbs(left) && isConstantValue(right)) right = var(t);
+    if (isAbs(right) && isConstantValue(left)) left = var(t);
+    return {left, right};
+}
+
 ExprBase* Generator::expr(DataType t, unsigned depth, bool flat) {
     if (depth == 0)
         return flat ? flatOperand(t) : leaf(t);
@@ -274,7 +300,8 @@ ExprBase* Generator::expr(DataType t, unsigned depth, bool flat) {
         if (chance(20))
             return new BINOP(t, pick(relOps), pointerValue(), pointerValue());
         DataType s = anyIntType();
-        return new BINOP(t, pick(relOps), operand(s, depth, flat), operand(s, depth, flat));
+        auto sides = comparands(s, depth, depth, flat);
+        return new BINOP(t, pick(relOps), sides.first, sides.second);
     }
     if (r < 77) {
         DataType s = anyIntType();
@@ -393,7 +420,9 @@ void Generator::branch(unsigned depth, unsigned budget) {
         addFixed(new CJUMP(pick(relOps), pointerValue(), pointerValue(), yes, no));
     } else {
         DataType s = anyIntType();
-        addFixed(new CJUMP(pick(relOps), operand(s, 1 + below(2), false), operand(s, 1 + below(2), false), yes, no));
+        unsigned leftDepth = 1 + below(2);
+        auto sides = comparands(s, leftDepth, 1 + below(2), false);
+        addFixed(new CJUMP(pick(relOps), sides.first, sides.second, yes, no));
     }
     cur = yes;
     block(depth + 1, budget / 2);
