@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+
 #include "AsmToolchain.h"
 #include "AsmUnits.h"
 #include "ir/ICR_file.h"
@@ -26,6 +29,30 @@ std::string runProgram(ICR_file& unit, const std::string& driver) {
     EXPECT_TRUE(outcome.assembled && outcome.linked) << outcome.diagnostics;
     EXPECT_EQ(outcome.run.status, 0);
     return outcome.run.output;
+}
+
+// Every spill slot ("-K[ebp]", other than ebx's save slot -4) lies below
+// every local slot ("tN = -X") and inside the frame that the prologue
+// reserves ("sub esp, N"), which holds no outgoing arguments here.
+void expectSpillSlotsInsideTheFrame(const std::string& listing) {
+    auto numbers = [&listing](const std::regex& pattern) {
+        std::vector<int> found;
+        for (std::sregex_iterator it(listing.begin(), listing.end(), pattern), end; it != end; ++it)
+            found.push_back(std::stoi((*it)[1]));
+        return found;
+    };
+    std::vector<int> locals = numbers(std::regex(R"(t\d+ = -(\d+))"));
+    std::vector<int> spills = numbers(std::regex(R"( -(\d+)\[ebp\])"));
+    spills.erase(std::remove(spills.begin(), spills.end(), 4), spills.end());
+    std::vector<int> frames = numbers(std::regex(R"(sub esp, (\d+))"));
+    ASSERT_EQ(frames.size(), 1u) << listing;
+    ASSERT_FALSE(spills.empty()) << "no value was spilled:\n" << listing;
+    int lowestLocal = 4; // the saved ebx
+    for (int x : locals) lowestLocal = std::max(lowestLocal, x);
+    for (int k : spills) {
+        EXPECT_GE(k, lowestLocal + 4) << "spill slot -" << k << " overlaps a local";
+        EXPECT_LE(k, frames[0]) << "spill slot -" << k << " lies below esp";
+    }
 }
 
 class AsmPrograms : public ::testing::Test {
@@ -224,8 +251,10 @@ TEST_F(AsmPrograms, DeepExpressionsSpillWaitingValues) {
     TEMP* p = s->getArgTemp(POINTER);
     const BinopKind ops[] = {PLUS, MINUS, XOR, BITWISE_OR, MUL, BITWISE_AND, LT, RSHIFT};
     const char* const cOps[] = {"+", "-", "^", "|", "*", "&", "<", ">>"};
-    ExprBase* e = b;
-    std::string c = "b";
+    TEMP* local = temp(s, INT_U); // a slot the spill slots must stay clear of
+    s->getStartLabel()->addStmt(new MOVE(local, bin(INT_U, PLUS, b, new CONST(INT_U, 1LL))));
+    ExprBase* e = local;
+    std::string c = "(b + 1u)";
     for (int i = 15; i >= 0; --i) {
         ExprBase* left;
         std::string leftText;
@@ -251,7 +280,7 @@ TEST_F(AsmPrograms, DeepExpressionsSpillWaitingValues) {
     s->getStartLabel()->addStmt(new MOVE(s->getReturnTemp(), e));
     s->getStartLabel()->addStmt(new JUMP(s->getReturnLabel()));
     std::string listing = emitAsm(unit);
-    EXPECT_NE(listing.find("mov DWORD PTR -"), std::string::npos) << "no value was spilled:\n" << listing;
+    expectSpillSlotsInsideTheFrame(listing);
     std::string driver = "#include <stdio.h>\n"
                          "unsigned deep(int, unsigned, unsigned char *);\n"
                          "static unsigned expected(int a, unsigned b, unsigned char *p) { return " + c + "; }\n"
