@@ -4,9 +4,9 @@
 #include <iostream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "../../passes/UsedNodes.h"
+#include "BodyBuffer.h"
 
 namespace ICR {
 
@@ -107,7 +107,8 @@ void DecompileASM::visit(SUBPROG* s) {
     // spill slots its statements turn out to need.
     spillBase = roundUp(localBytes, 4);
     spillSlots = 0;
-    std::stringstream body; // read back below, so opened for input too
+    BodyBuffer buffer;
+    std::ostream body(&buffer);
     std::ostream* target = out;
     out = &body;
     orderLabels();
@@ -115,7 +116,7 @@ void DecompileASM::visit(SUBPROG* s) {
     out = target;
     indent(0) << '\n' << std::flush;
     writePrologue(spillBase + 4 * spillSlots);
-    if (body.tellp() > 0) *out << body.rdbuf(); // an empty buffer would fail the stream
+    buffer.writeTo(*out);
     --indentLevel;
     indent(0) << '\n' << std::flush;
     indent(0) << '\n' << std::flush;
