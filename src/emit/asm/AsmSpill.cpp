@@ -9,8 +9,6 @@ namespace ICR {
 
 namespace {
 
-bool isByteRegister(unsigned r) { return r < 8; }
-
 std::string spillOperand(bool byte, int offset) {
     return std::string(byte ? "BYTE PTR " : "DWORD PTR ") + std::to_string(offset) + "[ebp]";
 }
@@ -64,7 +62,7 @@ void DecompileASM::spillHolder(unsigned slot) {
         unsigned depth = a->parkedAt - 1;
         spillSlots = std::max(spillSlots, depth + 1);
         int offset = -static_cast<int>(spillBase + 4 * (depth + 1));
-        bool byte = isByteRegister(a->reg) && !a->indirect;
+        bool byte = inClass(a->reg, BYTE_CLASS) && !a->indirect;
         unsigned view = byte ? a->reg : regOfWidth(a->reg, DWORD_CLASS);
         line("mov " + spillOperand(byte, offset) + ", " + regName(view, false));
         a->spillOffset = offset;
@@ -93,7 +91,7 @@ bool DecompileASM::spillParked(WidthClass w) {
 
 void DecompileASM::reload(ExprBase* e) {
     ExprAnnotation* a = annotationOf(e);
-    bool byte = isByteRegister(a->spilledFrom) && !a->spilledIndirect;
+    bool byte = inClass(a->spilledFrom, BYTE_CLASS) && !a->spilledIndirect;
     unsigned r = byte ? allocByteRegister() : allocDwordRegister();
     line("mov " + regName(r, false) + ", " + spillOperand(byte, a->spillOffset));
     a->spillOffset = 0;
