@@ -7,6 +7,7 @@ BUILD_TYPE     ?= Release
 ASAN_BUILD_TYPE ?= Debug
 JOBS           ?= 2
 BENCH_MIN_TIME ?= 0.05
+TRANSLATE_SIZES ?= 1000 10000 100000 1000000
 
 CMAKE_FLAGS ?=
 
@@ -46,7 +47,9 @@ bench: build
 	    echo "== $$(basename $$b)"; \
 	    "$$b" --benchmark_min_time=$(BENCH_MIN_TIME); \
 	done; \
-	[ $$found -eq 1 ] || echo "no benchmark programs under bench/"
+	[ $$found -eq 1 ] || echo "no benchmark programs under bench/"; \
+	echo "== translate_vs_tcc"; \
+	bash bench/translate_vs_tcc.sh $(BUILD_DIR) $(TRANSLATE_SIZES)
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)

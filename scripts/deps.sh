@@ -11,6 +11,7 @@ packages=(
     gcc-multilib g++-multilib          # builds the 32-bit programs the emitters produce
     qemu-user                          # runs them where the kernel cannot
     clang                              # libFuzzer targets
+    tcc time                           # bench/translate_vs_tcc.sh: the peer and its timer
 )
 
 missing=()
