@@ -65,6 +65,14 @@ const StatusCase kStatusCases[] = {
     {"--pass=nosuchpass", "(unit)", 2, "pass"},
     {"--pass=liveness --emit=c", "(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL)))", 0, ""},
     {"-o x.c --protos=x.c", "", 2, "icrc: error: -o and --protos name the same file 'x.c'"},
+    {"--prelude=yes", "", 2, "icrc: error: option --prelude takes no value"},
+    {"--emit=ir --max-input=6", "(unit)", 0, ""},
+    {"--emit=ir --max-input=5", "(unit)", 1, "icrc: error: standard input is larger than 5 bytes"},
+    {"--emit=ir --max-input=1K /dev/zero", "", 1, "icrc: error: '/dev/zero' is larger than 1024 bytes"},
+    {"--emit=ir --max-input=1k", "(unit)", 0, ""},
+    {"--max-input=5X", "", 2, "icrc: error: --max-input needs a byte count"},
+    {"--max-input=99999999999999999999", "", 2, "icrc: error: --max-input needs a byte count"},
+    {"--max-input=17179869184G", "", 2, "icrc: error: --max-input needs a byte count"},
 };
 
 TEST(Icrc, ExitStatusesAndMessages) {

@@ -1,7 +1,5 @@
 #include "Emit.h"
 
-#include <sstream>
-
 #include "Output.h"
 
 #if __has_include("passes/PassRegistry.h")
@@ -84,35 +82,26 @@ bool emitFixesFlags(EmitKind k, bool& gcc, bool& asmMode) {
     return true;
 }
 
-void runAndEmit(ICR::ICR_file& unit, const Options& options, std::string& code, std::string& protos) {
-    std::ostringstream codeOut;
-    std::ostringstream protosOut;
+bool runAndEmit(ICR::ICR_file& unit, const Options& options, std::ostream& code, std::ostream& protos) {
     bool cText = options.emit == EmitKind::C || options.emit == EmitKind::CAsmBlocks;
     if (options.prelude && cText) {
-        codeOut << kPrelude;
-        protosOut << kPrelude;
+        code << kPrelude;
+        protos << kPrelude;
     }
-    {
-        CoutToCerr quiet;
-        runPasses(unit, options);
-        if (options.flatten && isCodeKind(options.emit)) unit.flatten();
-        switch (options.emit) {
-        case EmitKind::Ir:
-            ICR::TextPrinter::print(unit, codeOut);
-            break;
-        case EmitKind::Ascii:
-            unit.dumpAscii(codeOut);
-            break;
-        case EmitKind::Dot:
-            unit.dumpDot(codeOut);
-            break;
-        default:
-            unit.decompile(codeOut, protosOut);
-            break;
-        }
+    CoutToCerr quiet;
+    runPasses(unit, options);
+    if (options.flatten && isCodeKind(options.emit) && !unit.flatten()) return false;
+    switch (options.emit) {
+    case EmitKind::Ir:
+        ICR::TextPrinter::print(unit, code);
+        return true;
+    case EmitKind::Ascii:
+        return unit.dumpAscii(code);
+    case EmitKind::Dot:
+        return unit.dumpDot(code);
+    default:
+        return unit.decompile(code, protos);
     }
-    code = codeOut.str();
-    protos = protosOut.str();
 }
 
 } // namespace icrc

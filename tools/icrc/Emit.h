@@ -1,6 +1,7 @@
 // Runs the requested passes and output kind over a unit that was read.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "VornICR.h"
@@ -19,6 +20,7 @@ bool emitFixesFlags(EmitKind k, bool& gcc, bool& asmMode);
 
 // Passes, flattening, then the output: the code text and the prototypes.
 // What the library writes on standard output goes to standard error.
-void runAndEmit(ICR::ICR_file& unit, const Options& options, std::string& code, std::string& protos);
+// False when the library reports that it could not write the unit.
+bool runAndEmit(ICR::ICR_file& unit, const Options& options, std::ostream& code, std::ostream& protos);
 
 } // namespace icrc

@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -9,7 +10,7 @@ namespace {
 
 const char* const kEmitNames[] = {"c", "c-asm-blocks", "asm", "ascii", "dot", "ir"};
 
-bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
 bool parseEmit(const std::string& value, Options& options, std::string& error) {
     for (int k = 0; k < 6; ++k)
@@ -21,36 +22,115 @@ bool parseEmit(const std::string& value, Options& options, std::string& error) {
     return false;
 }
 
-void splitPasses(const std::string& list, std::vector<std::string>& passes) {
+bool splitPasses(const std::string& list, Options& options, std::string&) {
     size_t from = 0;
     for (;;) {
         size_t comma = list.find(',', from);
-        passes.push_back(list.substr(from, comma - from));
-        if (comma == std::string::npos) return;
+        options.passes.push_back(list.substr(from, comma - from));
+        if (comma == std::string::npos) return true;
         from = comma + 1;
     }
 }
 
-// Takes the value of an option given as "--name=value" or "--name value".
-bool optionValue(int argc, char** argv, int& i, const char* name, std::string& value, bool& matched,
-                 std::string& error) {
-    std::string arg = argv[i];
-    std::string eq = std::string(name) + "=";
-    matched = arg == name || startsWith(arg, eq.c_str());
-    if (!matched) return true;
-    if (arg != name) {
-        value = arg.substr(eq.size());
-    } else if (i + 1 < argc) {
-        value = argv[++i];
-    } else {
-        error = std::string("option ") + name + " needs a value";
+// A byte count: decimal digits with an optional binary K, M or G suffix.
+bool parseMaxInput(const std::string& value, Options& options, std::string& error) {
+    static const char kSuffixes[] = "KMG";
+    std::uint64_t n = 0;
+    size_t i = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+        if (n > (UINT64_MAX - 9) / 10) break;
+        n = n * 10 + static_cast<unsigned>(value[i] - '0');
+    }
+    int shift = 0;
+    if (i > 0 && i + 1 == value.size()) {
+        const char* s = std::strchr(kSuffixes, std::toupper(static_cast<unsigned char>(value[i])));
+        if (s && *s) {
+            shift = 10 * static_cast<int>(s - kSuffixes + 1);
+            ++i;
+        }
+    }
+    if (i == 0 || i != value.size() || n > (UINT64_MAX >> shift)) {
+        error = "--max-input needs a byte count such as 1048576, 512K, 64M or 2G, not '" + value + "'";
         return false;
     }
-    if (value.empty()) {
-        error = std::string("option ") + name + " needs a non-empty value";
-        return false;
-    }
+    options.maxInput = n << shift;
     return true;
+}
+
+// One row per option; the parser and the help text both read this table.
+// An option with a value name takes it as "--name=value" or "--name value".
+struct OptionRow {
+    const char* name;
+    const char* alias;     // another spelling, or null
+    const char* valueName; // null: the option takes no value
+    bool (*apply)(const std::string& value, Options& options, std::string& error);
+    const char* help;      // one line per '\n', indented under the first
+};
+
+const OptionRow kOptions[] = {
+    {"--emit", nullptr, "KIND", parseEmit,
+     "c (GNU C, the default), c-asm-blocks (C with inline-assembly\n"
+     "blocks), asm (32-bit x86, GNU assembler), ascii (tree dump),\n"
+     "dot (Graphviz), ir (canonical IR text)"},
+    {"-o", nullptr, "FILE",
+     [](const std::string& v, Options& o, std::string&) {
+         o.output = v;
+         return true;
+     },
+     "write the code stream to FILE (default: standard output)"},
+    {"--protos", nullptr, "FILE",
+     [](const std::string& v, Options& o, std::string&) {
+         o.protos = v;
+         return true;
+     },
+     "write the prototype stream to FILE"},
+    {"--prelude", nullptr, nullptr, [](const std::string&, Options& o, std::string&) { return o.prelude = true; },
+     "put the declarations of int64 and uint64 before the C text"},
+    {"--no-flatten", nullptr, nullptr,
+     [](const std::string&, Options& o, std::string&) {
+         o.flatten = false;
+         return true;
+     },
+     "do not flatten expressions before C or assembly output"},
+    {"--pass", nullptr, "NAME,...", splitPasses, "run these passes over every subprogram, in order"},
+    {"--max-input", nullptr, "SIZE", parseMaxInput,
+     "refuse an input larger than SIZE bytes (a K, M or G suffix\n"
+     "multiplies by 1024, 1024^2 or 1024^3)"},
+    {"--help", "-h", nullptr, [](const std::string&, Options& o, std::string&) { return o.help = true; },
+     "show this text"},
+    {"--version", nullptr, nullptr, [](const std::string&, Options& o, std::string&) { return o.version = true; },
+     "show the version"},
+};
+
+// The row `arg` names, with the value it carries after '=' when it does.
+const OptionRow* findOption(const std::string& arg, std::string& inlineValue, bool& hasInline) {
+    for (const OptionRow& row : kOptions) {
+        hasInline = startsWith(arg, std::string(row.name) + "=");
+        if (hasInline) inlineValue = arg.substr(std::char_traits<char>::length(row.name) + 1);
+        if (hasInline || arg == row.name || (row.alias && arg == row.alias)) return &row;
+    }
+    return nullptr;
+}
+
+bool applyOption(const OptionRow& row, int argc, char** argv, int& i, std::string value, bool hasValue,
+                 Options& options, std::string& error) {
+    std::string name = row.name;
+    if (!row.valueName && hasValue) {
+        error = "option " + name + " takes no value";
+        return false;
+    }
+    if (row.valueName && !hasValue) {
+        if (i + 1 >= argc) {
+            error = "option " + name + " needs a value";
+            return false;
+        }
+        value = argv[++i];
+    }
+    if (row.valueName && value.empty()) {
+        error = "option " + name + " needs a non-empty value";
+        return false;
+    }
+    return row.apply(value, options, error);
 }
 
 } // namespace
@@ -62,31 +142,9 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
-        bool matched = false;
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--version") {
-            options.version = true;
-        } else if (arg == "--prelude") {
-            options.prelude = true;
-        } else if (arg == "--no-flatten") {
-            options.flatten = false;
-        } else if (!optionValue(argc, argv, i, "--emit", value, matched, error)) {
-            return false;
-        } else if (matched) {
-            if (!parseEmit(value, options, error)) return false;
-        } else if (!optionValue(argc, argv, i, "-o", value, matched, error)) {
-            return false;
-        } else if (matched) {
-            options.output = value;
-        } else if (!optionValue(argc, argv, i, "--protos", value, matched, error)) {
-            return false;
-        } else if (matched) {
-            options.protos = value;
-        } else if (!optionValue(argc, argv, i, "--pass", value, matched, error)) {
-            return false;
-        } else if (matched) {
-            splitPasses(value, options.passes);
+        bool hasValue = false;
+        if (const OptionRow* row = findOption(arg, value, hasValue)) {
+            if (!applyOption(*row, argc, argv, i, value, hasValue, options, error)) return false;
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown option '" + arg + "'";
             return false;
@@ -98,33 +156,30 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             haveInput = true;
         }
     }
-    if (!options.output.empty() && options.output == options.protos) {
-        error = "-o and --protos name the same file '" + options.output + "'";
-        return false;
-    }
     return true;
 }
 
 void printHelp() {
-    std::fputs(
-        "usage: icrc [options] [FILE | -]\n"
-        "Reads a compilation unit in IR text (standard input when FILE is - or absent)\n"
-        "and writes it in the requested form.\n"
-        "\n"
-        "  --emit=KIND       c (GNU C, the default), c-asm-blocks (C with inline-assembly\n"
-        "                    blocks), asm (32-bit x86, GNU assembler), ascii (tree dump),\n"
-        "                    dot (Graphviz), ir (canonical IR text)\n"
-        "  -o FILE           write the code stream to FILE (default: standard output)\n"
-        "  --protos=FILE     write the prototype stream to FILE\n"
-        "  --prelude         put the declarations of int64 and uint64 before the C text\n"
-        "  --no-flatten      do not flatten expressions before C or assembly output\n"
-        "  --pass=NAME,...   run these passes over every subprogram, in order\n"
-        "  --help            show this text\n"
-        "  --version         show the version\n"
-        "\n"
-        "Output files are replaced only when the whole run succeeds.\n"
-        "Exit status: 0 success, 1 bad input, 2 bad usage.\n",
-        stdout);
+    std::fputs("usage: icrc [options] [FILE | -]\n"
+               "Reads a compilation unit in IR text (standard input when FILE is - or absent)\n"
+               "and writes it in the requested form.\n\n",
+               stdout);
+    for (const OptionRow& row : kOptions) {
+        std::string left = row.alias ? std::string(row.alias) + ", " + row.name : row.name;
+        if (row.valueName) left += (startsWith(left, "--") ? "=" : " ") + std::string(row.valueName);
+        std::string help = row.help;
+        for (size_t from = 0, end; from != std::string::npos; from = end == std::string::npos ? end : end + 1) {
+            end = help.find('\n', from);
+            std::printf("  %-18s%s\n", left.c_str(), help.substr(from, end - from).c_str());
+            left.clear();
+        }
+    }
+    std::printf("\n"
+                "Inputs larger than %lluM are refused unless --max-input allows them.\n"
+                "A regular output file (or a new one) is replaced only when the whole run\n"
+                "succeeds; any other target (a device, a FIFO) is written in place.\n"
+                "Exit status: 0 success, 1 bad input or failed output, 2 bad usage.\n",
+                static_cast<unsigned long long>(kDefaultMaxInput >> 20));
 }
 
 } // namespace icrc

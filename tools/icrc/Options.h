@@ -1,12 +1,18 @@
 // The command line of icrc.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace icrc {
 
 enum class EmitKind { C, CAsmBlocks, Asm, Ascii, Dot, Ir };
+
+// The largest input read unless --max-input says otherwise: far above any
+// real unit, low enough that an endless source is refused long before
+// memory runs out.
+constexpr std::uint64_t kDefaultMaxInput = std::uint64_t(256) << 20;
 
 struct Options {
     EmitKind emit = EmitKind::C;
@@ -16,6 +22,7 @@ struct Options {
     bool prelude = false;
     bool flatten = true;
     std::vector<std::string> passes;
+    std::uint64_t maxInput = kDefaultMaxInput; // bytes
     bool help = false;
     bool version = false;
 };

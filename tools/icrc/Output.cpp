@@ -1,7 +1,8 @@
 #include "Output.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,27 +12,20 @@ namespace icrc {
 
 namespace {
 
+constexpr size_t kBufferSize = 1 << 16;
+// As many links as the system itself follows before it gives up.
+constexpr int kMaxLinkHops = 40;
+
 std::string directoryOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string systemError(const std::string& what, const std::string& path) {
-    return what + " '" + path + "': " + std::strerror(errno);
-}
+std::string baseOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-bool writeAll(int fd, const std::string& contents) {
-    const char* p = contents.data();
-    size_t left = contents.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
+std::string systemError(const std::string& what, const std::string& path, int number) {
+    return what + " '" + path + "': " + std::strerror(number);
 }
 
 // The permissions a newly created file would get: 0666 less the umask.
@@ -41,49 +35,158 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
-} // namespace
-
-PendingFiles::~PendingFiles() {
-    for (const Entry& e : entries) ::unlink(e.temp.c_str());
+// The path a write to `path` ends at: symbolic links followed (a dangling
+// one gives the path it points to) and the directory made canonical, so
+// that two spellings of one file compare equal.
+std::string resolvePath(std::string path) {
+    char link[PATH_MAX];
+    struct stat st;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        ssize_t n = ::readlink(path.c_str(), link, sizeof link);
+        if (n <= 0 || static_cast<size_t>(n) == sizeof link) break;
+        std::string to(link, static_cast<size_t>(n));
+        path = to[0] == '/' ? to : directoryOf(path) + "/" + to;
+    }
+    char* dir = ::realpath(directoryOf(path).c_str(), nullptr);
+    if (!dir) return path;
+    std::string resolved = dir;
+    std::free(dir);
+    if (resolved.back() != '/') resolved += '/';
+    return resolved + baseOf(path);
 }
 
-bool PendingFiles::add(const std::string& path, const std::string& contents, std::string& error) {
-    std::string temp = directoryOf(path) + "/.icrc-XXXXXX";
-    int fd = ::mkstemp(&temp[0]);
-    if (fd < 0) {
-        error = systemError("cannot create a file beside", path);
-        return false;
+} // namespace
+
+FdStreamBuf::FdStreamBuf(int fd) : fd(fd), buffer(kBufferSize) { setp(buffer.data(), buffer.data() + buffer.size()); }
+
+bool FdStreamBuf::writeOut(const char* p, size_t n) {
+    while (n > 0 && error == 0) {
+        ssize_t done = ::write(fd, p, n);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) error = done < 0 ? errno : EIO;
+        if (done > 0) {
+            p += done;
+            n -= static_cast<size_t>(done);
+        }
     }
-    entries.push_back({temp, path});
-    bool ok = writeAll(fd, contents) && ::fchmod(fd, newFileMode()) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) error = systemError("cannot write", path);
+    return error == 0;
+}
+
+bool FdStreamBuf::drain() {
+    bool ok = writeOut(pbase(), static_cast<size_t>(pptr() - pbase()));
+    setp(buffer.data(), buffer.data() + buffer.size());
     return ok;
 }
 
-bool PendingFiles::commit(std::string& error) {
-    for (const Entry& e : entries)
-        if (::rename(e.temp.c_str(), e.target.c_str()) != 0) {
-            error = systemError("cannot replace", e.target);
-            return false;
-        }
-    entries.clear();
+FdStreamBuf::int_type FdStreamBuf::overflow(int_type c) {
+    if (!drain()) return traits_type::eof();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+}
+
+// A piece larger than the buffer goes out directly instead of in slices.
+std::streamsize FdStreamBuf::xsputn(const char* s, std::streamsize n) {
+    if (static_cast<size_t>(n) <= static_cast<size_t>(epptr() - pptr())) {
+        std::memcpy(pptr(), s, static_cast<size_t>(n));
+        pbump(static_cast<int>(n));
+        return n;
+    }
+    if (!drain()) return 0;
+    if (static_cast<size_t>(n) < buffer.size()) return xsputn(s, n);
+    return writeOut(s, static_cast<size_t>(n)) ? n : 0;
+}
+
+OutputTarget::~OutputTarget() {
+    if (fd >= 0 && fd != STDOUT_FILENO) ::close(fd);
+    if (!temp.empty()) ::unlink(temp.c_str());
+}
+
+void OutputTarget::attach(int descriptor) {
+    fd = descriptor;
+    buf = std::make_unique<FdStreamBuf>(fd);
+    out.rdbuf(buf.get());
+}
+
+bool OutputTarget::open(const std::string& path, std::string& error) {
+    shown = path;
+    if (path.empty()) {
+        attach(STDOUT_FILENO);
+        return true;
+    }
+    target = resolvePath(path);
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? openReplacement(path, error)
+                                                                   : openInPlace(path, error);
+    return S_ISREG(st.st_mode) ? openReplacement(path, error) : openInPlace(path, error);
+}
+
+// A new file beside the target, with the target's permissions when it
+// exists; `commit` renames it into place.
+bool OutputTarget::openReplacement(const std::string& path, std::string& error) {
+    std::string name = directoryOf(target) + "/.icrc-XXXXXX";
+    int descriptor = ::mkstemp(&name[0]);
+    if (descriptor < 0) {
+        error = systemError("cannot create a file beside", path, errno);
+        return false;
+    }
+    temp = name;
+    attach(descriptor);
+    struct stat st;
+    mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : newFileMode();
+    if (::fchmod(fd, mode) != 0) {
+        error = systemError("cannot write", path, errno);
+        return false;
+    }
     return true;
 }
 
-bool readInput(const std::string& path, std::string& contents, std::string& error) {
-    FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = systemError("cannot read", path);
+bool OutputTarget::openInPlace(const std::string& path, std::string& error) {
+    int descriptor = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        error = systemError("cannot write", path, errno);
         return false;
     }
-    char buf[1 << 16];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) contents.append(buf, n);
-    bool failed = std::ferror(f);
-    if (failed) error = systemError("cannot read", path);
-    if (f != stdin) std::fclose(f);
-    return !failed;
+    attach(descriptor);
+    return true;
+}
+
+bool OutputTarget::finish(std::string& error) {
+    buf->drain();
+    int failure = buf->failure();
+    if (fd != STDOUT_FILENO) {
+        if (::close(fd) != 0 && failure == 0) failure = errno;
+        fd = -1;
+    }
+    std::string where = shown.empty() ? "standard output" : "'" + shown + "'";
+    if (failure != 0) {
+        error = (shown.empty() ? "cannot write to " : "cannot write ") + where + ": " + std::strerror(failure);
+    } else if (!out) {
+        // The stream gave up without a failed write: an insertion threw.
+        error = "the text for " + where + " was cut short";
+    }
+    return failure == 0 && out;
+}
+
+bool OutputTarget::commit(std::string& error) {
+    if (temp.empty()) return true;
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        error = systemError("cannot replace", shown, errno);
+        return false;
+    }
+    temp.clear();
+    return true;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    if (!a.empty() && !b.empty() && resolvePath(a) == resolvePath(b)) return true;
+    struct stat sa, sb;
+    bool haveA = a.empty() ? ::fstat(STDOUT_FILENO, &sa) == 0 : ::stat(a.c_str(), &sa) == 0;
+    bool haveB = b.empty() ? ::fstat(STDOUT_FILENO, &sb) == 0 : ::stat(b.c_str(), &sb) == 0;
+    return haveA && haveB && S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 } // namespace icrc

@@ -2,8 +2,10 @@
 // an ASCII or Graphviz dump, or canonical IR text.
 #include <cstdio>
 #include <iostream>
+#include <new>
 
 #include "Emit.h"
+#include "Input.h"
 #include "Output.h"
 
 #ifndef ICRC_VERSION
@@ -37,22 +39,53 @@ int checkAvailability(const icrc::Options& options) {
     return EXIT_OK;
 }
 
-int writeOutputs(const icrc::Options& options, const std::string& code, const std::string& protos) {
-    icrc::PendingFiles files;
+// The two streams must not end in one file: one would overwrite the other.
+int checkDestinations(const icrc::Options& options) {
+    if (options.protos.empty() || !icrc::sameFile(options.output, options.protos)) return EXIT_OK;
+    if (options.output.empty())
+        return usageError("--protos '" + options.protos + "' is the same file as standard output");
+    if (options.output == options.protos)
+        return usageError("-o and --protos name the same file '" + options.output + "'");
+    return usageError("-o '" + options.output + "' and --protos '" + options.protos + "' name the same file");
+}
+
+std::unique_ptr<ICR::ICR_file> readUnit(const icrc::Options& options) {
+    std::string source;
     std::string error;
-    if (!options.output.empty() && !files.add(options.output, code, error)) return inputError(error);
-    if (!options.protos.empty() && !files.add(options.protos, protos, error)) return inputError(error);
-    if (!files.commit(error)) return inputError(error);
-    if (options.output.empty()) {
-        std::cout << code << std::flush;
-        if (!std::cout) return inputError("cannot write to standard output");
+    if (!icrc::readInput(options.input, options.maxInput, source, error)) {
+        inputError(error);
+        return nullptr;
     }
+    ICR::TextReadOptions readOptions;
+    readOptions.overrideFlags = icrc::emitFixesFlags(options.emit, readOptions.gcc, readOptions.asmMode);
+    readOptions.requireAsmTranslatable = options.emit == icrc::EmitKind::Asm;
+    std::vector<ICR::TextDiagnostic> diagnostics;
+    ICR::MemMgr::init();
+    auto unit = ICR::TextReader::read(source, options.input == "-" ? "<stdin>" : options.input, diagnostics,
+                                      readOptions);
+    for (const auto& d : diagnostics) std::cerr << d.text() << "\n";
+    return unit;
+}
+
+// Both destinations are complete and closed before either replaces its
+// target: a failure anywhere leaves every regular file as it was.
+int emitAndWrite(ICR::ICR_file& unit, const icrc::Options& options) {
+    icrc::OutputTarget code;
+    icrc::OutputTarget protos;
+    icrc::DiscardStream noProtos;
+    std::string error;
+    if (!code.open(options.output, error)) return inputError(error);
+    if (!options.protos.empty() && !protos.open(options.protos, error)) return inputError(error);
+    std::ostream& protosOut = options.protos.empty() ? noProtos : protos.stream();
+    if (!icrc::runAndEmit(unit, options, code.stream(), protosOut))
+        return inputError("the library could not write the unit");
+    if (!code.finish(error)) return inputError(error);
+    if (!options.protos.empty() && !protos.finish(error)) return inputError(error);
+    if (!code.commit(error) || !protos.commit(error)) return inputError(error);
     return EXIT_OK;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     icrc::Options options;
     std::string error;
     if (!icrc::parseOptions(argc, argv, options, error)) return usageError(error);
@@ -65,22 +98,18 @@ int main(int argc, char** argv) {
         return EXIT_OK;
     }
     if (int status = checkAvailability(options)) return status;
+    if (int status = checkDestinations(options)) return status;
+    auto unit = readUnit(options);
+    if (!unit) return EXIT_BAD_INPUT;
+    return emitAndWrite(*unit, options);
+}
 
-    std::string source;
-    if (!icrc::readInput(options.input, source, error)) return inputError(error);
-    ICR::TextReadOptions readOptions;
-    readOptions.overrideFlags = icrc::emitFixesFlags(options.emit, readOptions.gcc, readOptions.asmMode);
-    readOptions.requireAsmTranslatable = options.emit == icrc::EmitKind::Asm;
-    std::vector<ICR::TextDiagnostic> diagnostics;
-    ICR::MemMgr::init();
-    auto unit = ICR::TextReader::read(source, options.input == "-" ? "<stdin>" : options.input, diagnostics,
-                                      readOptions);
-    if (!unit) {
-        for (const auto& d : diagnostics) std::cerr << d.text() << "\n";
-        return EXIT_BAD_INPUT;
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return inputError("out of memory");
     }
-    std::string code;
-    std::string protos;
-    icrc::runAndEmit(*unit, options, code, protos);
-    return writeOutputs(options, code, protos);
 }
