@@ -1,0 +1,67 @@
+// The memory the interpreted program owns: its global data, its stack
+// buffers and alloca blocks, in one host region placed below 4 GiB where
+// the system allows it, so that an address fits the IR's 4-byte POINTER
+// and C functions can use it unchanged.
+//
+// A shadow byte per byte says whether the program may read it, write it,
+// or neither; blocks are separated by unusable gaps, so running off the end
+// of one never lands in the next. Addresses outside the region belong to C
+// (malloc, the C library) and are trusted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ICR {
+namespace interp {
+
+enum Access : uint8_t { NO_ACCESS = 0, READ_WRITE = 1, READ_ONLY = 2 };
+
+class InterpMemory {
+public:
+    // Gap kept unusable after every block.
+    static constexpr size_t GUARD = 16;
+
+    InterpMemory() = default;
+    ~InterpMemory();
+    InterpMemory(const InterpMemory&) = delete;
+    InterpMemory& operator=(const InterpMemory&) = delete;
+
+    // Maps `globalBytes` for data, then `stackBytes` for the stack; false
+    // when the system refuses.
+    bool map(size_t globalBytes, size_t stackBytes);
+    bool isLow() const { return low; }
+
+    // A block of global data, zeroed, with the given access.
+    char* global(size_t size, Access access);
+    // Bytes that no access may touch: label and subprogram tokens.
+    char* reserve(size_t size);
+
+    // The stack: a frame remembers `stackMark()` and gives back everything
+    // above it with `release`.
+    size_t stackMark() const { return stackTop; }
+    // A zeroed block on the stack, or null when the stack is full.
+    char* push(size_t size);
+    void release(size_t mark);
+
+    bool owns(uint64_t address) const { return address - reinterpret_cast<uint64_t>(base) < size; }
+    // Whether the program may access `n` bytes at an address it owns.
+    bool canRead(uint64_t address, unsigned n) const { return allowed(address, n, false); }
+    bool canWrite(uint64_t address, unsigned n) const { return allowed(address, n, true); }
+    Access accessAt(uint64_t address) const { return static_cast<Access>(shadow[address - reinterpret_cast<uint64_t>(base)]); }
+
+private:
+    bool allowed(uint64_t address, unsigned n, bool write) const;
+    char* take(size_t& top, size_t limit, size_t bytes, Access access);
+
+    char* base = nullptr;
+    uint8_t* shadow = nullptr;
+    size_t size = 0;
+    size_t globalTop = 0;
+    size_t globalEnd = 0;
+    size_t stackTop = 0;
+    bool low = false;
+};
+
+} // namespace interp
+} // namespace ICR
