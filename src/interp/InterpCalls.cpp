@@ -242,6 +242,7 @@ Value Machine::callNative(CallSite& site, void* fn, const Value* args, Frame& f)
         bool fits = true;
         DataType t = site.argTypes[i]; // promoted when it is a variadic argument
         toRaw(t, convertTo(args[i], site.args[i]->kind, t, fits), raw[i]);
+        if (t == POINTER) memory.handedToC(raw[i].u64);
         pointers[i] = &raw[i];
     }
     Raw result;

@@ -83,6 +83,15 @@ struct Compiler {
         }
     }
 
+    // An operand of an operator, a condition or a call. A BINOP or CALL
+    // there has its node's own type: the emitters flatten it into a
+    // temporary of that type first, so the C text narrows it.
+    const XNode* operand(ExprBase* e) {
+        const XNode* x = expr(e);
+        NodeType t = e->getNodeType();
+        return t == NODE_BINOP || t == NODE_CALL ? toType(x, e->getDataType(), e) : x;
+    }
+
     const XNode* constant(CONST* c) {
         DataType t = c->getDataType();
         if (t == POINTER) {
@@ -151,7 +160,7 @@ struct Compiler {
     }
 
     const XNode* unop(UNOP* u) {
-        const XNode* operand = expr(u->getExpr());
+        const XNode* operand = this->operand(u->getExpr());
         const ConversionFact& fact = conversionFact(u->getOp());
         if (fact.casts) return toType(operand, fact.to, u);
         UnopKind op = u->getOp();
@@ -174,8 +183,8 @@ struct Compiler {
     const XNode* binop(BINOP* b) {
         BinopKind op = b->getOp();
         if (op < 0 || op >= MAX_BINOP) reject(b, "BINOP: an operator outside BinopKind");
-        const XNode* l = expr(b->getLeft());
-        const XNode* r = expr(b->getRight());
+        const XNode* l = operand(b->getLeft());
+        const XNode* r = operand(b->getRight());
         if (l->kind == K_VOID || r->kind == K_VOID) invalid(b, l, r);
         XNode* n = nullptr;
         if (op == AND || op == OR) {
@@ -231,7 +240,7 @@ struct Compiler {
         if (site.isAlloca && c->getArgs().size() != 1) reject(c, "alloca takes one argument, the size");
         for (ExprBase* a : c->getArgs()) {
             // The prototype the C text declares has the arguments' own types.
-            site.args.push_back(toType(expr(a), a->getDataType(), a));
+            site.args.push_back(toType(operand(a), a->getDataType(), a));
             site.argTypes.push_back(a->getDataType());
         }
         // A call of a subprogram of the unit has that subprogram's type.
@@ -319,8 +328,8 @@ struct Compiler {
     void branch(CJUMP* c, XStmt& x) {
         BinopKind op = c->getRelOp();
         if (op < EQ || op > GE) reject(c, "CJUMP: expected a relation");
-        const XNode* l = expr(c->getLeft());
-        const XNode* r = expr(c->getRight());
+        const XNode* l = operand(c->getLeft());
+        const XNode* r = operand(c->getRight());
         XNode* n;
         if (l->kind == K_PTR || r->kind == K_PTR) {
             if (isFloatKind(l->kind) || isFloatKind(r->kind) || l->kind == K_VOID || r->kind == K_VOID)

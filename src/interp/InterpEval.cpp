@@ -23,14 +23,17 @@ constexpr uint64_t NULL_AREA = 65536;
 void checkAccess(Frame& f, const XNode& n, uint64_t address, unsigned size, bool write) {
     InterpMemory& m = f.machine->memory;
     if (m.owns(address)) {
-        if (write ? m.canWrite(address, size) : m.canRead(address, size)) return;
-        bool readOnly = write && m.canRead(address, size);
-        stop(f, n, std::string(readOnly ? "store into read-only data (a string literal)" : write ? "store" : "load") +
-                       (readOnly ? "" : " of " + std::to_string(size) + " bytes outside every buffer, global and block "
-                                                                          "of the program"));
+        if (write ? m.canWrite(address, size) : m.canRead(address, size)) {
+            if (write) m.stored(address, size);
+            return;
+        }
+        std::string bytes = std::to_string(size) + " bytes";
+        if (!write && m.isUnset(address, size)) stop(f, n, "load of " + bytes + " that were never stored");
+        if (write && m.canRead(address, size)) stop(f, n, "store into read-only data (a string literal)");
+        stop(f, n, std::string(write ? "store" : "load") + " of " + bytes +
+                       " outside every buffer, global and block of the program");
     }
-    if (address < NULL_AREA)
-        stop(f, n, std::string(write ? "store" : "load") + " through a null pointer");
+    if (address < NULL_AREA) stop(f, n, std::string(write ? "store" : "load") + " through a null pointer");
 }
 
 Value fromInt(int64_t v) { return intValue(v); }

@@ -53,7 +53,7 @@ char* InterpMemory::global(size_t bytes, Access access) { return take(globalTop,
 
 char* InterpMemory::reserve(size_t bytes) { return take(globalTop, globalEnd, bytes, NO_ACCESS); }
 
-char* InterpMemory::push(size_t bytes) { return take(stackTop, size, bytes, READ_WRITE); }
+char* InterpMemory::push(size_t bytes) { return take(stackTop, size, bytes, UNSET); }
 
 void InterpMemory::release(size_t mark) {
     if (stackTop > mark) std::memset(shadow + mark, NO_ACCESS, stackTop - mark);
@@ -65,9 +65,38 @@ bool InterpMemory::allowed(uint64_t address, unsigned n, bool write) const {
     if (offset + n > size) return false;
     for (unsigned k = 0; k < n; ++k) {
         uint8_t a = shadow[offset + k];
-        if (a == NO_ACCESS || (write && a != READ_WRITE)) return false;
+        bool ok = write ? (a == READ_WRITE || a == UNSET) : (a == READ_WRITE || a == READ_ONLY);
+        if (!ok) return false;
     }
     return true;
+}
+
+bool InterpMemory::isUnset(uint64_t address, unsigned n) const {
+    uint64_t offset = address - reinterpret_cast<uint64_t>(base);
+    if (offset + n > size) return false;
+    bool unset = false;
+    for (unsigned k = 0; k < n; ++k) {
+        uint8_t a = shadow[offset + k];
+        if (a == NO_ACCESS) return false;
+        unset = unset || a == UNSET;
+    }
+    return unset;
+}
+
+} // namespace interp
+} // namespace ICR
+
+namespace ICR {
+namespace interp {
+
+void InterpMemory::handedToC(uint64_t address) {
+    if (!owns(address)) return;
+    size_t at = address - reinterpret_cast<uint64_t>(base);
+    size_t first = at, end = at;
+    while (first > 0 && shadow[first - 1] != NO_ACCESS) --first;
+    while (end < size && shadow[end] != NO_ACCESS) ++end;
+    for (size_t k = first; k < end; ++k)
+        if (shadow[k] == UNSET) shadow[k] = READ_WRITE;
 }
 
 } // namespace interp

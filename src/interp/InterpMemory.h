@@ -15,7 +15,8 @@
 namespace ICR {
 namespace interp {
 
-enum Access : uint8_t { NO_ACCESS = 0, READ_WRITE = 1, READ_ONLY = 2 };
+// UNSET: a stack byte the program has not stored yet; C gives it no value.
+enum Access : uint8_t { NO_ACCESS = 0, READ_WRITE = 1, READ_ONLY = 2, UNSET = 3 };
 
 class InterpMemory {
 public:
@@ -40,7 +41,8 @@ public:
     // The stack: a frame remembers `stackMark()` and gives back everything
     // above it with `release`.
     size_t stackMark() const { return stackTop; }
-    // A zeroed block on the stack, or null when the stack is full.
+    // A block on the stack whose bytes are UNSET, or null when the stack
+    // is full.
     char* push(size_t size);
     void release(size_t mark);
 
@@ -48,7 +50,18 @@ public:
     // Whether the program may access `n` bytes at an address it owns.
     bool canRead(uint64_t address, unsigned n) const { return allowed(address, n, false); }
     bool canWrite(uint64_t address, unsigned n) const { return allowed(address, n, true); }
+    // Whether the bytes are the program's, though not all of them stored.
+    bool isUnset(uint64_t address, unsigned n) const;
+    // Records a store of n bytes at an address the program owns.
+    void stored(uint64_t address, unsigned n) {
+        uint8_t* s = shadow + (address - reinterpret_cast<uint64_t>(base));
+        for (unsigned k = 0; k < n; ++k) s[k] = READ_WRITE;
+    }
     Access accessAt(uint64_t address) const { return static_cast<Access>(shadow[address - reinterpret_cast<uint64_t>(base)]); }
+
+    // A C function got the address: it may store into the whole block, so
+    // the block's bytes count as stored from now on.
+    void handedToC(uint64_t address);
 
 private:
     bool allowed(uint64_t address, unsigned n, bool write) const;

@@ -176,13 +176,15 @@ InterpOutcome Machine::finish(const std::function<InterpValue()>& body) {
 
 namespace {
 
+// A caller's value, held as a whole int64, a double or an address,
+// converted to the parameter's type.
 Value fromInterpValue(const InterpValue& v, DataType to) {
     bool fits = true;
     Value x;
     x.i = v.i;
-    CKind from = promotedKind(v.type);
-    if (from == K_FLOAT) x = floatValue(static_cast<float>(v.d));
-    if (from == K_VOID) from = K_LLONG;
+    CKind from = K_LLONG;
+    if (v.type == FLOAT || v.type == DOUBLE) from = K_DOUBLE;
+    if (v.type == POINTER) from = K_PTR;
     return convertTo(x, from, to, fits);
 }
 
@@ -219,10 +221,12 @@ InterpOutcome Machine::runMain(const std::vector<std::string>& argv) {
     // argc and an argv laid out as the IR sees memory: 4-byte pointers.
     size_t mark = memory.stackMark();
     char* table = memory.push(4 * (argv.size() + 1));
+    if (table) memory.stored(reinterpret_cast<uint64_t>(table), static_cast<unsigned>(4 * (argv.size() + 1)));
     for (size_t i = 0; table && i < argv.size(); ++i) {
         char* s = memory.push(argv[i].size() + 1);
         if (!s) break;
         std::memcpy(s, argv[i].c_str(), argv[i].size() + 1);
+        memory.stored(reinterpret_cast<uint64_t>(s), static_cast<unsigned>(argv[i].size() + 1));
         Value v;
         v.u = reinterpret_cast<uint64_t>(s);
         storeValue(POINTER, table + 4 * i, v);

@@ -94,6 +94,7 @@ const TrapCase kTrapCases[] = {
     {"(MEM INT_S (BINOP POINTER PLUS t1 (CONST INT_S 8)))", "load of 4 bytes outside every buffer", ""},
     {"(MEM INT_S (BINOP POINTER PLUS t1 (CONST INT_S 6)))", "load of 4 bytes outside", ""},
     {"(MEM INT_S (BINOP POINTER MINUS t1 (CONST INT_S 4)))", "load of 4 bytes outside", ""},
+    {"(MEM INT_S t1)", "load of 4 bytes that were never stored", ""},
     {"(MEM INT_S (CONST POINTER 0))", "load through a null pointer", ""},
     {"(CALL INT_S \"no_such_function_anywhere\")", "call of an unknown function 'no_such_function_anywhere'", ""},
     {"(CALL INT_S \"f\" (CONST INT_S 1))", "call of 'f' with 1 arguments; it takes 0", ""},
