@@ -53,6 +53,27 @@ bool optionValue(int argc, char** argv, int& i, const char* name, std::string& v
     return true;
 }
 
+// The options of --run and --check that take a value.
+bool runOption(int argc, char** argv, int& i, Options& options, bool& matched, std::string& error) {
+    std::string value;
+    struct {
+        const char* name;
+        std::string* single;
+        std::vector<std::string>* list;
+    } const kinds[] = {{"--entry", &options.entry, nullptr},
+                       {"--lib", nullptr, &options.libraries},
+                       {"--max-steps", &options.maxSteps, nullptr},
+                       {"--max-depth", &options.maxDepth, nullptr}};
+    for (const auto& k : kinds) {
+        if (!optionValue(argc, argv, i, k.name, value, matched, error)) return false;
+        if (!matched) continue;
+        if (k.single) *k.single = value;
+        else k.list->push_back(value);
+        return true;
+    }
+    return true;
+}
+
 } // namespace
 
 const char* emitKindName(EmitKind k) { return kEmitNames[static_cast<int>(k)]; }
@@ -87,6 +108,15 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             return false;
         } else if (matched) {
             splitPasses(value, options.passes);
+        } else if (arg == "--run" || arg == "--check") {
+            options.mode = arg == "--run" ? Mode::Run : Mode::Check;
+        } else if (arg == "--") {
+            options.programArgs.assign(argv + i + 1, argv + argc);
+            break;
+        } else if (!runOption(argc, argv, i, options, matched, error)) {
+            return false;
+        } else if (matched) {
+            continue; // stored by runOption
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown option '" + arg + "'";
             return false;
@@ -119,11 +149,22 @@ void printHelp() {
         "  --prelude         put the declarations of int64 and uint64 before the C text\n"
         "  --no-flatten      do not flatten expressions before C or assembly output\n"
         "  --pass=NAME,...   run these passes over every subprogram, in order\n"
+        "  --run             run the unit in the interpreter: its main, the subprogram\n"
+        "                    named by --entry, or the C driver of its '; DRIVER:' lines\n"
+        "  --check           run the unit in the interpreter and along every output this\n"
+        "                    machine can build (C, 32-bit assembly) and compare\n"
+        "  --entry=NAME      the subprogram --run starts (default main)\n"
+        "  --lib=FILE        load this shared library before running (repeatable)\n"
+        "  --max-steps=N     stop a run after N statements (default: no limit)\n"
+        "  --max-depth=N     stop a run at N nested calls (default 10000)\n"
+        "  -- ARGS           the arguments of the program that --run runs\n"
         "  --help            show this text\n"
         "  --version         show the version\n"
         "\n"
         "Output files are replaced only when the whole run succeeds.\n"
-        "Exit status: 0 success, 1 bad input, 2 bad usage.\n",
+        "Exit status: 0 success, 1 bad input, 2 bad usage. With --run: the program's\n"
+        "return value, or 125 when the interpreter stopped it (undefined behaviour, a\n"
+        "limit); with --check: 0 when all outputs agree, 3 when they differ.\n",
         stdout);
 }
 

@@ -8,6 +8,10 @@ namespace icrc {
 
 enum class EmitKind { C, CAsmBlocks, Asm, Ascii, Dot, Ir };
 
+// Emit an output (the default), run the unit in the interpreter, or run it
+// along every path the machine can build and compare.
+enum class Mode { Emit, Run, Check };
+
 struct Options {
     EmitKind emit = EmitKind::C;
     std::string input = "-";
@@ -18,6 +22,13 @@ struct Options {
     std::vector<std::string> passes;
     bool help = false;
     bool version = false;
+    // --run and --check.
+    Mode mode = Mode::Emit;
+    std::string entry;                    // --entry: the subprogram to run
+    std::vector<std::string> libraries;   // --lib: shared libraries to load
+    std::vector<std::string> programArgs; // after "--"
+    std::string maxSteps;                 // --max-steps, as given
+    std::string maxDepth;                 // --max-depth, as given
 };
 
 // Fills `options` from argv; on bad usage returns false with `error` set.

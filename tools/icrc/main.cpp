@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <iostream>
 
+#include "Check.h"
 #include "Emit.h"
 #include "Output.h"
+#include "Run.h"
 
 #ifndef ICRC_VERSION
 #define ICRC_VERSION "unknown"
@@ -68,17 +70,21 @@ int main(int argc, char** argv) {
 
     std::string source;
     if (!icrc::readInput(options.input, source, error)) return inputError(error);
+    std::string fileName = options.input == "-" ? "<stdin>" : options.input;
+    if (options.mode == icrc::Mode::Check) return icrc::checkProgram(source, fileName, options);
+    icrc::Positions positions;
     ICR::TextReadOptions readOptions;
+    if (options.mode == icrc::Mode::Run) readOptions.positions = &positions;
     readOptions.overrideFlags = icrc::emitFixesFlags(options.emit, readOptions.gcc, readOptions.asmMode);
     readOptions.requireAsmTranslatable = options.emit == icrc::EmitKind::Asm;
     std::vector<ICR::TextDiagnostic> diagnostics;
     ICR::MemMgr::init();
-    auto unit = ICR::TextReader::read(source, options.input == "-" ? "<stdin>" : options.input, diagnostics,
-                                      readOptions);
+    auto unit = ICR::TextReader::read(source, fileName, diagnostics, readOptions);
     if (!unit) {
         for (const auto& d : diagnostics) std::cerr << d.text() << "\n";
         return EXIT_BAD_INPUT;
     }
+    if (options.mode == icrc::Mode::Run) return icrc::runProgram(*unit, positions, fileName, source, options);
     std::string code;
     std::string protos;
     icrc::runAndEmit(*unit, options, code, protos);
