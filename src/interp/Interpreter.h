@@ -52,6 +52,7 @@ struct InterpOutcome {
     bool ok = false;
     std::string error; // the report of what stopped the run, when !ok
     InterpValue value; // the entry subprogram's return value
+    uint64_t steps = 0; // statements executed
 };
 
 class Machine;

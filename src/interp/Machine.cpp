@@ -165,12 +165,14 @@ InterpOutcome Machine::finish(const std::function<InterpValue()>& body) {
         outcome.error = prepareError;
         return outcome;
     }
+    steps = 0;
     try {
         outcome.value = body();
         outcome.ok = true;
     } catch (const InterpTrap& t) {
         outcome.error = t.report;
     }
+    outcome.steps = steps;
     return outcome;
 }
 
@@ -210,7 +212,6 @@ InterpOutcome Machine::run(const std::string& entry, const std::vector<InterpVal
                        " arguments, given " + std::to_string(args.size()));
         std::vector<Value> values;
         for (size_t i = 0; i < args.size(); ++i) values.push_back(fromInterpValue(args[i], code.argTypes[i]));
-        steps = 0;
         return toInterpValue(invoke(code, values.data(), nullptr), code.src->getReturnType());
     });
 }
