@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config          # the build
+    libffi-dev                         # the interpreter's calls of C functions
     libgtest-dev libgmock-dev          # unit tests
     libbenchmark-dev                   # bench/
     graphviz                           # reads the DOT dumps in tests

@@ -499,7 +499,12 @@ std::unique_ptr<ICR_file> TextReader::read(std::string_view source, const std::s
         std::string reason;
         TreeBase* beyond = options.requireAsmTranslatable ? DecompileASM::firstUntranslatableNode(*unit, &reason)
                                                           : nullptr;
-        if (!beyond) return unit;
+        if (!beyond) {
+            if (options.positions)
+                for (const auto& entry : where)
+                    options.positions->emplace(entry.first, std::make_pair(entry.second.line, entry.second.column));
+            return unit;
+        }
         auto it = where.find(beyond);
         report(it == where.end() ? SrcPos() : it->second, reason);
         return nullptr;

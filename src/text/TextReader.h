@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "../ir/ICR_file.h"
@@ -31,6 +33,10 @@ struct TextReadOptions {
     // Refuse a unit that the assembly emitter cannot translate, with a
     // diagnostic at the first such node.
     bool requireAsmTranslatable = false;
+    // When set, receives the line and column at which each node of the
+    // unit was written (filled only when a unit is handed out), so that
+    // later reports about a node can point into the text.
+    std::unordered_map<const TreeBase*, std::pair<uint32_t, uint32_t>>* positions = nullptr;
 };
 
 class TextReader {

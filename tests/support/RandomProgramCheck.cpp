@@ -4,9 +4,13 @@
 #include <map>
 #include <sstream>
 
-#include "IrInterpreter.h"
+#include <sys/mman.h>
+
+#include <cstring>
+
 #include "IrText.h"
 #include "TestSupport.h"
+#include "interp/Interpreter.h"
 #include "ir/ICR_file.h"
 
 namespace ICR {
@@ -33,24 +37,53 @@ std::string resultLine(uint32_t seed, size_t input, uint32_t result, const std::
     return functionName(seed) + head + hex(out);
 }
 
-// Runs the reference interpreter on every input, with two memory layouts:
-// a result that changes with the layout depends on addresses.
-std::string interpret(SUBPROG* s, uint32_t seed, std::vector<std::string>& lines) {
-    IrInterpreter::Layout other;
-    other.pointerArgBase = 0xF0000000u;
-    other.bufferBase = 0x80000000u;
+// An area below 4 GiB for the `out` argument, as the interpreter's own
+// memory is, so that a program may keep its address in a 4-byte POINTER.
+class LowArea {
+public:
+    LowArea() {
+        void* p = mmap(nullptr, OUT_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+        bytes = p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+    }
+    ~LowArea() {
+        if (bytes) munmap(bytes, OUT_BYTES);
+    }
+    LowArea(const LowArea&) = delete;
+    LowArea& operator=(const LowArea&) = delete;
+    uint8_t* bytes;
+};
+
+// Runs the interpreter on every input, twice at once: the two runs have
+// their memory at different addresses, so a result that differs between
+// them depends on addresses.
+std::string interpret(const ICR_file& unit, uint32_t seed, std::vector<std::string>& lines) {
+    InterpOptions options;
+    options.maxSteps = 1000000;
+    Interpreter a(unit, options), b(unit, options);
+    if (!a.isReady()) return a.prepareError();
+    LowArea outA, outB;
+    if (!outA.bytes || !outB.bytes) return "no memory below 4 GiB for the out area";
     lines.clear();
     const auto vectors = inputs(seed);
     for (size_t i = 0; i < vectors.size(); ++i) {
-        std::vector<uint32_t> args = vectors[i];
-        args.push_back(0); // the out pointer: the interpreter supplies its area
-        IrInterpreter::Outcome a = IrInterpreter::run(s, args, OUT_BYTES);
-        IrInterpreter::Outcome b = IrInterpreter::run(s, args, OUT_BYTES, other);
-        if (!a.ok)
-            return "input " + std::to_string(i) + ": " + a.error;
-        if (!b.ok || a.result != b.result || a.out != b.out)
+        const auto& in = vectors[i];
+        InterpOutcome results[2];
+        Interpreter* runs[2] = {&a, &b};
+        uint8_t* outs[2] = {outA.bytes, outB.bytes};
+        for (int k = 0; k < 2; ++k) {
+            std::memset(outs[k], 0, OUT_BYTES);
+            results[k] = runs[k]->run(functionName(seed),
+                                      {InterpValue::integer(INT_S, in[0]), InterpValue::integer(INT_U, in[1]),
+                                       InterpValue::integer(CHAR_S, in[2]), InterpValue::integer(CHAR_U, in[3]),
+                                       InterpValue::pointer(outs[k])});
+        }
+        if (!results[0].ok)
+            return "input " + std::to_string(i) + ": " + results[0].error;
+        uint32_t result = static_cast<uint32_t>(results[0].value.u);
+        if (!results[1].ok || result != static_cast<uint32_t>(results[1].value.u) ||
+            std::memcmp(outA.bytes, outB.bytes, OUT_BYTES) != 0)
             return "input " + std::to_string(i) + ": result depends on addresses";
-        lines.push_back(resultLine(seed, i, a.result, a.out));
+        lines.push_back(resultLine(seed, i, result, std::vector<uint8_t>(outA.bytes, outA.bytes + OUT_BYTES)));
     }
     return "";
 }
@@ -197,11 +230,11 @@ Program makeProgram(uint32_t seed, const Options& options) {
     p.seed = seed;
     {
         ICR_file unit(true, false, true);
-        SUBPROG* s = build(unit, seed, options);
+        build(unit, seed, options);
         std::vector<std::string> flatLines;
-        std::string error = interpret(s, seed, p.expected);
+        std::string error = interpret(unit, seed, p.expected);
         unit.flatten();
-        if (error.empty() && (error = interpret(s, seed, flatLines)).empty() && flatLines != p.expected)
+        if (error.empty() && (error = interpret(unit, seed, flatLines)).empty() && flatLines != p.expected)
             error = "flattening changed the results";
         if (!error.empty())
             p.failure = "IR: " + error;

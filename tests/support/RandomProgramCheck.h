@@ -1,6 +1,6 @@
 // The machinery of the random-program test: builds a program from its seed
-// for both emitters, computes the expected results with the reference
-// interpreter, compiles each path with the real tools (gcc -m32 -fwrapv for
+// for both emitters, computes the expected results with the interpreter
+// (src/interp), compiles each path with the real tools (gcc -m32 -fwrapv for
 // the C text; as --32 and gcc -m32 for the assembly), runs it through one C
 // driver (natively or under qemu-i386) and records, per seed, why a path
 // failed.

@@ -57,6 +57,18 @@ bool parseMaxInput(const std::string& value, Options& options, std::string& erro
     return true;
 }
 
+// Stores an option's value as given; --run and --check judge it later.
+template <std::string Options::*field>
+bool storeValue(const std::string& value, Options& options, std::string&) {
+    options.*field = value;
+    return true;
+}
+
+bool addLibrary(const std::string& value, Options& options, std::string&) {
+    options.libraries.push_back(value);
+    return true;
+}
+
 // One row per option; the parser and the help text both read this table.
 // An option with a value name takes it as "--name=value" or "--name value".
 struct OptionRow {
@@ -96,6 +108,24 @@ const OptionRow kOptions[] = {
     {"--max-input", nullptr, "SIZE", parseMaxInput,
      "refuse an input larger than SIZE bytes (a K, M or G suffix\n"
      "multiplies by 1024, 1024^2 or 1024^3)"},
+    {"--run", nullptr, nullptr,
+     [](const std::string&, Options& o, std::string&) {
+         o.mode = Mode::Run;
+         return true;
+     },
+     "run the unit in the interpreter: its main, the subprogram\n"
+     "named by --entry, or the C driver of its '; DRIVER:' lines"},
+    {"--check", nullptr, nullptr,
+     [](const std::string&, Options& o, std::string&) {
+         o.mode = Mode::Check;
+         return true;
+     },
+     "run the unit in the interpreter and along every output this\n"
+     "machine can build (C, 32-bit assembly) and compare"},
+    {"--entry", nullptr, "NAME", storeValue<&Options::entry>, "the subprogram --run starts (default main)"},
+    {"--lib", nullptr, "FILE", addLibrary, "load this shared library before running (repeatable)"},
+    {"--max-steps", nullptr, "N", storeValue<&Options::maxSteps>, "stop a run after N statements (default: no limit)"},
+    {"--max-depth", nullptr, "N", storeValue<&Options::maxDepth>, "stop a run at N nested calls (default 10000)"},
     {"--help", "-h", nullptr, [](const std::string&, Options& o, std::string&) { return o.help = true; },
      "show this text"},
     {"--version", nullptr, nullptr, [](const std::string&, Options& o, std::string&) { return o.version = true; },
@@ -143,6 +173,10 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
         std::string arg = argv[i];
         std::string value;
         bool hasValue = false;
+        if (arg == "--") {
+            options.programArgs.assign(argv + i + 1, argv + argc);
+            break;
+        }
         if (const OptionRow* row = findOption(arg, value, hasValue)) {
             if (!applyOption(*row, argc, argv, i, value, hasValue, options, error)) return false;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -174,11 +208,14 @@ void printHelp() {
             left.clear();
         }
     }
+    std::printf("  %-18s%s\n", "-- ARGS", "the arguments of the program that --run runs");
     std::printf("\n"
                 "Inputs larger than %lluM are refused unless --max-input allows them.\n"
                 "A regular output file (or a new one) is replaced only when the whole run\n"
                 "succeeds; any other target (a device, a FIFO) is written in place.\n"
-                "Exit status: 0 success, 1 bad input or failed output, 2 bad usage.\n",
+                "Exit status: 0 success, 1 bad input or failed output, 2 bad usage. With --run:\n"
+                "the program's return value, or 125 when the interpreter stopped it (undefined\n"
+                "behaviour, a limit); with --check: 0 when all outputs agree, 3 when they differ.\n",
                 static_cast<unsigned long long>(kDefaultMaxInput >> 20));
 }
 

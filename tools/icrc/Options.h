@@ -14,6 +14,10 @@ enum class EmitKind { C, CAsmBlocks, Asm, Ascii, Dot, Ir };
 // memory runs out.
 constexpr std::uint64_t kDefaultMaxInput = std::uint64_t(256) << 20;
 
+// Emit an output (the default), run the unit in the interpreter, or run it
+// along every path the machine can build and compare.
+enum class Mode { Emit, Run, Check };
+
 struct Options {
     EmitKind emit = EmitKind::C;
     std::string input = "-";
@@ -25,6 +29,13 @@ struct Options {
     std::uint64_t maxInput = kDefaultMaxInput; // bytes
     bool help = false;
     bool version = false;
+    // --run and --check.
+    Mode mode = Mode::Emit;
+    std::string entry;                    // --entry: the subprogram to run
+    std::vector<std::string> libraries;   // --lib: shared libraries to load
+    std::vector<std::string> programArgs; // after "--"
+    std::string maxSteps;                 // --max-steps, as given
+    std::string maxDepth;                 // --max-depth, as given
 };
 
 // Fills `options` from argv; on bad usage returns false with `error` set.

@@ -4,9 +4,11 @@
 #include <iostream>
 #include <new>
 
+#include "Check.h"
 #include "Emit.h"
 #include "Input.h"
 #include "Output.h"
+#include "Run.h"
 
 #ifndef ICRC_VERSION
 #define ICRC_VERSION "unknown"
@@ -49,20 +51,19 @@ int checkDestinations(const icrc::Options& options) {
     return usageError("-o '" + options.output + "' and --protos '" + options.protos + "' name the same file");
 }
 
-std::unique_ptr<ICR::ICR_file> readUnit(const icrc::Options& options) {
-    std::string source;
-    std::string error;
-    if (!icrc::readInput(options.input, options.maxInput, source, error)) {
-        inputError(error);
-        return nullptr;
-    }
+std::string inputName(const icrc::Options& options) { return options.input == "-" ? "<stdin>" : options.input; }
+
+// Reads the unit of `source`; with `positions`, keeps where each node stands
+// in the text so that a run can name it.
+std::unique_ptr<ICR::ICR_file> readUnit(const icrc::Options& options, const std::string& source,
+                                        icrc::Positions* positions) {
     ICR::TextReadOptions readOptions;
+    readOptions.positions = positions;
     readOptions.overrideFlags = icrc::emitFixesFlags(options.emit, readOptions.gcc, readOptions.asmMode);
     readOptions.requireAsmTranslatable = options.emit == icrc::EmitKind::Asm;
     std::vector<ICR::TextDiagnostic> diagnostics;
     ICR::MemMgr::init();
-    auto unit = ICR::TextReader::read(source, options.input == "-" ? "<stdin>" : options.input, diagnostics,
-                                      readOptions);
+    auto unit = ICR::TextReader::read(source, inputName(options), diagnostics, readOptions);
     for (const auto& d : diagnostics) std::cerr << d.text() << "\n";
     return unit;
 }
@@ -99,8 +100,14 @@ int run(int argc, char** argv) {
     }
     if (int status = checkAvailability(options)) return status;
     if (int status = checkDestinations(options)) return status;
-    auto unit = readUnit(options);
+    std::string source;
+    if (!icrc::readInput(options.input, options.maxInput, source, error)) return inputError(error);
+    if (options.mode == icrc::Mode::Check) return icrc::checkProgram(source, inputName(options), options);
+    icrc::Positions positions;
+    bool running = options.mode == icrc::Mode::Run;
+    auto unit = readUnit(options, source, running ? &positions : nullptr);
     if (!unit) return EXIT_BAD_INPUT;
+    if (running) return icrc::runProgram(*unit, positions, inputName(options), source, options);
     return emitAndWrite(*unit, options);
 }
 

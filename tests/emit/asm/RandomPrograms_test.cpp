@@ -2,7 +2,7 @@
 // emitted as GNU C (compiled with gcc -m32 -fwrapv, since the IR means
 // wrapping signed arithmetic), once as x86 assembly (as --32, gcc -m32).
 // Both are run on the same inputs through one C driver, and both must give
-// what the reference interpreter computes from the IR itself.
+// what the interpreter (src/interp) computes from the IR itself.
 //
 // Environment:
 //   VORNICR_RANDOM_SEEDS=N       check N programs with fresh seeds (else a fixed set)

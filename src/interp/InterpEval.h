@@ -1,0 +1,47 @@
+// The functions that evaluate XNodes and execute XStmts. The compiler picks
+// one per node when it prepares a subprogram, so the run itself never
+// switches on a node's class.
+#pragma once
+
+#include "InterpCode.h"
+
+namespace ICR {
+namespace interp {
+
+// Expressions.
+Value evalConstant(const XNode& n, Frame& f);
+Value evalTemp(const XNode& n, Frame& f);
+Value evalBuffer(const XNode& n, Frame& f);
+Value evalLoad(const XNode& n, Frame& f);       // MEM of type n.type at n.a
+Value evalFixedLoad(const XNode& n, Frame& f);  // a variable at n.constant
+Value evalConvert(const XNode& n, Frame& f);    // n.a converted to n.kind
+Value evalConvertTo(const XNode& n, Frame& f);  // n.a converted to data type n.type
+Value evalCall(const XNode& n, Frame& f);
+Value evalPointerConstant(const XNode& n, Frame& f); // a pointer constant with C text
+EvalFn unopFunction(UnopKind op);
+// Arithmetic, bitwise and relational operators whose operands both have
+// kind n.kind (or, for relations, the kind of n.a).
+EvalFn binopFunction(BinopKind op);
+EvalFn shiftFunction(BinopKind op);
+EvalFn logicalFunction(BinopKind op);
+// Pointer arithmetic and comparison; `pointerLeft` says which operand is
+// the pointer (both for a difference or a comparison of two pointers).
+EvalFn pointerFunction(BinopKind op, bool pointerLeft, bool pointerRight);
+
+// Statements.
+int execMoveTemp(const XStmt& s, Frame& f);
+int execMoveMem(const XStmt& s, Frame& f);   // store n.b at the address n.a
+int execMoveFixed(const XStmt& s, Frame& f); // store n.b at the address in n.a's constant
+int execExp(const XStmt& s, Frame& f);
+int execJump(const XStmt& s, Frame& f);
+int execJumpTo(const XStmt& s, Frame& f);    // a computed jump
+int execBranch(const XStmt& s, Frame& f);
+int execNop(const XStmt& s, Frame& f);
+
+// Memory of the data types as the IR lays it out (POINTER: 4 bytes).
+Value loadValue(DataType t, const void* at);
+// False when the value does not fit (a pointer above 4 GiB).
+bool storeValue(DataType t, void* at, Value v);
+
+} // namespace interp
+} // namespace ICR

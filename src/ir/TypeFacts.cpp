@@ -1,0 +1,35 @@
+#include "TypeFacts.h"
+
+namespace ICR {
+
+namespace {
+
+constexpr ConversionFact kNoCast = {false, VOID, VOID};
+constexpr ConversionFact cast(DataType to) { return {true, to, VOID}; }
+constexpr ConversionFact pointerTo(DataType pointee) { return {true, POINTER, pointee}; }
+
+// One entry per UnopKind; the four operators that convert nothing come first.
+constexpr ConversionFact kConversions[] = {
+    kNoCast, kNoCast, kNoCast, kNoCast,                       // ABS NEG NOT BITWISE_NOT
+    cast(INT_S), kNoCast, cast(CHAR_U), cast(CHAR_S),         // 4 to 7
+    kNoCast, kNoCast, kNoCast, kNoCast, kNoCast,              // 8 to 12
+    cast(FLOAT), cast(DOUBLE), cast(CHAR_U), cast(CHAR_S),    // 13 to 16
+    cast(INT_U), cast(INT_S), kNoCast, cast(INT_S),           // 17 to 20
+    cast(INT_U),                                              // 21
+    pointerTo(CHAR_S), pointerTo(INT_S), pointerTo(INT_U),    // 22 to 24
+    cast(INT64_S), cast(CHAR_S), cast(CHAR_U),                // 25 to 27
+};
+static_assert(sizeof kConversions / sizeof kConversions[0] == MAX_UNOP,
+              "one conversion fact per UnopKind value");
+
+constexpr bool kSigned[DATATYPE_COUNT] = {false, false, false, true, true, true, false, false, false, false};
+
+} // namespace
+
+const ConversionFact& conversionFact(int op) {
+    return static_cast<unsigned>(op) < MAX_UNOP ? kConversions[op] : kNoCast;
+}
+
+bool isSignedDataType(DataType t) { return static_cast<unsigned>(t) < DATATYPE_COUNT && kSigned[t]; }
+
+} // namespace ICR

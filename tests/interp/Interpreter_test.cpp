@@ -1,0 +1,269 @@
+// The interpreter: C's meaning of every data type and operator, programs
+// with buffers, data, label addresses and calls, calls of C functions
+// through libffi, and each kind of undefined behaviour in a table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "InterpRun.h"
+
+namespace ICR {
+namespace {
+
+using TestInterp::load;
+using TestInterp::returning;
+
+struct ValueCase {
+    const char* type;
+    const char* expr;
+    int64_t integer; // expected for integer types
+    double floating; // expected for FLOAT and DOUBLE
+};
+
+const ValueCase kValueCases[] = {
+    // int arithmetic wraps; 8-bit operands are promoted to int first
+    {"INT_S", "(BINOP INT_S PLUS (CONST INT_S 2147483647) (CONST INT_S 1))", -2147483648LL, 0},
+    {"INT_S", "(BINOP CHAR_U PLUS (CONST CHAR_U 200) (CONST CHAR_U 100))", 300, 0},
+    {"CHAR_U", "(BINOP CHAR_U PLUS (CONST CHAR_U 200) (CONST CHAR_U 100))", 44, 0},
+    {"CHAR_S", "(CONST CHAR_S -128)", -128, 0},
+    // an int meets an unsigned int as unsigned
+    {"INT_S", "(BINOP INT_S LT (CONST INT_S -1) (CONST INT_U 0))", 0, 0},
+    {"INT_U", "(BINOP INT_U MINUS (CONST INT_U 0) (CONST INT_U 1))", 4294967295LL, 0},
+    {"INT_S", "(BINOP INT_S DIV (CONST INT_S -7) (CONST INT_S 2))", -3, 0},
+    {"INT_S", "(BINOP INT_S MOD (CONST INT_S -7) (CONST INT_S 2))", -1, 0},
+    {"INT_S", "(BINOP INT_S RSHIFT (CONST INT_S -8) (CONST INT_S 1))", -4, 0},
+    {"INT_U", "(BINOP INT_U RSHIFT (CONST INT_U 4294967288) (CONST INT_S 1))", 2147483644, 0},
+    {"INT_S", "(BINOP INT_S LSHIFT (CONST CHAR_U 1) (CONST INT_S 31))", -2147483648LL, 0},
+    {"INT_S", "(BINOP INT_S XOR (CONST INT_S 12) (BINOP INT_S BITWISE_OR (CONST INT_S 3) (BINOP INT_S BITWISE_AND (CONST INT_S 6) (CONST INT_S 5))))", 11, 0},
+    {"INT_S", "(BINOP INT_S AND (CONST INT_S 2) (CONST DOUBLE 0.5))", 1, 0},
+    {"INT_S", "(BINOP INT_S OR (CONST INT_S 0) (CONST INT_S 0))", 0, 0},
+    {"INT_S", "(UNOP INT_S ABS (CONST INT_S -5))", 5, 0},
+    {"INT_S", "(UNOP INT_S NEG (CONST INT_S -2147483648))", -2147483648LL, 0},
+    {"INT_S", "(UNOP INT_S NOT (CONST INT_S 7))", 0, 0},
+    {"INT_S", "(UNOP INT_S BITWISE_NOT (CONST INT_S 0))", -1, 0},
+    // 64-bit integers
+    {"INT64_S", "(BINOP INT64_S MUL (CONST INT64_S 4294967296) (CONST INT64_S 3))", 12884901888LL, 0},
+    {"INT64_U", "(BINOP INT64_U DIV (CONST INT64_U 18446744073709551615) (CONST INT64_U 2))", 9223372036854775807LL, 0},
+    {"INT64_U", "(BINOP INT64_U PLUS (CONST INT_S -1) (CONST INT64_U 1))", 0, 0},
+    {"INT64_S", "(UNOP INT64_S CONV25_INT64 (CONST INT_S -1))", -1, 0},
+    {"INT64_S", "(BINOP INT64_S LSHIFT (CONST INT64_S 1) (CONST INT_S 40))", 1LL << 40, 0},
+    // conversions
+    {"INT_S", "(UNOP CHAR_U CONV6_UCHAR (CONST INT_S 511))", 255, 0},
+    {"INT_S", "(UNOP CHAR_S CONV7_CHAR (CONST INT_S 200))", -56, 0},
+    {"INT_S", "(UNOP INT_S CONV18_INT (CONST DOUBLE -2.7))", -2, 0},
+    {"INT_U", "(UNOP INT_U CONV17_UINT (CONST INT_S -1))", 4294967295LL, 0},
+    {"INT_S", "(UNOP INT_S CONV5_NONE (CONST INT_S 9))", 9, 0},
+    // floating point
+    {"DOUBLE", "(BINOP DOUBLE DIV (CONST DOUBLE 1) (CONST INT_S 4))", 0, 0.25},
+    {"FLOAT", "(UNOP FLOAT CONV13_FLOAT (CONST DOUBLE 0.1))", 0, static_cast<float>(0.1)},
+    {"DOUBLE", "(BINOP FLOAT MUL (CONST FLOAT 1.5) (CONST FLOAT 3))", 0, 4.5},
+    {"DOUBLE", "(UNOP DOUBLE ABS (CONST DOUBLE -0.5))", 0, 0.5},
+    {"INT_S", "(BINOP INT_S GT (CONST FLOAT 2.5) (CONST INT_S 2))", 1, 0},
+};
+
+TEST(Interpreter, EveryTypeAndOperatorHasItsCMeaning) {
+    for (const ValueCase& c : kValueCases) {
+        auto l = load(returning(c.type, c.expr));
+        ASSERT_TRUE(l && l->interp->isReady()) << c.expr << (l ? l->interp->prepareError() : "");
+        InterpOutcome o = l->interp->run("f", {});
+        ASSERT_TRUE(o.ok) << c.expr << "\n" << o.error;
+        std::string type = c.type;
+        if (type == "FLOAT" || type == "DOUBLE")
+            EXPECT_EQ(o.value.d, c.floating) << c.expr;
+        else
+            EXPECT_EQ(o.value.i, c.integer) << c.expr;
+    }
+}
+
+struct TrapCase {
+    const char* text;
+    const char* message;  // occurs in the report
+    const char* position; // FILE:LINE:COL that the report starts with
+};
+
+// Each program stops; its report names the fault and where it happened.
+const TrapCase kTrapCases[] = {
+    {"(BINOP INT_S DIV (CONST INT_S 1) (CONST INT_S 0))", "division by zero", "t.icr:3:12"},
+    {"(BINOP INT_S MOD (CONST INT_S 1) (CONST INT_S 0))", "remainder of a division by zero", "t.icr:3:12"},
+    {"(BINOP INT_S DIV (CONST INT_S -2147483648) (CONST INT_S -1))", "quotient of -2147483648 by -1", ""},
+    {"(BINOP INT64_S DIV (CONST INT64_S -9223372036854775808) (CONST INT64_S -1))", "overflows", ""},
+    {"(BINOP INT_S LSHIFT (CONST INT_S 1) (CONST INT_S 32))", "shift count 32 outside 0..31", ""},
+    {"(BINOP INT_S RSHIFT (CONST INT_S 1) (CONST INT_S -1))", "shift count -1 outside", ""},
+    {"(BINOP INT64_S LSHIFT (CONST INT64_S 1) (CONST INT_S 64))", "shift count 64 outside 0..63", ""},
+    {"t2", "read of t2, which was never set", "t.icr:3:3"},
+    {"(MEM INT_S (BINOP POINTER PLUS t1 (CONST INT_S 8)))", "load of 4 bytes outside every buffer", ""},
+    {"(MEM INT_S (BINOP POINTER PLUS t1 (CONST INT_S 6)))", "load of 4 bytes outside", ""},
+    {"(MEM INT_S (BINOP POINTER MINUS t1 (CONST INT_S 4)))", "load of 4 bytes outside", ""},
+    {"(MEM INT_S t1)", "load of 4 bytes that were never stored", ""},
+    {"(MEM INT_S (CONST POINTER 0))", "load through a null pointer", ""},
+    {"(CALL INT_S \"no_such_function_anywhere\")", "call of an unknown function 'no_such_function_anywhere'", ""},
+    {"(CALL INT_S \"f\" (CONST INT_S 1))", "call of 'f' with 1 arguments; it takes 0", ""},
+    {"(CALL INT_S \"f\")", "call depth limit of 50 reached", ""},
+    {"(UNOP INT_S CONV18_INT (CONST DOUBLE 1e10))", "floating value outside the range", ""},
+};
+
+TEST(Interpreter, UndefinedBehaviourIsReportedNotExecuted) {
+    const char* decls = " (buffer t1 8) (temp t2 INT_S)";
+    for (const TrapCase& c : kTrapCases) {
+        InterpOptions options;
+        options.maxDepth = 50;
+        auto l = load(returning("INT_S", c.text, decls), options);
+        ASSERT_TRUE(l && l->interp->isReady()) << c.text;
+        InterpOutcome o = l->interp->run("f", {});
+        EXPECT_FALSE(o.ok) << c.text;
+        EXPECT_NE(o.error.find(c.message), std::string::npos) << c.text << "\n" << o.error;
+        EXPECT_EQ(o.error.rfind(c.position, 0), 0u) << c.text << "\n" << o.error;
+        EXPECT_NE(o.error.find("in subprogram 'f', label L0, statement 1 (MOVE) at t.icr:3:3"), std::string::npos)
+            << o.error;
+    }
+}
+
+// Traps that need a program of their own, and the backtrace.
+TEST(Interpreter, ReportsCarryABacktraceAndLimitsAreSettable) {
+    const char* text = R"((unit
+  (global ng0 STRINGLIT_REF "abc")
+  (SUBPROG "inner" INT_S (temp t0 INT_S RETURN_TEMP) (temp t1 POINTER)
+    (LABEL L0 PROLOGUE_LABEL (MOVE t1 ng0) (MOVE (MEM CHAR_S t1) (CONST CHAR_S 65)) (JUMP L1))
+    (LABEL L1 EPILOGUE_LABEL))
+  (SUBPROG "outer" INT_S (temp t0 INT_S RETURN_TEMP)
+    (LABEL L0 PROLOGUE_LABEL (NOP) (MOVE t0 (CALL INT_S "inner")) (JUMP L1))
+    (LABEL L1 EPILOGUE_LABEL))
+  (SUBPROG "spin" VOID (LABEL L0 PROLOGUE_LABEL (JUMP L0)))
+  (SUBPROG "fallthrough" VOID (LABEL L0 PROLOGUE_LABEL (NOP)) (LABEL L1 EPILOGUE_LABEL))
+  (SUBPROG "noreturn" INT_S (temp t0 INT_S RETURN_TEMP) (LABEL L0 PROLOGUE_LABEL (JUMP L1)) (LABEL L1 EPILOGUE_LABEL))
+  (SUBPROG "badjump" VOID (LABEL L0 PROLOGUE_LABEL (JUMP ng0)) (LABEL L1 EPILOGUE_LABEL))))";
+    InterpOptions options;
+    options.maxSteps = 1000;
+    auto l = load(text, options);
+    ASSERT_TRUE(l && l->interp->isReady()) << (l ? l->interp->prepareError() : "");
+    InterpOutcome o = l->interp->run("outer", {});
+    ASSERT_FALSE(o.ok);
+    EXPECT_EQ(o.error,
+              "t.icr:4:44: error: store into read-only data (a string literal)\n"
+              "    in subprogram 'inner', label L0, statement 2 (MOVE) at t.icr:4:44\n"
+              "    called from subprogram 'outer', label L0, statement 2 (MOVE) at t.icr:7:36\n")
+        << o.error;
+    struct {
+        const char* entry;
+        const char* message;
+    } const others[] = {
+        {"spin", "step limit of 1000 reached"},
+        {"fallthrough", "label L0 ends without a jump"},
+        {"noreturn", "return value t0 was never set"},
+        {"badjump", "computed jump to an address that is no label"},
+        {"missing", "the unit has no subprogram 'missing'"},
+    };
+    for (const auto& c : others) {
+        InterpOutcome r = l->interp->run(c.entry, {});
+        EXPECT_FALSE(r.ok) << c.entry;
+        EXPECT_NE(r.error.find(c.message), std::string::npos) << c.entry << "\n" << r.error;
+    }
+}
+
+// Recursion, stack buffers, alloca, data of every kind, label addresses
+// and a computed jump, a call through a function pointer.
+TEST(Interpreter, ProgramsWithDataBuffersLabelsAndCalls) {
+    const char* text = R"((unit
+  (global ng0 CONST_ARRAY_REF (CONST INT_S 10) (CONST INT_S 20) (CONST INT_S 30))
+  (global ng1 STATIC_DATA_REF (CONST INT_S 5))
+  (SUBPROG "fib" INT_S (temp t0 INT_S RETURN_TEMP) (temp t1 INT_S ARGUMENT_TEMP)
+    (LABEL L0 PROLOGUE_LABEL (CJUMP LT t1 (CONST INT_S 2) L2 L3))
+    (LABEL L1 EPILOGUE_LABEL)
+    (LABEL L2 (MOVE t0 t1) (JUMP L1))
+    (LABEL L3 (MOVE t0 (BINOP INT_S PLUS (CALL INT_S "fib" (BINOP INT_S MINUS t1 (CONST INT_S 1)))
+                                        (CALL INT_S "fib" (BINOP INT_S MINUS t1 (CONST INT_S 2))))) (JUMP L1)))
+  (SUBPROG "data" INT_S (temp t0 INT_S RETURN_TEMP) (buffer t1 12) (temp t2 POINTER)
+    (LABEL L0 PROLOGUE_LABEL
+      (MOVE (MEM INT_S (BINOP POINTER PLUS t1 (CONST INT_S 8))) (MEM INT_S (BINOP POINTER PLUS ng0 (CONST INT_S 4))))
+      (MOVE t2 (CALL POINTER "alloca" (CONST INT_S 4)))
+      (MOVE (MEM INT_S t2) ng1)
+      (MOVE ng1 (BINOP INT_S PLUS ng1 (CONST INT_S 1)))
+      (MOVE t0 (BINOP INT_S PLUS (MEM INT_S (BINOP POINTER PLUS t1 (CONST INT_S 8)))
+                                 (BINOP INT_S PLUS (MEM INT_S t2) ng1)))
+      (JUMP L1))
+    (LABEL L1 EPILOGUE_LABEL))
+  (SUBPROG "classify" INT_S (temp t0 INT_S RETURN_TEMP) (temp t1 INT_S ARGUMENT_TEMP)
+    (name nl0 CONST_ARRAY_REF (NAME L2) (NAME L3))
+    (LABEL L0 PROLOGUE_LABEL (JUMP (MEM POINTER (BINOP POINTER PLUS nl0 (BINOP INT_S MUL t1 (CONST INT_S 4))))))
+    (LABEL L1 EPILOGUE_LABEL)
+    (LABEL L2 (MOVE t0 (CONST INT_S 100)) (JUMP L1))
+    (LABEL L3 (MOVE t0 (CONST INT_S 200)) (JUMP L1)))
+  (SUBPROG "viaPointer" INT_S (temp t0 INT_S RETURN_TEMP) (temp t1 POINTER)
+    (name nl0 SUBPROG_REF "fib")
+    (LABEL L0 PROLOGUE_LABEL (MOVE t1 nl0) (MOVE t0 (CALL INT_S t1 (CONST INT_S 10))) (JUMP L1))
+    (LABEL L1 EPILOGUE_LABEL))))";
+    auto l = load(text);
+    ASSERT_TRUE(l && l->interp->isReady()) << (l ? l->interp->prepareError() : "");
+    auto run = [&](const char* entry, std::vector<InterpValue> args) {
+        InterpOutcome o = l->interp->run(entry, args);
+        EXPECT_TRUE(o.ok) << entry << "\n" << o.error;
+        return o.value.i;
+    };
+    EXPECT_EQ(run("fib", {InterpValue::integer(INT_S, 20)}), 6765);
+    EXPECT_EQ(run("data", {}), 20 + 5 + 6);
+    EXPECT_EQ(run("data", {}), 20 + 6 + 7); // the static variable keeps its value
+    EXPECT_EQ(run("classify", {InterpValue::integer(INT_S, 0)}), 100);
+    EXPECT_EQ(run("classify", {InterpValue::integer(INT_S, 1)}), 200);
+    EXPECT_EQ(run("viaPointer", {}), 55);
+    auto fib = reinterpret_cast<int (*)(int)>(l->interp->nativeEntry("fib"));
+    ASSERT_NE(fib, nullptr);
+    EXPECT_EQ(fib(15), 610);
+}
+
+// C functions through libffi: variadic doubles and floats, memory from
+// malloc, and a subprogram handed to qsort as its comparison function.
+TEST(Interpreter, CFunctionsAreCalledThroughLibffi) {
+    const char* text = R"((unit
+  (global ng0 STRINGLIT_REF "%.2f %.3f %d %s")
+  (global ng1 STRINGLIT_REF "1.50 0.250 -7 xyz")
+  (global ng2 STRINGLIT_REF "xyz")
+  (global ng3 CONST_ARRAY_REF (CONST INT_S 3) (CONST INT_S 1) (CONST INT_S 2))
+  (SUBPROG "format" INT_S (temp t0 INT_S RETURN_TEMP) (buffer t1 64)
+    (LABEL L0 PROLOGUE_LABEL
+      (EXP (CALL INT_S "snprintf" t1 (CONST INT_U 64) ng0 (CONST DOUBLE 1.5) (CONST FLOAT 0.25) (CONST INT_S -7) ng2))
+      (MOVE t0 (CALL INT_S "strcmp" t1 ng1))
+      (JUMP L1))
+    (LABEL L1 EPILOGUE_LABEL))
+  (SUBPROG "cmp" INT_S (temp t0 INT_S RETURN_TEMP) (temp t1 POINTER ARGUMENT_TEMP) (temp t2 POINTER ARGUMENT_TEMP)
+    (LABEL L0 PROLOGUE_LABEL (MOVE t0 (BINOP INT_S MINUS (MEM INT_S t1) (MEM INT_S t2))) (JUMP L1))
+    (LABEL L1 EPILOGUE_LABEL))
+  (SUBPROG "sorted" INT_S (temp t0 INT_S RETURN_TEMP) (temp t1 POINTER)
+    (name nl0 SUBPROG_REF "cmp")
+    (LABEL L0 PROLOGUE_LABEL
+      (MOVE t1 (CALL POINTER "malloc" (CONST INT_U 12)))
+      (EXP (CALL POINTER "memcpy" t1 ng3 (CONST INT_U 12)))
+      (EXP (CALL VOID "qsort" t1 (CONST INT_U 3) (CONST INT_U 4) nl0))
+      (MOVE t0 (BINOP INT_S PLUS (BINOP INT_S MUL (MEM INT_S t1) (CONST INT_S 100))
+                   (BINOP INT_S PLUS (BINOP INT_S MUL (MEM INT_S (BINOP POINTER PLUS t1 (CONST INT_S 4))) (CONST INT_S 10))
+                                     (MEM INT_S (BINOP POINTER PLUS t1 (CONST INT_S 8))))))
+      (EXP (CALL VOID "free" t1))
+      (JUMP L1))
+    (LABEL L1 EPILOGUE_LABEL))))";
+    auto l = load(text);
+    ASSERT_TRUE(l && l->interp->isReady()) << (l ? l->interp->prepareError() : "");
+    InterpOutcome formatted = l->interp->run("format", {});
+    ASSERT_TRUE(formatted.ok) << formatted.error;
+    EXPECT_EQ(formatted.value.i, 0);
+    InterpOutcome sorted = l->interp->run("sorted", {});
+    ASSERT_TRUE(sorted.ok) << sorted.error;
+    EXPECT_EQ(sorted.value.i, 123);
+}
+
+TEST(Interpreter, NodesWithoutMeaningInCAreRefusedBeforeTheRun) {
+    const char* const refused[] = {
+        "(BINOP INT_S MUL (CONST POINTER 0) (CONST INT_S 2))",
+        "(BINOP DOUBLE MOD (CONST DOUBLE 1) (CONST DOUBLE 2))",
+        "(UNOP INT_S BITWISE_NOT (CONST FLOAT 1))",
+    };
+    for (const char* expr : refused) {
+        auto l = load(returning("INT_S", expr));
+        ASSERT_TRUE(l) << expr;
+        EXPECT_FALSE(l->interp->isReady()) << expr;
+        EXPECT_NE(l->interp->prepareError().find("has no meaning in C"), std::string::npos)
+            << l->interp->prepareError();
+        EXPECT_FALSE(l->interp->run("f", {}).ok);
+    }
+}
+
+} // namespace
+} // namespace ICR
