@@ -38,14 +38,29 @@ const char kPrelude[] = "typedef long long int64;\ntypedef unsigned long long ui
 
 bool isCodeKind(EmitKind k) { return k == EmitKind::C || k == EmitKind::CAsmBlocks || k == EmitKind::Asm; }
 
-void runPasses(ICR::ICR_file& unit, const Options& options) {
+bool runPasses(ICR::ICR_file& unit, const Options& options) {
 #if ICRC_HAVE_PASSES
-    for (const std::string& name : options.passes)
-        for (ICR::SUBPROG* s : unit.getSubprogs()) ICR::runPassByName(name, s);
+    return options.passes.empty() || ICR::runPassesByName(options.passes, unit);
 #else
     (void)unit;
     (void)options;
+    return true;
 #endif
+}
+
+// The output the options ask for; false when the library refused the unit.
+bool emitUnit(ICR::ICR_file& unit, const Options& options, std::ostream& codeOut, std::ostream& protosOut) {
+    switch (options.emit) {
+    case EmitKind::Ir:
+        ICR::TextPrinter::print(unit, codeOut);
+        return true;
+    case EmitKind::Ascii:
+        return unit.dumpAscii(codeOut);
+    case EmitKind::Dot:
+        return unit.dumpDot(codeOut);
+    default:
+        return unit.decompile(codeOut, protosOut);
+    }
 }
 
 } // namespace
@@ -84,7 +99,7 @@ bool emitFixesFlags(EmitKind k, bool& gcc, bool& asmMode) {
     return true;
 }
 
-void runAndEmit(ICR::ICR_file& unit, const Options& options, std::string& code, std::string& protos) {
+bool runAndEmit(ICR::ICR_file& unit, const Options& options, std::string& code, std::string& protos) {
     std::ostringstream codeOut;
     std::ostringstream protosOut;
     bool cText = options.emit == EmitKind::C || options.emit == EmitKind::CAsmBlocks;
@@ -92,27 +107,15 @@ void runAndEmit(ICR::ICR_file& unit, const Options& options, std::string& code, 
         codeOut << kPrelude;
         protosOut << kPrelude;
     }
+    bool done;
     {
         CoutToCerr quiet;
-        runPasses(unit, options);
-        if (options.flatten && isCodeKind(options.emit)) unit.flatten();
-        switch (options.emit) {
-        case EmitKind::Ir:
-            ICR::TextPrinter::print(unit, codeOut);
-            break;
-        case EmitKind::Ascii:
-            unit.dumpAscii(codeOut);
-            break;
-        case EmitKind::Dot:
-            unit.dumpDot(codeOut);
-            break;
-        default:
-            unit.decompile(codeOut, protosOut);
-            break;
-        }
+        done = runPasses(unit, options) && (!options.flatten || !isCodeKind(options.emit) || unit.flatten()) &&
+               emitUnit(unit, options, codeOut, protosOut);
     }
     code = codeOut.str();
     protos = protosOut.str();
+    return done;
 }
 
 } // namespace icrc

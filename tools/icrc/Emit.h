@@ -18,7 +18,9 @@ bool knownPass(const std::string& name);
 bool emitFixesFlags(EmitKind k, bool& gcc, bool& asmMode);
 
 // Passes, flattening, then the output: the code text and the prototypes.
-// What the library writes on standard output goes to standard error.
-void runAndEmit(ICR::ICR_file& unit, const Options& options, std::string& code, std::string& protos);
+// What the library writes on standard output goes to standard error, as
+// do its reasons for refusing the unit; false then, and nothing is to be
+// written.
+bool runAndEmit(ICR::ICR_file& unit, const Options& options, std::string& code, std::string& protos);
 
 } // namespace icrc

@@ -81,6 +81,6 @@ int main(int argc, char** argv) {
     }
     std::string code;
     std::string protos;
-    icrc::runAndEmit(*unit, options, code, protos);
+    if (!icrc::runAndEmit(*unit, options, code, protos)) return inputError("the library refused the unit");
     return writeOutputs(options, code, protos);
 }
