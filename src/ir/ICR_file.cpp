@@ -1,12 +1,22 @@
 #include "ICR_file.h"
 
+#include <iostream>
+
 namespace ICR {
 
-ICR_file::ICR_file(bool gcc, bool asmMode, bool initArena) : gcc(gcc), asmMode(asmMode) {
-    if (initArena) MemMgr::init();
+unsigned ICR_file::liveUnits = 0;
+
+// Another unit's nodes live in the arena; rewinding it would hand their
+// memory out again. (The arena initialises itself on first use.)
+ICR_file::ICR_file(bool gcc, bool asmMode, bool initArena) : gcc(gcc), asmMode(asmMode), diagnostics(&std::cerr) {
+    if (initArena && liveUnits == 0) MemMgr::init();
+    ++liveUnits;
 }
 
-ICR_file::~ICR_file() { clear(); }
+ICR_file::~ICR_file() {
+    clear();
+    --liveUnits;
+}
 
 SUBPROG* ICR_file::createSubprog(DataType returnType, const char* name, bool prototype) {
     SUBPROG* s = new SUBPROG(returnType, name);

@@ -1,6 +1,22 @@
 // One compilation unit: its subprograms, its global names and the functions
 // that need a prototype. The unit's own containers live on the heap; the
 // nodes they point to live in the arena.
+//
+// Lifetime of nodes: every node lives in the process-wide arena until it is
+// rewound. A unit rewinds it when it has been emitted (decompile), and when
+// it is constructed with initArena, but only while no other unit is alive:
+// with two units alive at once, neither pulls the memory from under the
+// other, and the arena grows until a unit is emitted while it is the only
+// one alive. After its own decompile a unit is empty, and every node it
+// held (and every node the front end kept from it) belongs to the past
+// unit: using such a node in the next unit is the front end's error, which
+// may silently edit memory that a later node occupies.
+//
+// Operations over a unit (flatten, the dumps, decompile) run the Verifier
+// first and refuse a unit it finds invalid: they return false, write
+// nothing to the caller's streams and change nothing, and the Verifier's
+// messages go to the unit's diagnostics stream (standard error unless the
+// caller sets another). Details at the operations below.
 #pragma once
 
 #include <list>
@@ -45,11 +61,31 @@ public:
     bool optimize();
     bool clear();
 
-    // Unit operations.
+    // Unit operations. Each returns false, and reports why on the
+    // diagnostics stream, for a unit the Verifier rejects; in assembly mode
+    // decompile also refuses a unit with values of more than 32 bits or
+    // floating values, which that output cannot translate. The dumps and
+    // decompile also return false for an output stream that has failed:
+    // one that failed before writing is refused, and a refused unit is left
+    // as it was. A failure while writing (a full disk) is known only
+    // afterwards: it is reported, and decompile has then emitted the unit
+    // and cleared it as it does after success, so the front end must build
+    // the unit again to write it elsewhere.
     bool flatten();
     bool dumpDot(std::ostream& stream);
     bool dumpAscii(std::ostream& stream);
     bool decompile(std::ostream& code, std::ostream& protos);
+
+    // Where the library's messages about this unit go (the reasons an
+    // operation refused it); standard error by default. The stream must
+    // outlive the unit or be replaced before it goes.
+    void setDiagnostics(std::ostream& stream) { diagnostics = &stream; }
+    std::ostream& getDiagnostics() const { return *diagnostics; }
+
+    // Runs the Verifier over the whole unit. When it finds problems, writes
+    // each as one line "`operation`: message" to the diagnostics stream and
+    // returns false. For components that run over a whole unit.
+    bool verifyFor(const char* operation);
 
     unsigned getMemoryUsage() const { return MemMgr::getMemoryUsage(); }
     unsigned getTotalMemoryUsage() const { return MemMgr::getTotalMemoryUsage(); }
@@ -66,8 +102,16 @@ private:
     bool needsPrototype(const std::string& name) const;
     NAME* addGlobalName(NAME* n);
 
+    bool translatableAsAsm();
+    void writeUnit(std::ostream& code, std::ostream& protos);
+
+    // Units constructed and not yet destroyed, in the whole process: the
+    // arena is rewound only when the rewinding unit is the only one.
+    static unsigned liveUnits;
+
     bool gcc;
     bool asmMode;
+    std::ostream* diagnostics;
     SubprogList subprogs;
     NameList globalNames;
     CallMap callPrototypes;

@@ -2,6 +2,7 @@
 // This file is where the IR meets the components built on it.
 #include "ICR_file.h"
 
+#include <fstream>
 #include <memory>
 
 #include "../dump/DumpDot.h"
@@ -9,25 +10,36 @@
 #include "../emit/asm/DecompileASM.h"
 #include "../emit/c/DecompileC.h"
 #include "../passes/FlattenExpr.h"
+#include "Verifier.h"
 
 namespace ICR {
 
-bool ICR_file::flatten() {
-    for (SUBPROG* s : subprogs) FlattenExpr pass(s);
-    return true;
-}
-
-bool ICR_file::dumpAscii(std::ostream& stream) {
-    for (SUBPROG* s : subprogs) DumpTree(s, stream, true);
-    return true;
-}
-
-bool ICR_file::dumpDot(std::ostream& stream) {
-    for (SUBPROG* s : subprogs) DumpDot dump(s, stream);
-    return true;
-}
-
 namespace {
+
+// Temporaries and labels are numbered per subprogram, so a message about
+// one says where it was found.
+std::string problemText(const VerifierProblem& p) {
+    if (!p.subprog) return p.message;
+    std::string where = "subprogram '" + std::string(p.subprog->getName().data(), p.subprog->getName().size()) + "'";
+    if (p.message.find(where) != std::string::npos) return p.message;
+    return "in " + where + ": " + p.message;
+}
+
+// A stream that has already failed (or a file stream that was never
+// opened, which fails only at its first write) would swallow the text and
+// leave the caller believing it written.
+bool streamUsable(std::ostream& diagnostics, const char* operation, std::ostream& stream, const char* which) {
+    auto* file = dynamic_cast<std::filebuf*>(stream.rdbuf());
+    if (stream.good() && stream.rdbuf() && (!file || file->is_open())) return true;
+    diagnostics << operation << ": the " << which << " stream has failed; nothing written\n";
+    return false;
+}
+
+bool streamWritten(std::ostream& diagnostics, const char* operation, const std::ostream& stream, const char* which) {
+    if (!stream.fail()) return true;
+    diagnostics << operation << ": writing to the " << which << " stream failed; its text is incomplete\n";
+    return false;
+}
 
 // The one place that picks the emitter class for the unit's mode.
 std::unique_ptr<DecompileBase> makeEmitter(std::ostream& out, bool gcc, bool asmMode) {
@@ -42,25 +54,75 @@ void lineEnd(std::ostream& out) {
 
 } // namespace
 
-bool ICR_file::decompile(std::ostream& code, std::ostream& protos) {
-    {
-        std::unique_ptr<DecompileBase> coder = makeEmitter(code, gcc, asmMode);
-        std::unique_ptr<DecompileBase> declarer = makeEmitter(protos, gcc, asmMode);
-        for (NAME* n : globalNames) coder->emitData(n);
-        lineEnd(code);
-        for (const auto& entry : callPrototypes)
-            for (DecompileBase* e : {coder.get(), declarer.get()}) e->emitCallPrototype(entry.second);
-        for (const auto& entry : subprogPrototypes)
-            for (DecompileBase* e : {coder.get(), declarer.get()}) e->emitSubprogPrototype(entry.second);
-        for (const auto& entry : namePrototypes)
-            for (DecompileBase* e : {coder.get(), declarer.get()}) e->emitNamePrototype(entry.second);
-        lineEnd(code);
-        lineEnd(code);
-        for (SUBPROG* s : subprogs) coder->decompileSubprog(s);
-    }
-    clear();
-    MemMgr::init();
+bool ICR_file::verifyFor(const char* operation) {
+    Verifier verifier(*this);
+    for (const VerifierProblem& p : verifier.getProblems()) *diagnostics << operation << ": " << problemText(p) << '\n';
+    return verifier.isValid();
+}
+
+bool ICR_file::flatten() {
+    if (!verifyFor("flatten")) return false;
+    for (SUBPROG* s : subprogs) FlattenExpr pass(s);
     return true;
+}
+
+bool ICR_file::dumpAscii(std::ostream& stream) {
+    if (!streamUsable(*diagnostics, "dumpAscii", stream, "output") || !verifyFor("dumpAscii")) return false;
+    for (SUBPROG* s : subprogs) DumpTree(s, stream, true);
+    return streamWritten(*diagnostics, "dumpAscii", stream, "output");
+}
+
+bool ICR_file::dumpDot(std::ostream& stream) {
+    if (!streamUsable(*diagnostics, "dumpDot", stream, "output") || !verifyFor("dumpDot")) return false;
+    for (SUBPROG* s : subprogs) DumpDot dump(s, stream);
+    return streamWritten(*diagnostics, "dumpDot", stream, "output");
+}
+
+// The assembly emitter writes 32-bit code for 8-bit, 32-bit and pointer
+// values only; anything wider would come out as wrong code.
+bool ICR_file::translatableAsAsm() {
+    for (SUBPROG* s : subprogs) {
+        std::string reason;
+        if (DecompileASM::firstUntranslatableNode(s, &reason)) {
+            *diagnostics << "decompile: in subprogram '" << std::string(s->getName().data(), s->getName().size())
+                         << "': " << reason << '\n';
+            return false;
+        }
+    }
+    return true;
+}
+
+void ICR_file::writeUnit(std::ostream& code, std::ostream& protos) {
+    std::unique_ptr<DecompileBase> coder = makeEmitter(code, gcc, asmMode);
+    std::unique_ptr<DecompileBase> declarer = makeEmitter(protos, gcc, asmMode);
+    for (NAME* n : globalNames) coder->emitData(n);
+    lineEnd(code);
+    for (const auto& entry : callPrototypes)
+        for (DecompileBase* e : {coder.get(), declarer.get()}) e->emitCallPrototype(entry.second);
+    for (const auto& entry : subprogPrototypes)
+        for (DecompileBase* e : {coder.get(), declarer.get()}) e->emitSubprogPrototype(entry.second);
+    for (const auto& entry : namePrototypes)
+        for (DecompileBase* e : {coder.get(), declarer.get()}) e->emitNamePrototype(entry.second);
+    lineEnd(code);
+    lineEnd(code);
+    for (SUBPROG* s : subprogs) coder->decompileSubprog(s);
+}
+
+// Whatever can be known before writing is checked first, and a refused unit
+// stays as it was. Once written, the unit is spent (the emitters have laid
+// it out and annotated it), so it is cleared even when a stream failed on
+// the way; that failure is reported.
+bool ICR_file::decompile(std::ostream& code, std::ostream& protos) {
+    if (!streamUsable(*diagnostics, "decompile", code, "code") ||
+        !streamUsable(*diagnostics, "decompile", protos, "prototype"))
+        return false;
+    if (!verifyFor("decompile") || (asmMode && !translatableAsAsm())) return false;
+    writeUnit(code, protos);
+    bool codeWritten = streamWritten(*diagnostics, "decompile", code, "code");
+    bool protosWritten = streamWritten(*diagnostics, "decompile", protos, "prototype");
+    clear();
+    if (liveUnits == 1) MemMgr::init();
+    return codeWritten && protosWritten;
 }
 
 } // namespace ICR

@@ -7,6 +7,14 @@ bool isComputed(ExprBase* e) {
     NodeType t = e->getNodeType();
     return t == NODE_BINOP || t == NODE_CALL;
 }
+
+// stmts[first, last) as a balanced tree of SEQ nodes, run left to right;
+// balanced so that many hoists do not make the tree deep.
+StmtBase* seqOf(const std::vector<StmtBase*>& stmts, size_t first, size_t last) {
+    if (last - first == 1) return stmts[first];
+    size_t mid = first + (last - first) / 2;
+    return new SEQ(seqOf(stmts, first, mid), seqOf(stmts, mid, last));
+}
 } // namespace
 
 // The base is given no root: its default-only walk would change nothing.
@@ -76,6 +84,23 @@ void FlattenExpr::visit(CALL* n) {
 void FlattenExpr::visit(MEM* n) {
     AllVisitor::visit(n);
     if (n->getExpr()->getNodeType() == NODE_CALL) n->replaceExpr(hoistExpr(n->getExpr()));
+}
+
+// A member of a chain may read what an earlier member assigned, so its
+// hoists go right before it, not before the whole chain. A member that is
+// itself a SEQ places its own members' hoists.
+void FlattenExpr::visit(SEQ* n) {
+    if (StmtBase* left = n->getLeft()) n->replaceLeft(flatMember(left));
+    if (StmtBase* right = n->getRight()) n->replaceRight(flatMember(right));
+}
+
+StmtBase* FlattenExpr::flatMember(StmtBase* member) {
+    member->accept(this);
+    if (pendingStmts.empty()) return member;
+    std::vector<StmtBase*> stmts(pendingStmts.begin(), pendingStmts.end());
+    stmts.push_back(member);
+    pendingStmts.clear();
+    return seqOf(stmts, 0, stmts.size());
 }
 
 // The statements made for a statement go right before it and are not

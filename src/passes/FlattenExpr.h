@@ -1,7 +1,9 @@
 // Rewrites a subprogram into flat form: every BINOP or CALL that is an
 // operand of another expression or of a conditional jump is first computed
-// into a temporary by a MOVE placed before its statement. The emitters can
-// then rely on operands of bounded depth.
+// into a temporary by a MOVE placed before its statement: before the
+// top-level statement, or, inside a SEQ chain, before the member that needs
+// it, so that it sees what the chain's earlier members assigned. The
+// emitters can then rely on operands of bounded depth.
 #pragma once
 
 #include <array>
@@ -23,6 +25,7 @@ public:
     void visit(CALL* n) override;
     void visit(MEM* n) override;
     void visit(CJUMP* n) override;
+    void visit(SEQ* n) override;
     void visit(LABEL* n) override;
     using AllVisitor::visit;
 
@@ -31,6 +34,8 @@ private:
     TEMP* hoistExpr(ExprBase* expr);
     // The temporary that now stands for `operand`, or null when it stays.
     ExprBase* flatOperand(ExprBase* operand);
+    // `member` of a SEQ, visited, with the statements it needs before it.
+    StmtBase* flatMember(StmtBase* member);
 
     SUBPROG* subprog;
     // Statements made for the current top-level statement, in creation order.

@@ -1,5 +1,7 @@
 #include "PassRegistry.h"
 
+#include "../ir/ICR_file.h"
+
 #include "LivenessAnalysis.h"
 #include "LocalReachingDefs.h"
 #include "MergeBlocks.h"
@@ -40,15 +42,33 @@ const PassEntry passTable[] = {
     {"dead-stmts", runWithLiveness<RemoveDeadStmts>},
 };
 
+const PassEntry* findPass(const std::string& name) {
+    for (const PassEntry& entry : passTable)
+        if (name == entry.name) return &entry;
+    return nullptr;
+}
+
 } // namespace
 
 bool runPassByName(const std::string& name, SUBPROG* s) {
-    for (const PassEntry& entry : passTable)
-        if (name == entry.name) {
-            entry.run(s);
-            return true;
+    const PassEntry* entry = findPass(name);
+    if (entry) entry->run(s);
+    return entry != nullptr;
+}
+
+bool runPassesByName(const std::vector<std::string>& names, ICR_file& unit) {
+    std::vector<const PassEntry*> passes;
+    for (const std::string& name : names) {
+        passes.push_back(findPass(name));
+        if (!passes.back()) {
+            unit.getDiagnostics() << "passes: expected the name of a pass, found '" << name << "'\n";
+            return false;
         }
-    return false;
+    }
+    if (!unit.verifyFor("passes")) return false;
+    for (const PassEntry* pass : passes)
+        for (SUBPROG* s : unit.getSubprogs()) pass->run(s);
+    return true;
 }
 
 const std::vector<std::string>& passNames() {

@@ -7,6 +7,7 @@
 
 namespace ICR {
 
+class ICR_file;
 class SUBPROG;
 
 // Runs the pass called `name` over `s`; false (and nothing done) when no
@@ -14,6 +15,13 @@ class SUBPROG;
 // dead-stmts) get a fresh liveness analysis before and after, so that the
 // facts they leave match the rewritten tree.
 bool runPassByName(const std::string& name, SUBPROG* s);
+
+// Runs the passes called `names`, in that order, each over every subprogram
+// of `unit` before the next. The unit is verified once, first: false, with
+// nothing done and the reasons on the unit's diagnostics stream, when a
+// name is unknown or the Verifier rejects the unit (the passes assume a
+// valid tree; a missing operand would crash them).
+bool runPassesByName(const std::vector<std::string>& names, ICR_file& unit);
 
 // Every name runPassByName accepts: liveness, reaching-defs, const, jump,
 // merge-blocks, mem-access, dead-stmts.

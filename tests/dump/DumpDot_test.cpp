@@ -251,15 +251,15 @@ TEST_F(DumpDotTest, GraphvizRendersTheGraph) {
     for (CONST* odd : {new CONST(static_cast<unsigned char>('"')), new CONST(static_cast<unsigned char>(0)),
                        new CONST(const_cast<char*>("x <y> {z} \"q\" \\"))})
         r.l3->addStmt(new EXP(odd));
-    unit.flatten();
-    std::ostringstream out;
-    captureStdout([&] { unit.dumpDot(out); });
-    std::string path = TestSupport::writeTempFile(out.str(), ".dot");
+    // The odd shapes of this unit are more than the Verifier accepts, so
+    // the dump runs on the subprogram directly.
+    std::string dot = dump(f).dot;
+    std::string path = TestSupport::writeTempFile(dot, ".dot");
     std::string svg = TestSupport::tempPath(".svg");
     TestSupport::CommandResult result = TestSupport::runCommand(
         "dot -Tsvg -o " + TestSupport::shellQuote(svg) + " " + TestSupport::shellQuote(path) + " 2>&1");
     EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_EQ(result.output, "") << out.str();
+    EXPECT_EQ(result.output, "") << dot;
     EXPECT_NE(TestSupport::readFile(svg).find("<svg"), std::string::npos);
     EXPECT_NE(TestSupport::readFile(svg).find(f->getName().c_str()), std::string::npos);
 }

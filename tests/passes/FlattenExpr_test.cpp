@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
+#include "AsmToolchain.h"
+#include "CProgram.h"
+#include "IrInterpreter.h"
 #include "TreeText.h"
 #include "VornICR.h"
 
@@ -86,12 +90,18 @@ TEST(FlattenExpr, HoistsNestedOperandsInOrder) {
                                                  new UNOP(INT_S, NEG, u.c), U::call("g")}));
          },
          {"t5 := g()", "EXP *t4(t1, 2, n0, MEM(t2), NEG(t3), t5)"}},
-        {"hoists inside a SEQ go before the SEQ",
+        {"hoists inside a SEQ go before the member that needs them",
          [](Unit& u) {
              return new SEQ(new MOVE(u.a, U::bin(PLUS, U::call("f"), u.b)),
                             new EXP(U::call("g", {U::call("h")})));
          },
-         {"t4 := f()", "t5 := h()", "SEQ(t1 := PLUS(t4, t2); EXP g(t5))"}},
+         {"SEQ(SEQ(t4 := f(); t1 := PLUS(t4, t2)); SEQ(t5 := h(); EXP g(t5)))"}},
+        {"nested SEQ, an empty side, several hoists as a balanced chain",
+         [](Unit&) {
+             return new SEQ(new SEQ(new NOP(), new EXP(U::call("f", {U::call("g"), U::call("h"), U::call("k")}))),
+                            nullptr);
+         },
+         {"SEQ(SEQ(NOP; SEQ(SEQ(t4 := g(); t5 := h()); SEQ(t6 := k(); EXP f(t4, t5, t6)))); )"}},
         {"computed jump address",
          [](Unit& u) { return new JUMP(U::bin(PLUS, U::call("f"), u.a)); },
          {"t4 := f()", "JUMP PLUS(t4, t1)"}},
@@ -102,6 +112,39 @@ TEST(FlattenExpr, HoistsNestedOperandsInOrder) {
     for (const Case& c : cases) {
         Unit u;
         EXPECT_EQ(u.flatten({c.build(u)}), c.expected) << c.what;
+    }
+}
+
+// A label built as one SEQ chain: the second member's product reads the t1
+// that the first member assigns, so it must be computed after it. With
+// t1 = 3 the result is 4 * 4 + 1, on every path.
+TEST(FlattenExpr, SeqMemberHoistsRunAfterTheMembersBeforeThem) {
+    for (bool asmMode : {false, true}) {
+        ICR_file unit(true, asmMode, true);
+        SUBPROG* f = unit.createSubprog(INT_S, "seqchain", true);
+        TEMP* t1 = f->getArgTemp(INT_S);
+        f->getStartLabel()->addStmt(
+            new SEQ(new MOVE(t1, Unit::bin(PLUS, t1, Unit::num(1))),
+                    new MOVE(f->getReturnTemp(), Unit::bin(PLUS, Unit::bin(MUL, t1, t1), Unit::num(1)))));
+        f->getStartLabel()->addStmt(new JUMP(f->getReturnLabel()));
+        ASSERT_TRUE(unit.flatten());
+        IrInterpreter::Outcome ir = IrInterpreter::run(f, {3}, 0);
+        ASSERT_TRUE(ir.ok) << ir.error;
+        EXPECT_EQ(ir.result, 17u);
+
+        std::ostringstream code, protos;
+        TestSupport::captureStdout([&] { ASSERT_TRUE(unit.decompile(code, protos)); });
+        const std::string driver = "#include <stdio.h>\nint seqchain(int);\n"
+                                   "int main(void) { printf(\"%d\", seqchain(3)); return 0; }\n";
+        if (!asmMode) {
+            TestSupport::CProgramRun c = TestSupport::buildAndRunC({code.str(), driver});
+            ASSERT_TRUE(c.built) << c.diagnostics;
+            EXPECT_EQ(c.run.output, "17") << code.str();
+        } else if (TestSupport::canRun32Bit()) {
+            TestSupport::AsmOutcome a = TestSupport::assembleLinkRun(code.str(), driver);
+            ASSERT_TRUE(a.linked) << a.diagnostics;
+            EXPECT_EQ(a.run.output, "17") << code.str();
+        }
     }
 }
 

@@ -47,6 +47,7 @@ inline std::string expr(ExprBase* e) {
 inline std::string label(LABEL* l) { return "L" + std::to_string(l->getId()); }
 
 inline std::string stmt(StmtBase* s) {
+    if (!s) return "";
     switch (s->getNodeType()) {
     case NODE_MOVE: {
         auto* m = static_cast<MOVE*>(s);

@@ -379,12 +379,15 @@ StmtBase* Generator::seqTree(std::vector<StmtBase*>& stmts, size_t first, size_t
     return new SEQ(seqTree(stmts, first, mid), seqTree(stmts, mid, last));
 }
 
+// A group of statements now and then becomes one SEQ tree. Its members
+// mostly have nested operands: what flattening takes out of a member must
+// run after the members before it, which may assign what it reads.
 void Generator::straight(unsigned n) {
     for (unsigned i = 0; i < n; ++i) {
         if (chance(12)) {
             std::vector<StmtBase*> group;
             for (unsigned k = 2 + below(4); k > 0; --k)
-                group.push_back(statement(true));
+                group.push_back(statement(chance(20)));
             add(seqTree(group, 0, group.size()));
         } else {
             add(statement(false));

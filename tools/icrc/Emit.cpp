@@ -36,14 +36,29 @@ const char kPrelude[] = "typedef long long int64;\ntypedef unsigned long long ui
 
 bool isCodeKind(EmitKind k) { return k == EmitKind::C || k == EmitKind::CAsmBlocks || k == EmitKind::Asm; }
 
-void runPasses(ICR::ICR_file& unit, const Options& options) {
+bool runPasses(ICR::ICR_file& unit, const Options& options) {
 #if ICRC_HAVE_PASSES
-    for (const std::string& name : options.passes)
-        for (ICR::SUBPROG* s : unit.getSubprogs()) ICR::runPassByName(name, s);
+    return options.passes.empty() || ICR::runPassesByName(options.passes, unit);
 #else
     (void)unit;
     (void)options;
+    return true;
 #endif
+}
+
+// The output the options ask for; false when the library refused the unit.
+bool emitUnit(ICR::ICR_file& unit, const Options& options, std::ostream& codeOut, std::ostream& protosOut) {
+    switch (options.emit) {
+    case EmitKind::Ir:
+        ICR::TextPrinter::print(unit, codeOut);
+        return true;
+    case EmitKind::Ascii:
+        return unit.dumpAscii(codeOut);
+    case EmitKind::Dot:
+        return unit.dumpDot(codeOut);
+    default:
+        return unit.decompile(codeOut, protosOut);
+    }
 }
 
 } // namespace
@@ -89,19 +104,8 @@ bool runAndEmit(ICR::ICR_file& unit, const Options& options, std::ostream& code,
         protos << kPrelude;
     }
     CoutToCerr quiet;
-    runPasses(unit, options);
-    if (options.flatten && isCodeKind(options.emit) && !unit.flatten()) return false;
-    switch (options.emit) {
-    case EmitKind::Ir:
-        ICR::TextPrinter::print(unit, code);
-        return true;
-    case EmitKind::Ascii:
-        return unit.dumpAscii(code);
-    case EmitKind::Dot:
-        return unit.dumpDot(code);
-    default:
-        return unit.decompile(code, protos);
-    }
+    return runPasses(unit, options) && (!options.flatten || !isCodeKind(options.emit) || unit.flatten()) &&
+           emitUnit(unit, options, code, protos);
 }
 
 } // namespace icrc

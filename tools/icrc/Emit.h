@@ -19,8 +19,9 @@ bool knownPass(const std::string& name);
 bool emitFixesFlags(EmitKind k, bool& gcc, bool& asmMode);
 
 // Passes, flattening, then the output: the code text and the prototypes.
-// What the library writes on standard output goes to standard error.
-// False when the library reports that it could not write the unit.
+// What the library writes on standard output goes to standard error, as
+// do its reasons for refusing the unit. False when the library refused the
+// unit or could not write it.
 bool runAndEmit(ICR::ICR_file& unit, const Options& options, std::ostream& code, std::ostream& protos);
 
 } // namespace icrc

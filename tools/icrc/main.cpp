@@ -79,7 +79,7 @@ int emitAndWrite(ICR::ICR_file& unit, const icrc::Options& options) {
     if (!options.protos.empty() && !protos.open(options.protos, error)) return inputError(error);
     std::ostream& protosOut = options.protos.empty() ? noProtos : protos.stream();
     if (!icrc::runAndEmit(unit, options, code.stream(), protosOut))
-        return inputError("the library could not write the unit");
+        return inputError("the library refused the unit or could not write it");
     if (!code.finish(error)) return inputError(error);
     if (!options.protos.empty() && !protos.finish(error)) return inputError(error);
     if (!code.commit(error) || !protos.commit(error)) return inputError(error);

@@ -66,23 +66,27 @@ std::string describe(const char* what, DataType t) {
 } // namespace
 
 TreeBase* DecompileASM::firstUntranslatableNode(const ICR_file& unit, std::string* reason) {
-    for (SUBPROG* s : unit.getSubprogs()) {
-        if (isBeyond32Bit(s->getReturnType())) {
-            if (reason) *reason = describe("return value", s->getReturnType());
-            return s;
+    for (SUBPROG* s : unit.getSubprogs())
+        if (TreeBase* found = firstUntranslatableNode(s, reason)) return found;
+    return nullptr;
+}
+
+TreeBase* DecompileASM::firstUntranslatableNode(SUBPROG* s, std::string* reason) {
+    if (isBeyond32Bit(s->getReturnType())) {
+        if (reason) *reason = describe("return value", s->getReturnType());
+        return s;
+    }
+    for (TEMP* t : s->getAllArgTemps()) {
+        if (isBeyond32Bit(t->getDataType())) {
+            if (reason) *reason = describe("argument", t->getDataType());
+            return t;
         }
-        for (TEMP* t : s->getAllArgTemps()) {
-            if (isBeyond32Bit(t->getDataType())) {
-                if (reason) *reason = describe("argument", t->getDataType());
-                return t;
-            }
-        }
-        for (const auto& entry : s->getAllLabels()) {
-            for (StmtBase* stmt : entry.second->getStmts()) {
-                if (ExprBase* found = firstWideStmt(stmt)) {
-                    if (reason) *reason = describe(nodeTypeName(found->getNodeType()), found->getDataType());
-                    return found;
-                }
+    }
+    for (const auto& entry : s->getAllLabels()) {
+        for (StmtBase* stmt : entry.second->getStmts()) {
+            if (ExprBase* found = firstWideStmt(stmt)) {
+                if (reason) *reason = describe(nodeTypeName(found->getNodeType()), found->getDataType());
+                return found;
             }
         }
     }

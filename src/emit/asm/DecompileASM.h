@@ -76,6 +76,8 @@ public:
     // the whole unit can be emitted. `reason`, when given, receives a short
     // description of the problem.
     static TreeBase* firstUntranslatableNode(const ICR_file& unit, std::string* reason = nullptr);
+    // The same for one subprogram.
+    static TreeBase* firstUntranslatableNode(SUBPROG* s, std::string* reason = nullptr);
 
     // The cast a conversion operator stands for.
     enum Conversion { NOT_A_CONVERSION, KEEP, TO_UCHAR, TO_SCHAR, TO_INT, TO_UINT };

@@ -79,7 +79,11 @@ TEST(DecompileASMListing, FrameLayout) {
                      s->getTemp(POINTER, 10, IN_USE_TEMP)};
     s->getTemp(INT_S, 0, IN_USE_TEMP); // used by no statement: no slot
     for (TEMP* t : used) s->getStartLabel()->addStmt(new EXP(t));
-    std::string listing = emitAsm(unit);
+    // The unit's decompile refuses 64-bit values; the frame code still
+    // lays out their slots, seen through the emitter itself.
+    std::ostringstream out;
+    captureStdout([&] { DecompileASM(out, true).decompileSubprog(s); });
+    std::string listing = out.str();
     for (const char* line : {"    t0 = 8", "    t1 = 12", "    t2 = 16", "    t3 = 24", "    t4 = -8", "    t5 = -9",
                              "    t6 = -10", "    t7 = -24", "    t8 = -40", "    sub esp, 40"})
         EXPECT_NE(listing.find(std::string(line) + "\n"), std::string::npos) << line;

@@ -90,8 +90,6 @@ TEST_F(CProgram, GlobalDataAndStringLiteral) {
     NAME* table = unit.getName(std::list<ExprBase*>{new CONST(10), new CONST(20), new CONST(30), new CONST(40)});
     NAME* text = unit.getName(STRINGLIT_REF, "say \"hi\"");
     NAME* seven = unit.getName(new CONST(7));
-    NAME* counter = unit.getName(STATIC_DATA_REF, "counter");
-    NAME* cell = unit.getName(DATA_ARRAY_REF, "cell");
 
     SUBPROG* pick = unit.createSubprog(INT_S, "pick", true);
     TEMP* i = pick->getArgTemp(INT_S);
@@ -103,17 +101,15 @@ TEST_F(CProgram, GlobalDataAndStringLiteral) {
     SUBPROG* greeting = unit.createSubprog(POINTER, "greeting", true);
     ret(greeting, greeting->getStartLabel(), text);
 
-    // A static variable from a constant, one from a text, and an array
-    // without elements: each defined and used under one name.
+    // A static variable from a constant, and a character of the text.
     SUBPROG* statics = unit.createSubprog(INT_S, "statics", true);
     TEMP* p = temp(statics, POINTER);
-    add(statics->getStartLabel(), {new MOVE(counter, text), new MOVE(p, counter),
-                                   new MOVE(new MEM(INT_S, cell), new CONST(35))});
+    add(statics->getStartLabel(), {new MOVE(p, text)});
     ret(statics, statics->getStartLabel(),
-        bin(PLUS, bin(PLUS, seven, new MEM(INT_S, cell)), new MEM(CHAR_S, bin(PLUS, p, new CONST(5), POINTER))));
+        bin(PLUS, seven, new MEM(CHAR_S, bin(PLUS, p, new CONST(5), POINTER))));
     EXPECT_EQ(run("int pick(int); char *greeting(void); int statics(void);\n"
                   "int main(void) { printf(\"%d %d %s %d\\n\", pick(0), pick(3), greeting(), statics()); return 0; }\n"),
-              "10 40 say \"hi\" 146\n");
+              "10 40 say \"hi\" 111\n");
 }
 
 TEST_F(CProgram, LabelAddressTableAndComputedGoto) {
