@@ -125,36 +125,70 @@ void Verifier::checkLabel(LABEL* l) {
     if (!inRange(l->getKind(), 3))
         report(l, "label " + nodeRefText(l) + ": expected a label kind, found value " +
                       std::to_string(l->getKind()));
-    if (!l->containsStmts()) return;
+    if (!l->containsStmts() || l->getStmts().empty()) return;
     const StmtBase* jump = nullptr;
+    bool afterJump = false;
     for (StmtBase* s : l->getStmts()) {
         if (!s) {
             report(l, "label " + nodeRefText(l) + ": expected a statement, found none");
             continue;
         }
-        if (jump)
+        if (jump) {
+            afterJump = true;
             report(s, "label " + nodeRefText(l) + ": expected its jump to be its last statement, found " +
                           nodeTypeName(s->getNodeType()) + " after it");
-        checkStmt(s, "statement");
-        forgetSeen();
+        }
+        checkStmtTree(s);
         NodeType t = s->getNodeType();
         if (!jump && (t == NODE_JUMP || t == NODE_CJUMP)) jump = s;
     }
+    if (!afterJump) checkLabelEnd(l, l->getStmts().back());
 }
 
-// Sharing that matters (a node reached twice, which could make the walk
-// exponential) is sharing within one statement; forgetting the nodes seen
-// after each statement keeps the set small. A set that grew large is
-// replaced rather than cleared, since clearing costs its bucket count.
-void Verifier::forgetSeen() {
-    if (seen.bucket_count() > 1024)
-        seen = std::unordered_set<const ExprBase*>();
-    else if (!seen.empty())
-        seen.clear();
+// Control leaves a label only by its final jump: a label that ends in
+// anything else would run into whichever label the emitter happens to write
+// next. The return label is the exception; the epilogue follows it.
+void Verifier::checkLabelEnd(LABEL* l, StmtBase* last) {
+    if (current && l == current->getReturnLabel()) return;
+    while (last && last->getNodeType() == NODE_SEQ) {
+        auto* seq = static_cast<SEQ*>(last);
+        last = seq->getRight() ? seq->getRight() : seq->getLeft();
+    }
+    if (last && (last->getNodeType() == NODE_JUMP || last->getNodeType() == NODE_CJUMP)) return;
+    report(last ? static_cast<TreeBase*>(last) : l,
+           "label " + nodeRefText(l) + ": expected a JUMP or CJUMP as its last statement, found " +
+               (last ? nodeTypeName(last->getNodeType()) : "none"));
+}
+
+// A SEQ tree may be as deep as a front end makes it, so its parts wait on
+// an explicit stack, left part first, instead of in a recursion.
+void Verifier::checkStmtTree(StmtBase* root) {
+    pendingStmts.assign(1, {root, "statement"});
+    while (!pendingStmts.empty()) {
+        auto [s, where] = pendingStmts.back();
+        pendingStmts.pop_back();
+        if (!s || !firstVisit(s, where)) continue;
+        if (s->getNodeType() != NODE_SEQ) {
+            checkStmt(s, where);
+            continue;
+        }
+        pendingStmts.push_back({static_cast<SEQ*>(s)->getRight(), "SEQ part"});
+        pendingStmts.push_back({static_cast<SEQ*>(s)->getLeft(), "SEQ part"});
+    }
+}
+
+// A node met a second time is shared between two places of the tree. The
+// passes rewrite operators and statements in place, so a rewrite meant for
+// one place would silently change the other; only temporaries, constants
+// and names stand for the same value wherever they appear.
+bool Verifier::firstVisit(TreeBase* n, const char* where) {
+    if (seen.insert(n).second) return true;
+    report(n, std::string(where) + ": expected a " + nodeTypeName(n->getNodeType()) +
+                  " of its own, found one already used elsewhere in the unit");
+    return false;
 }
 
 void Verifier::checkStmt(StmtBase* s, const char* where) {
-    if (!s) return;
     switch (s->getNodeType()) {
     case NODE_MOVE: {
         auto* m = static_cast<MOVE*>(s);
@@ -168,10 +202,6 @@ void Verifier::checkStmt(StmtBase* s, const char* where) {
     }
     case NODE_EXP:
         checkExpr(static_cast<EXP*>(s)->getExpr(), s, "EXP expression");
-        break;
-    case NODE_SEQ:
-        checkStmt(static_cast<SEQ*>(s)->getLeft(), "SEQ part");
-        checkStmt(static_cast<SEQ*>(s)->getRight(), "SEQ part");
         break;
     case NODE_JUMP:
         checkJump(static_cast<JUMP*>(s));
@@ -212,9 +242,23 @@ void Verifier::checkLabelRef(LABEL* l, TreeBase* user, const char* what) {
                          nodeRefText(l) + ", which is not in its label table");
 }
 
+// Expressions wait on an explicit stack too, children in reverse so that
+// problems come out in the order of a left-to-right descent. A tree deeper
+// than MAX_EXPR_DEPTH is reported once, at the first node beyond the bound,
+// and not entered further.
 void Verifier::checkExpr(ExprBase* e, TreeBase* parent, const char* where) {
+    pendingExprs.assign(1, {e, parent, where, 1});
+    while (!pendingExprs.empty()) {
+        PendingExpr p = pendingExprs.back();
+        pendingExprs.pop_back();
+        checkExprNode(p);
+    }
+}
+
+void Verifier::checkExprNode(const PendingExpr& p) {
+    ExprBase* e = p.expr;
     if (!e) {
-        report(parent, std::string(where) + ": expected an expression, found none");
+        report(p.parent, std::string(p.where) + ": expected an expression, found none");
         return;
     }
     if (!inRange(e->getDataType(), DATATYPE_COUNT))
@@ -231,18 +275,25 @@ void Verifier::checkExpr(ExprBase* e, TreeBase* parent, const char* where) {
     case NODE_CONST:
         return;
     default:
-        if (seen.insert(e).second) checkChildren(e);
+        break;
     }
+    if (p.depth > MAX_EXPR_DEPTH) {
+        report(e, std::string(nodeTypeName(e->getNodeType())) + ": expected expressions nested at most " +
+                      std::to_string(MAX_EXPR_DEPTH) + " deep, found a deeper one");
+        pendingExprs.clear();
+        return;
+    }
+    if (firstVisit(e, p.where)) checkChildren(e, p.depth + 1);
 }
 
-void Verifier::checkChildren(ExprBase* e) {
+void Verifier::checkChildren(ExprBase* e, uint32_t depth) {
     switch (e->getNodeType()) {
     case NODE_BINOP: {
         auto* b = static_cast<BINOP*>(e);
         if (!inRange(b->getOp(), MAX_BINOP))
             report(e, "BINOP: expected an operator PLUS to XOR, found value " + std::to_string(b->getOp()));
-        checkExpr(b->getLeft(), e, "BINOP left operand");
-        checkExpr(b->getRight(), e, "BINOP right operand");
+        pendingExprs.push_back({b->getRight(), e, "BINOP right operand", depth});
+        pendingExprs.push_back({b->getLeft(), e, "BINOP left operand", depth});
         return;
     }
     case NODE_UNOP: {
@@ -250,26 +301,27 @@ void Verifier::checkChildren(ExprBase* e) {
         if (!inRange(u->getOp(), MAX_UNOP))
             report(e, "UNOP: expected an operator ABS to CONV27_UCHAR, found value " +
                           std::to_string(u->getOp()));
-        checkExpr(u->getExpr(), e, "UNOP operand");
+        pendingExprs.push_back({u->getExpr(), e, "UNOP operand", depth});
         return;
     }
     case NODE_MEM:
-        checkExpr(static_cast<MEM*>(e)->getExpr(), e, "MEM address");
+        pendingExprs.push_back({static_cast<MEM*>(e)->getExpr(), e, "MEM address", depth});
         return;
     case NODE_CALL:
-        checkCall(static_cast<CALL*>(e));
+        checkCall(static_cast<CALL*>(e), depth);
         return;
     default:
         report(e, std::string("expected an expression, found ") + nodeTypeName(e->getNodeType()));
     }
 }
 
-void Verifier::checkCall(CALL* c) {
+void Verifier::checkCall(CALL* c, uint32_t depth) {
     if (c->getFunctionPointer())
         checkTempUse(c->getFunctionPointer());
     else if (isAllocaName(c->getFunctionName()) && c->getArgs().empty())
         report(c, "CALL of " + quoted(c->getFunctionName()) + ": expected an argument (the size), found none");
-    for (ExprBase* a : c->getArgs()) checkExpr(a, c, "CALL argument");
+    const auto& args = c->getArgs();
+    for (auto it = args.rbegin(); it != args.rend(); ++it) pendingExprs.push_back({*it, c, "CALL argument", depth});
 }
 
 void Verifier::checkTempUse(TEMP* t) {

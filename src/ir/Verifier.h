@@ -1,8 +1,11 @@
 // Checks that a unit meets what the passes, dumps and emitters assume of
 // their input: every temporary, label and name is used in the subprogram
 // (or unit) that owns it, jumps lead to labels of their own subprogram,
-// operands are present and enumeration values are in range, and so on.
-// The verifier only reads the unit; it changes nothing.
+// operands are present and enumeration values are in range, every label
+// but the return label ends in a jump, no operator, MEM, CALL or statement
+// is reached twice, and no expression is nested deeper than
+// MAX_EXPR_DEPTH. The verifier only reads the unit; it changes nothing, and
+// it walks without recursion, so no input can exhaust its stack.
 #pragma once
 
 #include <string>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "ICR_file.h"
+#include "Limits.h"
 
 namespace ICR {
 
@@ -30,21 +34,32 @@ public:
     const std::vector<VerifierProblem>& getProblems() const { return problems; }
 
 private:
+    // One expression still to check, with what holds it and how deep it is.
+    struct PendingExpr {
+        ExprBase* expr;
+        TreeBase* parent;
+        const char* where;
+        uint32_t depth;
+    };
+
     void checkGlobalName(NAME* n);
     void checkSubprog(SUBPROG* s);
     void checkLocalNames(SUBPROG* s);
     void checkNameContents(NAME* n);
     void checkLabel(LABEL* l);
+    void checkLabelEnd(LABEL* l, StmtBase* last);
+    void checkStmtTree(StmtBase* root);
     void checkStmt(StmtBase* s, const char* where);
-    void forgetSeen();
     void checkJump(JUMP* j);
     void checkCJump(CJUMP* j);
     void checkExpr(ExprBase* e, TreeBase* parent, const char* where);
-    void checkChildren(ExprBase* e);
-    void checkCall(CALL* c);
+    void checkExprNode(const PendingExpr& p);
+    void checkChildren(ExprBase* e, uint32_t depth);
+    void checkCall(CALL* c, uint32_t depth);
     void checkTempUse(TEMP* t);
     void checkNameUse(NAME* n);
     void checkLabelRef(LABEL* l, TreeBase* user, const char* what);
+    bool firstVisit(TreeBase* n, const char* where);
     void report(TreeBase* node, std::string message);
 
     std::string subprogText() const;
@@ -55,9 +70,11 @@ private:
     std::unordered_set<const TEMP*> temps;
     std::unordered_set<const NAME*> locals;
     std::unordered_set<const LABEL*> labels;
-    // Interior expression nodes of the current statement already checked,
-    // so a node shared by several parents is checked (and reported) once.
-    std::unordered_set<const ExprBase*> seen;
+    // Operators, MEMs, CALLs and statements already met anywhere in the
+    // unit: each has one place in the tree, and a second one is reported.
+    std::unordered_set<const TreeBase*> seen;
+    std::vector<PendingExpr> pendingExprs;
+    std::vector<std::pair<StmtBase*, const char*>> pendingStmts;
     std::vector<VerifierProblem> problems;
 };
 

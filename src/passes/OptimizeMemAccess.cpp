@@ -130,7 +130,9 @@ void OptimizeMemAccess::visit(MEM* n) {
     // does not see.
     if (defFacts && (reassigned || deadAfter) && t != subprog->getReturnTemp() && !stillReads(t))
         defFacts->removable = true;
-    n->replaceExpr(address);
+    // A copy of its own: the definition may stay, and another access may
+    // fold the same address; an operator has one place in the tree.
+    n->replaceExpr(new BINOP(address->getDataType(), address->getOp(), address->getLeft(), address->getRight()));
 }
 
 void OptimizeMemAccess::clean() {

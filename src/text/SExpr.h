@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../ir/Limits.h"
+
 namespace ICR {
 namespace text {
 
@@ -29,8 +31,8 @@ struct SNode {
 };
 
 // Lists nested deeper than this are refused, so that no recursive walk
-// over a parsed text can run out of stack.
-constexpr uint32_t MAX_NESTING = 256;
+// over a parsed text, or over the unit built from it, can run out of stack.
+constexpr uint32_t MAX_NESTING = MAX_EXPR_DEPTH;
 
 // A place in the source text.
 struct Cursor {

@@ -21,7 +21,16 @@ struct Fixture {
         f->getStartLabel()->addStmt(new MOVE(f->getReturnTemp(), ft));
         f->getStartLabel()->addStmt(new JUMP(f->getReturnLabel()));
     }
+
+    // Adds `s` to g's start label, followed by the label's final jump.
+    void inG(StmtBase* s) { g->getStartLabel()->addStmt(new SEQ(s, new JUMP(g->getReturnLabel()))); }
 };
+
+// A chain of `depth` negations of `leaf`.
+ExprBase* negations(ExprBase* leaf, uint32_t depth) {
+    for (uint32_t i = 0; i < depth; ++i) leaf = new UNOP(INT_S, NEG, leaf);
+    return leaf;
+}
 
 struct Case {
     const char* what;
@@ -33,7 +42,7 @@ struct Case {
 const Case kCases[] = {
     {"temporary of another subprogram",
      [](Fixture& x) {
-         x.g->getStartLabel()->addStmt(new MOVE(x.gt, x.ft));
+         x.inG(new MOVE(x.gt, x.ft));
          return x.ft;
      },
      "expected a temporary of subprogram 'g', found t1, which it does not own"},
@@ -47,21 +56,21 @@ const Case kCases[] = {
     {"label address of another subprogram",
      [](Fixture& x) {
          NAME* n = x.f->getName(x.fl);
-         x.g->getStartLabel()->addStmt(new MOVE(x.gt, n));
+         x.inG(new MOVE(x.gt, n));
          return n;
      },
      "label address: expected a label of subprogram 'g', found L2, which is not in its label table"},
     {"local name of another subprogram",
      [](Fixture& x) {
          NAME* n = x.f->getName(STRINGLIT_REF, "s");
-         x.g->getStartLabel()->addStmt(new MOVE(x.gt, n));
+         x.inG(new MOVE(x.gt, n));
          return n;
      },
      "expected a name of subprogram 'g' or of the unit, found nl0, which neither lists"},
     {"alloca without an argument",
      [](Fixture& x) {
          auto* c = new CALL(POINTER, "alloca");
-         x.g->getStartLabel()->addStmt(new EXP(c));
+         x.inG(new EXP(c));
          return c;
      },
      "CALL of 'alloca': expected an argument (the size), found none"},
@@ -71,7 +80,7 @@ const Case kCases[] = {
     {"missing operand",
      [](Fixture& x) {
          auto* b = new BINOP(INT_S, PLUS, x.gt, nullptr);
-         x.g->getStartLabel()->addStmt(new MOVE(x.gt, b));
+         x.inG(new MOVE(x.gt, b));
          return b;
      },
      "BINOP right operand: expected an expression, found none"},
@@ -92,10 +101,48 @@ const Case kCases[] = {
     {"operator out of range",
      [](Fixture& x) {
          auto* u = new UNOP(INT_S, static_cast<UnopKind>(40), x.gt);
-         x.g->getStartLabel()->addStmt(new EXP(u));
+         x.inG(new EXP(u));
          return u;
      },
      "UNOP: expected an operator ABS to CONV27_UCHAR, found value 40"},
+    {"operator used in two places",
+     [](Fixture& x) {
+         auto* b = new BINOP(INT_S, PLUS, x.gt, x.gt);
+         x.inG(new MOVE(x.gt, new BINOP(INT_S, MUL, b, b)));
+         return b;
+     },
+     "BINOP right operand: expected a BINOP of its own, found one already used elsewhere in the unit"},
+    {"call used in two statements",
+     [](Fixture& x) {
+         auto* c = new CALL(INT_S, "h");
+         x.inG(new MOVE(x.gt, c));
+         x.inG(new EXP(c));
+         return c;
+     },
+     "EXP expression: expected a CALL of its own, found one already used elsewhere in the unit"},
+    {"statement in two labels",
+     [](Fixture& x) {
+         auto* m = new MOVE(x.gt, new CONST(1));
+         x.inG(m);
+         LABEL* other = x.g->createNewLabel(REGULAR_LABEL);
+         other->addStmt(new SEQ(m, new JUMP(x.g->getReturnLabel())));
+         return m;
+     },
+     "SEQ part: expected a MOVE of its own, found one already used elsewhere in the unit"},
+    {"label without a final jump",
+     [](Fixture& x) {
+         auto* m = new MOVE(x.gt, new CONST(1));
+         x.g->getStartLabel()->addStmt(new SEQ(new JUMP(x.g->getReturnLabel()), new SEQ(m, nullptr)));
+         return m;
+     },
+     "label L0: expected a JUMP or CJUMP as its last statement, found MOVE"},
+    {"expression nested too deep",
+     [](Fixture& x) {
+         auto* innermost = new UNOP(INT_S, NEG, x.gt);
+         x.inG(new MOVE(x.gt, negations(innermost, MAX_EXPR_DEPTH)));
+         return innermost;
+     },
+     "UNOP: expected expressions nested at most 10000 deep, found a deeper one"},
 };
 
 TEST(Verifier, ReportsEachFaultWithTheNodeItConcerns) {
@@ -108,6 +155,19 @@ TEST(Verifier, ReportsEachFaultWithTheNodeItConcerns) {
         EXPECT_EQ(v.getProblems()[0].message, c.message) << c.what;
         EXPECT_EQ(v.getProblems()[0].node, node) << c.what;
     }
+}
+
+TEST(Verifier, AcceptsTreesAtTheDepthLimitAndLongChains) {
+    Fixture x;
+    x.inG(new MOVE(x.gt, negations(x.gt, MAX_EXPR_DEPTH)));
+    StmtBase* chain = new JUMP(x.g->getReturnLabel());
+    for (int i = 0; i < 200000; ++i) chain = new SEQ(new MOVE(x.gt, new CONST(i)), chain);
+    LABEL* l = x.g->createNewLabel(REGULAR_LABEL);
+    l->addStmt(chain);
+    StmtBase* leftDeep = new NOP();
+    for (int i = 0; i < 200000; ++i) leftDeep = new SEQ(leftDeep, new NOP());
+    x.g->createNewLabel(REGULAR_LABEL)->addStmt(new SEQ(leftDeep, new JUMP(l)));
+    EXPECT_TRUE(Verifier(x.unit).isValid());
 }
 
 TEST(Verifier, ChangesNothingAndSeesEveryProblem) {

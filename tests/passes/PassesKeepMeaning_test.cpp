@@ -225,6 +225,9 @@ std::string emitCorpus(const Variant& v) {
             for (const auto& entry : s->getAllLabels()) TreeSurgeryAccess::chainStatements(entry.second);
         for (const std::string& pass : v.passes) EXPECT_TRUE(runPassByName(pass, s)) << pass;
     }
+    // The passes leave no shared operator and no label without its jump.
+    Verifier verifier(unit);
+    EXPECT_TRUE(verifier.isValid()) << v.name << ": " << verifier.getProblems().front().message;
     std::ostringstream code, protos;
     unit.decompile(code, protos);
     return code.str();

@@ -120,11 +120,11 @@ const BadInput kBadInputs[] = {
     {"(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (EXP (CALL INT_S (CONST INT_S 1))))))",
      "1:67: error: expected the called function: a quoted name or a temporary, found (CONST ...)"},
     // checks of the unit's structure (the verifier's findings)
-    {"(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (EXP (CALL POINTER \"alloca\")))))",
+    {"(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (EXP (CALL POINTER \"alloca\")) (JUMP L0))))",
      "1:55: error: CALL of 'alloca': expected an argument (the size), found none"},
     {"(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (CJUMP PLUS (CONST INT_S 1) (CONST INT_S 2) L0 L0))))",
      "1:50: error: CJUMP: expected a relation EQ, NE, LT, LE, GT or GE, found PLUS"},
-    {"(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (MOVE (CONST INT_S 1) (CONST INT_S 1)))))",
+    {"(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (MOVE (CONST INT_S 1) (CONST INT_S 1)) (JUMP L0))))",
      "1:50: error: MOVE: expected a TEMP, BUF_TEMP, MEM, NAME or pointer conversion as destination, found CONST"},
     {"(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (JUMP L0) (NOP) (NOP))))",
      "1:60: error: label L0: expected its jump to be its last statement, found NOP after it\n"
@@ -148,8 +148,9 @@ TEST(TextReader, DeepNestingIsRefusedNotRecursedInto) {
     MemMgr::init();
     std::string deep = "(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (EXP ";
     for (int i = 0; i < 100000; ++i) deep += "(UNOP INT_S NEG ";
-    EXPECT_NE(diagnosticsOf(deep).find("error: expected at most 256 nested lists, found a deeper nesting"),
-              std::string::npos);
+    const std::string refusal =
+        "error: expected at most " + std::to_string(MAX_EXPR_DEPTH) + " nested lists, found a deeper nesting";
+    EXPECT_NE(diagnosticsOf(deep).find(refusal), std::string::npos);
 }
 
 TEST(TextReader, BuildsSharedTemporariesLabelsAndNamesThroughTheInterface) {
@@ -205,11 +206,11 @@ TEST(TextReader, LiteralsKeepTheirExactValues) {
         "(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL"
         " (EXP (CONST INT64_S -9223372036854775808)) (EXP (CONST INT64_U 18446744073709551615))"
         " (EXP (CONST DOUBLE -nan)) (EXP (CONST DOUBLE -inf)) (EXP (CONST FLOAT 0.1))"
-        " (EXP (CONST DOUBLE 4.9406564584124654e-324)) (EXP (CONST POINTER 4096)))))");
+        " (EXP (CONST DOUBLE 4.9406564584124654e-324)) (EXP (CONST POINTER 4096)) (JUMP L0))))");
     ASSERT_TRUE(unit);
     std::vector<CONST*> c;
     for (StmtBase* s : unit->getSubprogs().front()->getStartLabel()->getStmts())
-        c.push_back(static_cast<CONST*>(static_cast<EXP*>(s)->getExpr()));
+        if (s->getNodeType() == NODE_EXP) c.push_back(static_cast<CONST*>(static_cast<EXP*>(s)->getExpr()));
     EXPECT_EQ(c[0]->getIValue(), INT64_MIN);
     EXPECT_EQ(c[1]->getIValue(), -1);
     EXPECT_TRUE(std::isnan(c[2]->getFValue()) && std::signbit(c[2]->getFValue()));
