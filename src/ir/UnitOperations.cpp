@@ -46,6 +46,7 @@ bool ICR_file::decompile(std::ostream& code, std::ostream& protos) {
     {
         std::unique_ptr<DecompileBase> coder = makeEmitter(code, gcc, asmMode);
         std::unique_ptr<DecompileBase> declarer = makeEmitter(protos, gcc, asmMode);
+        coder->beginUnit(*this);
         for (NAME* n : globalNames) coder->emitData(n);
         lineEnd(code);
         for (const auto& entry : callPrototypes)
@@ -57,6 +58,7 @@ bool ICR_file::decompile(std::ostream& code, std::ostream& protos) {
         lineEnd(code);
         lineEnd(code);
         for (SUBPROG* s : subprogs) coder->decompileSubprog(s);
+        coder->endUnit();
     }
     clear();
     MemMgr::init();
