@@ -76,7 +76,8 @@ void callContent(std::ostream& out, TreeBase* n) {
     out << ")";
 }
 
-// A null POINTER constant shows as the C text of a null pointer.
+// A POINTER constant shows its text, or its address as a number; the null
+// address as the C text of a null pointer.
 void constValue(std::ostream& out, CONST* c) {
     long long v = c->getIValue();
     switch (c->getDataType()) {
@@ -93,8 +94,8 @@ void constValue(std::ostream& out, CONST* c) {
     case FLOAT: out << static_cast<float>(c->getFValue()); break;
     case DOUBLE: out << c->getFValue(); break;
     case POINTER: {
-        const char* text = static_cast<const char*>(c->getPValue());
-        if (text) writeText(out, text, std::strlen(text), kRecordSpecials);
+        if (const char* text = c->getPointerText()) writeText(out, text, std::strlen(text), kRecordSpecials);
+        else if (v != 0) out << static_cast<unsigned long long>(v);
         else out << "(char *)0";
         break;
     }

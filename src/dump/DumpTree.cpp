@@ -127,8 +127,9 @@ void DumpTree::visit(CONST* n) {
     case FLOAT: out << static_cast<float>(n->getFValue()); break;
     case DOUBLE: out << n->getFValue(); break;
     case POINTER:
-        // A null pointer points at no text: nothing is written for it.
-        if (n->getPValue()) out << static_cast<const char*>(n->getPValue());
+        // A text as it stands; an address as its number, nothing for null.
+        if (const char* text = n->getPointerText()) out << text;
+        else if (v != 0) out << static_cast<unsigned long long>(v);
         break;
     default: break;
     }

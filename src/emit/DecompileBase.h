@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "../ir/Visitor.h"
+#include "GeneratedNames.h"
 
 namespace ICR {
+
+class ICR_file;
 
 class DecompileBase : public VisitorBase {
 public:
@@ -46,6 +49,12 @@ public:
     virtual void emitSubprogPrototype(SUBPROG* s) = 0;
     virtual void emitCallPrototype(CALL* c) = 0;
 
+    // Called on the code emitter before the unit's first text and after its
+    // last. beginUnit chooses prefixes for made-up names that no name of the
+    // unit collides with; endUnit writes what closes the text.
+    virtual void beginUnit(const ICR_file& unit) { names.avoidNamesOf(unit); }
+    virtual void endUnit() {}
+
     // Writes n steps of four blanks; every piece of text goes through here.
     std::ostream& indent(unsigned n);
 
@@ -69,6 +78,7 @@ protected:
     SUBPROG* curSubprog = nullptr;
     LABEL* curLabel = nullptr;
     std::ostream* out;
+    GeneratedNames names;
 
 private:
     bool place(LABEL* l);

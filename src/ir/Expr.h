@@ -131,8 +131,13 @@ public:
     CONST(unsigned long long v) : ExprBase(INT64_U) { value.i = static_cast<long long>(v); }
     CONST(float v) : ExprBase(FLOAT) { value.d = v; }
     CONST(double v) : ExprBase(DOUBLE) { value.d = v; }
-    // The whole pointer is kept: a host address may be wider than 4 bytes.
-    CONST(void* p) : ExprBase(POINTER) { value.i = 0; value.p = p; }
+    // A POINTER constant is one of two things. Made with a data type and a
+    // number it is an address, a value like any other. Made from a host
+    // pointer it is a text of the front end's making (a symbol or an address
+    // expression, NUL-terminated and alive as long as the node) that the
+    // emitters write as it stands; a null pointer is the null address. The
+    // whole pointer is kept: a host address may be wider than 4 bytes.
+    CONST(void* p) : ExprBase(POINTER), pointerText(true) { value.i = 0; value.p = p; }
     CONST(const CONST&) = default;
     NodeType getNodeType() override { return NODE_CONST; }
     void accept(VisitorBase* v) override;
@@ -140,6 +145,11 @@ public:
     long long getIValue() const { return value.i; }
     double getFValue() const { return value.d; }
     const void* getPValue() const { return value.p; }
+    // The text of a POINTER constant made from one; null for an address
+    // (the null pointer included) and for every other data type.
+    const char* getPointerText() const {
+        return pointerText && getDataType() == POINTER ? static_cast<const char*>(value.p) : nullptr;
+    }
 
 private:
     union {
@@ -147,6 +157,7 @@ private:
         double d;
         void* p;
     } value;
+    bool pointerText = false;
 };
 
 class NAME : public ExprBase {

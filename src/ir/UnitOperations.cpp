@@ -95,6 +95,7 @@ bool ICR_file::translatableAsAsm() {
 void ICR_file::writeUnit(std::ostream& code, std::ostream& protos) {
     std::unique_ptr<DecompileBase> coder = makeEmitter(code, gcc, asmMode);
     std::unique_ptr<DecompileBase> declarer = makeEmitter(protos, gcc, asmMode);
+    coder->beginUnit(*this);
     for (NAME* n : globalNames) coder->emitData(n);
     lineEnd(code);
     for (const auto& entry : callPrototypes)
@@ -106,6 +107,7 @@ void ICR_file::writeUnit(std::ostream& code, std::ostream& protos) {
     lineEnd(code);
     lineEnd(code);
     for (SUBPROG* s : subprogs) coder->decompileSubprog(s);
+    coder->endUnit();
 }
 
 // Whatever can be known before writing is checked first, and a refused unit

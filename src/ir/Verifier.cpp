@@ -16,10 +16,9 @@ std::string enumText(const char* name, int value) {
 
 bool isAllocaName(const ArenaString& name) { return name == "alloca" || name == "_alloca"; }
 
-// Kinds whose data definition reads the first element of the name's list.
-bool needsElements(NameKind k) {
-    return k == CONST_ARRAY_REF || k == DATA_ARRAY_REF || k == STATIC_DATA_REF;
-}
+// A constant array is its elements. A data array or static variable made
+// from a text has none and stands for zeroed storage of its own type.
+bool needsElements(NameKind k) { return k == CONST_ARRAY_REF; }
 
 } // namespace
 
@@ -103,8 +102,7 @@ void Verifier::checkNameContents(NAME* n) {
     if (n->getKind() == LABEL_REF && !n->isLabelRef())
         report(n, "LABEL_REF name " + nodeRefText(n) + ": expected a label, found none");
     if (needsElements(n->getKind()) && n->getList().empty()) {
-        const char* what = n->getKind() == CONST_ARRAY_REF ? "constant array " : "name ";
-        report(n, std::string(what) + nodeRefText(n) + " of kind " + nameKindName(n->getKind()) +
+        report(n, "constant array " + nodeRefText(n) + " of kind " + nameKindName(n->getKind()) +
                       ": expected at least one element, found none");
     }
     for (ExprBase* e : n->getList()) {

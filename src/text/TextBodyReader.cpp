@@ -2,6 +2,8 @@
 
 #include "TextLiterals.h"
 
+#include <cstring>
+
 namespace ICR {
 namespace text {
 
@@ -148,10 +150,26 @@ ExprBase* BodyReader::reference(const SNode& n) {
     Items(doc, n, 0).unexpected(n, kExpected_expr);
 }
 
+namespace {
+
+// A pointer constant's text lives as long as its node: in the arena.
+void* arenaText(const std::string& s) {
+    char* copy = static_cast<char*>(MemMgr::allocate(s.size() + 1));
+    std::memcpy(copy, s.c_str(), s.size() + 1);
+    return copy;
+}
+
+} // namespace
+
 CONST* BodyReader::constant(const SNode& list) {
     Items items(doc, list);
     DataType t = dataType(items);
     if (items.atEnd()) items.missing("the value of the constant");
+    if (t == POINTER && items.peek().kind == SKind::String) {
+        CONST* c = new CONST(arenaText(items.string("the text of the pointer constant")));
+        items.end("CONST");
+        return made(c, list.pos);
+    }
     const SNode& v = items.peek();
     std::string_view text = items.symbol("the value of the constant");
     CONST* c = nullptr;
@@ -162,8 +180,7 @@ CONST* BodyReader::constant(const SNode& list) {
     } else {
         int64_t i;
         if (!parseInteger(text, i)) items.unexpected(v, "an integer literal in -2^63 .. 2^64-1");
-        c = t == POINTER ? new CONST(reinterpret_cast<void*>(static_cast<uintptr_t>(i)))
-                         : new CONST(t, static_cast<long long>(i));
+        c = new CONST(t, static_cast<long long>(i));
     }
     items.end("CONST");
     return made(c, list.pos);

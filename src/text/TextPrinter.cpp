@@ -245,9 +245,9 @@ void TextPrinter::constant(CONST* c) {
     buf.push_back(' ');
     if (t == FLOAT || t == DOUBLE)
         appendDouble(buf, c->getFValue());
-    else if (t == POINTER)
-        buf += std::to_string(reinterpret_cast<uintptr_t>(c->getPValue()));
-    else if (t == CHAR_U || t == INT_U || t == INT64_U)
+    else if (t == POINTER && c->getPointerText())
+        appendQuoted(buf, c->getPointerText());
+    else if (t == CHAR_U || t == INT_U || t == INT64_U || t == POINTER)
         buf += std::to_string(static_cast<unsigned long long>(c->getIValue()));
     else
         buf += std::to_string(c->getIValue());

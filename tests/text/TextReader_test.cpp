@@ -54,8 +54,6 @@ const BadInput kBadInputs[] = {
      "1:46: error: expected a name distinct from every earlier one, found ng1 equal to ng0"},
     {"(unit (global ng0 STATIC_DATA_REF (MEM INT_S ng0)))",
      "1:35: error: expected a quoted text or a (CONST ...) value, found (MEM ...)"},
-    {"(unit (global ng0 DATA_ARRAY_REF \"buf\"))",
-     "1:15: error: name ng0 of kind DATA_ARRAY_REF: expected at least one element, found none"},
     {"(unit (global ng0 STRINGLIT_REF \"a\\x00b\"))",
      "1:33: error: expected the name's text without NUL bytes, found string \"a\\x00b\""},
     {"(unit (global ng0 WORD_REF \"a\"))",

@@ -2,6 +2,8 @@
 // their definitions in the data sections.
 #include "DecompileASM.h"
 
+#include <algorithm>
+
 namespace ICR {
 
 namespace {
@@ -37,7 +39,8 @@ std::string DecompileASM::dataDirective(DataType t) {
     return static_cast<unsigned>(t) < DATATYPE_COUNT ? directives[t] : "";
 }
 
-// Symbols: global data "ng" and the id; local data "nl" and the id (later
+// Symbols (with the unit's prefixes, GeneratedNames): global data "ng" and
+// the id; local data "nl" and the id (later
 // subprograms add their number, as their ids start again at 0); functions
 // and external data by their own name; labels by their label symbol. Data
 // is used through its address, static and external data through its value.
@@ -51,10 +54,10 @@ void DecompileASM::nameTexts(NAME* n, unsigned index) {
     case EXTERN_DATA_REF: symbol = n->getStringValue().c_str(); break;
     default:
         if (n->isDeclaredLocal()) {
-            symbol = "nl" + std::to_string(n->getId());
+            symbol = names.prefix(GeneratedNames::LOCAL_DATA) + std::to_string(n->getId());
             if (index > 0) symbol += "_" + std::to_string(index);
         } else {
-            symbol = "ng" + std::to_string(n->getId());
+            symbol = names.prefix(GeneratedNames::GLOBAL_DATA) + std::to_string(n->getId());
         }
         break;
     }
@@ -90,12 +93,17 @@ void DecompileASM::emitData(NAME* n) {
     switch (n->getKind()) {
     case CONST_ARRAY_REF:
     case DATA_ARRAY_REF: {
-        DataType e = list.empty() ? POINTER : list.front()->getDataType();
+        // A name made from a text has no elements: it stands for one
+        // zeroed element of its own type, as in the C output, so that no
+        // two such names share an address.
+        DataType e = list.empty() ? n->getDataType() : list.front()->getDataType();
+        size_t bytes = std::max<size_t>(list.size(), 1) * ExprBase::sizeOfDataType(e);
         writeLine(out, n->getKind() == CONST_ARRAY_REF ? ".section .rodata" : ".section .data");
         writeLine(out, ".align 4");
         writeLine(out, ".type " + symbol + ",@object");
-        writeLine(out, ".size " + symbol + "," + std::to_string(list.size() * ExprBase::sizeOfDataType(e)));
+        writeLine(out, ".size " + symbol + "," + std::to_string(bytes));
         writeLine(out, symbol + ":");
+        if (list.empty()) writeLine(out, ".zero " + std::to_string(bytes));
         for (ExprBase* element : list) writeElement(element, e);
         writeLine(out, "");
         break;

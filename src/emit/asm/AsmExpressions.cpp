@@ -1,8 +1,10 @@
 // Expression visits of the assembly emitter: operands get their text or
 // their register, and computed values are written into registers.
 #include "DecompileASM.h"
+#include "../NumberText.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 namespace ICR {
@@ -11,8 +13,17 @@ namespace {
 
 // printf formats of constant texts by data type; null: no text is formed.
 const char* const constFormats[DATATYPE_COUNT] = {
-    "%d", "%d", "%" PRIu64, "%d", "%d", "%" PRId64, "%f", "%f", nullptr, nullptr,
+    "%d", "%d", "%" PRIu64, "%d", "%d", "%" PRId64, nullptr, nullptr, nullptr, nullptr,
 };
+
+// Every digit the value needs, so that the assembler reads back the very
+// same value; the assembler's names for the special values otherwise.
+std::string floatText(double v, bool single) {
+    std::string text = exactDecimal(v, single);
+    if (!text.empty()) return text;
+    if (std::isnan(v)) return std::signbit(v) ? "-nan" : "nan";
+    return v < 0 ? "-inf" : "inf";
+}
 
 std::string formatConst(CONST* c) {
     unsigned t = c->getDataType();
@@ -21,12 +32,12 @@ std::string formatConst(CONST* c) {
     case INT64_U: std::snprintf(buffer, sizeof buffer, constFormats[t], static_cast<uint64_t>(c->getIValue())); break;
     case INT64_S: std::snprintf(buffer, sizeof buffer, constFormats[t], static_cast<int64_t>(c->getIValue())); break;
     case FLOAT:
-    case DOUBLE: std::snprintf(buffer, sizeof buffer, constFormats[t], c->getFValue()); break;
+    case DOUBLE: return floatText(c->getFValue(), t == FLOAT);
     case POINTER: {
         // A pointer constant carries its own text (a symbol or an address
-        // expression); a null pointer is the number 0.
-        const char* p = static_cast<const char*>(c->getPValue());
-        return p ? std::string(p) : std::string("0");
+        // expression) or is an address of the 32-bit target.
+        if (const char* text = c->getPointerText()) return text;
+        return std::to_string(static_cast<uint32_t>(c->getIValue()));
     }
     case VOID: return "0";
     default: std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(static_cast<int32_t>(c->getIValue()))); break;
@@ -39,14 +50,14 @@ std::string formatConst(CONST* c) {
 void DecompileASM::visit(TEMP* t) {
     ExprAnnotation* a = ensureAnnotation(t);
     if (a->reg != NO_REGISTER || !a->text.empty()) return;
-    a->text = ("t" + std::to_string(t->getId()) + "[ebp]").c_str();
+    a->text = (tempSymbol(t) + "[ebp]").c_str();
 }
 
 void DecompileASM::visit(BUF_TEMP* b) {
     ExprAnnotation* a = ensureAnnotation(b);
     if (a->reg != NO_REGISTER) return;
     unsigned r = allocRegisterFor(b);
-    line("lea " + regName(r, false) + ", " + ptrPrefix(b) + "t" + std::to_string(b->getId()) + "[ebp]");
+    line("lea " + regName(r, false) + ", " + ptrPrefix(b) + tempSymbol(b) + "[ebp]");
     bindRegister(b, r, false);
 }
 

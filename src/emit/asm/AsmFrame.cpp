@@ -1,7 +1,6 @@
 // Subprogram frames, label lines, the epilogue and calls.
 #include "DecompileASM.h"
 
-#include <iostream>
 #include <map>
 #include <set>
 
@@ -34,13 +33,17 @@ unsigned DecompileASM::slotSize(ExprBase* e) {
 }
 
 void DecompileASM::writeSlotDefinition(TEMP* t) {
-    indent(indentLevel) << "t" << t->getId() << " = " << annotationOf(t)->offset << '\n' << std::flush;
+    indent(indentLevel) << tempSymbol(t) << " = " << annotationOf(t)->offset << '\n' << std::flush;
+}
+
+std::string DecompileASM::tempSymbol(TEMP* t) const {
+    return names.prefix(GeneratedNames::TEMP_NAME) + std::to_string(t->getId());
 }
 
 // The first subprogram of a unit keeps the plain label form; later ones add
 // their number, so that no label is defined twice in one file.
 std::string DecompileASM::labelSymbol(unsigned id, unsigned index) const {
-    std::string symbol = ".La" + std::to_string(id);
+    std::string symbol = names.prefix(GeneratedNames::ASM_LABEL) + std::to_string(id);
     if (index > 0) symbol += "_" + std::to_string(index);
     return symbol;
 }
@@ -95,7 +98,6 @@ void DecompileASM::visit(SUBPROG* s) {
     subprogIndex = subprogCount++;
     const std::string name(s->getName().c_str());
     indent(indentLevel) << ".intel_syntax noprefix" << '\n' << std::flush;
-    std::cout << "FIXME: implement dumpAllStaticData" << '\n' << std::flush;
     emitLocalData(s);
     indent(indentLevel) << ".text" << '\n' << std::flush;
     if (!s->isStatic()) indent(0) << ".globl " << name << '\n' << std::flush;
@@ -121,6 +123,10 @@ void DecompileASM::visit(SUBPROG* s) {
     indent(0) << '\n' << std::flush;
     indent(0) << '\n' << std::flush;
 }
+
+// The program needs no executable stack; without this note the linker
+// would give it one (and warn).
+void DecompileASM::endUnit() { indent(0) << ".section .note.GNU-stack,\"\",@progbits" << '\n' << std::flush; }
 
 void DecompileASM::visit(LABEL* l) {
     curLabel = l;

@@ -69,6 +69,7 @@ public:
     void emitNamePrototype(NAME*) override {}
     void emitSubprogPrototype(SUBPROG*) override {}
     void emitCallPrototype(CALL*) override {}
+    void endUnit() override;
 
     // The first node of `unit` that this emitter cannot translate (a value
     // of a 64-bit or floating data type, which 32-bit integer code has no
@@ -159,6 +160,7 @@ private:
 
     // ---- frame, labels, calls (AsmFrame.cpp)
     void writeSlotDefinition(TEMP* t);
+    std::string tempSymbol(TEMP* t) const;
     unsigned layoutSlots(SUBPROG* s);
     void writePrologue(unsigned localBytes);
     void writeEpilogue();

@@ -66,7 +66,7 @@ void DecompileC::visit(MOVE* n) {
 void DecompileC::labelAddressStore(MOVE* n) {
     ExprBase* dst = n->getDst();
     indent(indentLevel) << "__asm {\n";
-    indent(indentLevel + 1) << "MOV EAX, LAB" << static_cast<NAME*>(n->getSrc())->getId() << "\n";
+    indent(indentLevel + 1) << "MOV EAX, " << labelName(static_cast<NAME*>(n->getSrc())->getId()) << "\n";
     if (dst->getNodeType() == NODE_MEM) {
         indent(indentLevel + 1) << "MOV EDX, [";
         nested(static_cast<MEM*>(dst)->getExpr());
@@ -83,7 +83,7 @@ void DecompileC::labelAddressStore(MOVE* n) {
 
 void DecompileC::visit(JUMP* n) {
     if (n->getKind() == DIRECT_LABEL) {
-        if (!fallsThrough(n)) indent(indentLevel) << "goto LAB" << n->getTarget()->getId() << ";\n";
+        if (!fallsThrough(n)) indent(indentLevel) << "goto " << labelName(n->getTarget()->getId()) << ";\n";
     } else if (n->getKind() == DIRECT_EXPR) {
         if (gcc) {
             indent(indentLevel) << "goto *";
@@ -122,10 +122,10 @@ void DecompileC::visit(CJUMP* n) {
     indent(0) << " " << binopText(n->getRelOp()) << " ";
     nested(n->getRight());
     indent(0) << ")\n";
-    indent(indentLevel + 1) << "goto LAB" << n->getIfTrue()->getId() << ";\n";
+    indent(indentLevel + 1) << "goto " << labelName(n->getIfTrue()->getId()) << ";\n";
     if (fallsThrough(n)) return;
     indent(indentLevel) << "else\n";
-    indent(indentLevel + 1) << "goto LAB" << n->getIfFalse()->getId() << ";\n";
+    indent(indentLevel + 1) << "goto " << labelName(n->getIfFalse()->getId()) << ";\n";
 }
 
 // Nodes keep no comment text, so the frame around it is empty.
@@ -143,7 +143,7 @@ void DecompileC::visit(NOP* n) {
 
 void DecompileC::visit(LABEL* n) {
     curLabel = n;
-    indent(0) << "\nLAB" << n->getId() << ":";
+    indent(0) << "\n" << labelName(n->getId()) << ":";
     if (n->containsStmts()) {
         for (StmtBase* s : n->getStmts()) s->accept(this);
     } else if (n != curSubprog->getReturnLabel()) {
@@ -165,9 +165,12 @@ void DecompileC::declareTemp(TEMP* t) {
     if (t->getNodeType() == NODE_BUF_TEMP) {
         // Whole 8-byte units, so that any value fits at the buffer's end.
         uint64_t size = (uint64_t(static_cast<BUF_TEMP*>(t)->getArraySize()) + 7) & ~uint64_t(7);
-        indent(0) << "char t" << t->getId() << "[" << size << "]";
+        indent(0) << "char ";
+        tempName(*out, t);
+        indent(0) << "[" << size << "]";
     } else {
-        indent(0) << typeName(t->getDataType()) << "t" << t->getId();
+        indent(0) << typeName(t->getDataType());
+        tempName(*out, t);
     }
     if (t->getType() != ARGUMENT_TEMP) indent(0) << ";\n";
 }

@@ -1,7 +1,8 @@
 // Writes a compilation unit as C text: GNU C with label addresses and
 // computed gotos when the gcc flag is set, otherwise C that does those two
 // things in inline-assembly blocks. Temporaries are "t<id>", labels
-// "LAB<id>", data names "nl<id>" (local) or "ng<id>" (global). The text uses
+// "LAB<id>", data names "nl<id>" (local) or "ng<id>" (global), each prefix
+// lengthened when the unit's own names would collide (GeneratedNames). The text uses
 // the type names "int64" and "uint64" without declaring them.
 #pragma once
 
@@ -35,6 +36,8 @@ private:
     void wrapped(ExprBase* e);
     std::string wrappedText(ExprBase* e);
     void tempRef(TEMP* t);
+    void tempName(std::ostream& o, TEMP* t) const;
+    std::string labelName(unsigned id) const;
     void dataName(NAME* n);
     void staticDataVariable(NAME* n);
     template <class Seq>

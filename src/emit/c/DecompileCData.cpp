@@ -72,7 +72,7 @@ void DecompileC::asmLabelTable(NAME* n) {
     unsigned offset = 0;
     for (ExprBase* e : elems) {
         indent(0) << "MOV EAX, ";
-        if (isNameOfKind(e, LABEL_REF)) indent(0) << "LAB" << static_cast<NAME*>(e)->getLabelRef()->getId();
+        if (isNameOfKind(e, LABEL_REF)) indent(0) << labelName(static_cast<NAME*>(e)->getLabelRef()->getId());
         else nested(e); // an entry that is not a label: its value as an operand
         indent(0) << ";\nMOV DWORD PTR ";
         dataName(n);

@@ -1,6 +1,7 @@
 // C text of the expression nodes. Only the first node of a statement writes
 // indentation: every operand is written with indentLevel 0.
 #include "DecompileC.h"
+#include "../NumberText.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -39,7 +40,9 @@ uint32_t low32(const CONST* c) { return static_cast<uint32_t>(c->getIValue()); }
 
 void writeUChar(std::ostream& o, const CONST* c) { o << "(unsigned char)" << low32(c); }
 void writeUInt(std::ostream& o, const CONST* c) { o << low32(c) << 'U'; }
-void writeUInt64(std::ostream& o, const CONST* c) { o << static_cast<uint64_t>(c->getIValue()) << "LL"; }
+// An unsigned constant stays unsigned whatever its value: "LL" would make a
+// value of 2^63 or more a negative or a wider type, depending on the host.
+void writeUInt64(std::ostream& o, const CONST* c) { o << static_cast<uint64_t>(c->getIValue()) << "ULL"; }
 void writeChar(std::ostream& o, const CONST* c) { o << "(char)" << static_cast<int32_t>(low32(c)); }
 // The smallest value has no literal of its own type in C: "-2147483648" is
 // the negation of a wider constant and would not wrap under a further
@@ -62,12 +65,18 @@ bool writeNonFinite(std::ostream& o, double v) {
     return true;
 }
 
-// A stream's default floating-point form: general notation, six digits.
+// Every digit the float needs, as a float literal: the compiler rounds
+// the text to float once, so it reads back as exactly the same value.
 void writeFloat(std::ostream& o, const CONST* c) {
-    if (writeNonFinite(o, c->getFValue())) return;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(static_cast<float>(c->getFValue())));
-    o << buf;
+    std::string text = exactDecimal(c->getFValue(), true);
+    if (text.empty()) { // NaN, or infinite once rounded to float
+        double v = c->getFValue();
+        writeNonFinite(o, std::isnan(v) ? v : std::copysign(HUGE_VAL, v));
+        return;
+    }
+    o << text;
+    if (text.find_first_of(".e") == std::string::npos) o << ".0";
+    o << 'F';
 }
 
 void writeDouble(std::ostream& o, const CONST* c) {
@@ -77,10 +86,16 @@ void writeDouble(std::ostream& o, const CONST* c) {
     o << buf;
 }
 
-// A pointer constant carries C text of the front end's making.
+// A pointer constant is a text of the front end's making, written as it
+// stands, or an address: a number cast to the pointer type.
 void writePointer(std::ostream& o, const CONST* c) {
-    if (const void* p = c->getPValue()) o << static_cast<const char*>(p);
-    else o << "(char *)0";
+    if (const char* text = c->getPointerText()) {
+        o << text;
+        return;
+    }
+    uint64_t address = static_cast<uint64_t>(c->getIValue());
+    o << "(char *)" << address;
+    if (address != 0) o << (address > UINT32_MAX ? "ULL" : "U");
 }
 
 void writeNothing(std::ostream&, const CONST*) {}
@@ -128,7 +143,13 @@ std::string DecompileC::wrappedText(ExprBase* e) {
     return text.str();
 }
 
-void DecompileC::tempRef(TEMP* t) { indent(indentLevel) << 't' << t->getId(); }
+void DecompileC::tempRef(TEMP* t) { tempName(indent(indentLevel), t); }
+
+void DecompileC::tempName(std::ostream& o, TEMP* t) const { o << names.prefix(GeneratedNames::TEMP_NAME) << t->getId(); }
+
+std::string DecompileC::labelName(unsigned id) const {
+    return names.prefix(GeneratedNames::C_LABEL) + std::to_string(id);
+}
 
 void DecompileC::visit(TEMP* n) { tempRef(n); }
 
@@ -140,7 +161,10 @@ void DecompileC::visit(CONST* n) {
     if (t >= 0 && t < DATATYPE_COUNT) CONST_WRITERS[t](*out, n);
 }
 
-void DecompileC::dataName(NAME* n) { indent(0) << (n->isDeclaredLocal() ? "nl" : "ng") << n->getId(); }
+void DecompileC::dataName(NAME* n) {
+    GeneratedNames::Kind k = n->isDeclaredLocal() ? GeneratedNames::LOCAL_DATA : GeneratedNames::GLOBAL_DATA;
+    indent(0) << names.prefix(k) << n->getId();
+}
 
 // A static variable made from a text goes by that text; one made from a
 // constant has no text and goes by its data name. Its definition uses the
@@ -152,7 +176,7 @@ void DecompileC::staticDataVariable(NAME* n) {
 
 void DecompileC::visit(NAME* n) {
     switch (n->getKind()) {
-    case LABEL_REF: indent(0) << "&&LAB" << n->getId(); break;
+    case LABEL_REF: indent(0) << "&&" << labelName(n->getId()); break;
     case SUBPROG_REF: indent(0) << "(void *)" << n->getStringValue(); break;
     case CONST_ARRAY_REF:
     case DATA_ARRAY_REF:

@@ -42,13 +42,14 @@ TEST(DecompileASMListing, EmptyVoidSubprogram) {
     unit.createSubprog(VOID, "f", true);
     std::string printed;
     std::string listing = emitAsm(unit, &printed);
-    EXPECT_EQ(printed, "FIXME: implement dumpAllStaticData\n");
+    EXPECT_EQ(printed, ""); // nothing of the library's own on standard output
     EXPECT_EQ(listing,
               "\n\n\n"
               ".intel_syntax noprefix\n.text\n.globl f\n.type f,@function\nf:\n\n"
               "    push ebp\n    mov ebp, esp\n    sub esp, 8\n    mov DWORD PTR -4[ebp], ebx\n"
               ".La0:\n.La1:\n"
-              "    mov ebx, DWORD PTR -4[ebp]\n    leave\n    ret\n\n\n");
+              "    mov ebx, DWORD PTR -4[ebp]\n    leave\n    ret\n\n\n"
+              ".section .note.GNU-stack,\"\",@progbits\n");
 }
 
 TEST(DecompileASMListing, IncrementSubprogram) {
@@ -66,7 +67,8 @@ TEST(DecompileASMListing, IncrementSubprogram) {
               "    mov eax, DWORD PTR t1[ebp]\n    add eax, 1\n    mov DWORD PTR t0[ebp], eax\n"
               ".La1:\n"
               "    mov eax, DWORD PTR t0[ebp]\n"
-              "    mov ebx, DWORD PTR -4[ebp]\n    leave\n    ret\n\n\n");
+              "    mov ebx, DWORD PTR -4[ebp]\n    leave\n    ret\n\n\n"
+              ".section .note.GNU-stack,\"\",@progbits\n");
 }
 
 TEST(DecompileASMListing, FrameLayout) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "AsmUnits.h"
@@ -57,8 +58,14 @@ TEST(DecompileASMModel, ConstantTexts) {
         {new CONST(CHAR_U, 200LL), ".byte 200"},
         {new CONST(INT64_S, -5LL), ".quad -5"},
         {new CONST(static_cast<unsigned long long>(18446744073709551615ULL)), ".quad 18446744073709551615"},
-        {new CONST(2.5), ".double 2.500000"},
-        {new CONST(0.5f), ".float 0.500000"},
+        // every digit the value needs to read back exactly, and no more
+        {new CONST(2.5), ".double 2.5"},
+        {new CONST(0.5f), ".float 0.5"},
+        {new CONST(16777215.0f), ".float 16777215"},
+        {new CONST(1e-10f), ".float 1e-10"},
+        {new CONST(0.1), ".double 0.1"},
+        {new CONST(1.0 / 3), ".double 0.3333333333333333"},
+        {new CONST(-HUGE_VAL), ".double -inf"},
     };
     std::ostringstream out;
     DecompileASM emitter(out, true);
@@ -84,7 +91,8 @@ TEST(DecompileASMModel, GlobalData) {
               ".section .rodata\n.align 4\n.type ng1,@object\n.size ng1,2\nng1:\n.byte 65\n.byte 0\n\n"
               ".section .rodata\n.align 4\nng2:\n.string \"hi\"\n\n"
               ".section .data\n.align 4\n.type ng3,@object\n.size ng3,4\nng3:\n.int 5\n\n"
-              "\n\n\n");
+              "\n\n\n"
+              ".section .note.GNU-stack,\"\",@progbits\n");
 }
 
 TEST(DecompileASMModel, TranslatableUnitsHaveNoUntranslatableNode) {

@@ -22,7 +22,8 @@ protected:
 TEST_F(CExpr, Constants) {
     static const char pointerText[] = "&ng0[2]";
     check({
-        {new CONST(INT64_U, (long long)UINT64_MAX), 0, "18446744073709551615LL"},
+        {new CONST(INT64_U, (long long)UINT64_MAX), 0, "18446744073709551615ULL"},
+        {new CONST(INT64_U, 5LL), 0, "5ULL"},
         {new CONST((unsigned char)200), 0, "(unsigned char)200"},
         {new CONST((char)-3), 0, "(char)-3"},
         {new CONST(7u), 0, "7U"},
@@ -33,9 +34,14 @@ TEST_F(CExpr, Constants) {
         {new CONST(INT64_S, (long long)INT64_MIN), 0, "(-9223372036854775807LL-1)"},
         {new CONST(INT_S, (long long)INT32_MIN), 0, "(-2147483647-1)"},
         {new CONST(INT_S, (long long)INT32_MIN + 1), 0, "-2147483647"},
-        {new CONST(2.5f), 0, "2.5"},
-        {new CONST(3.0f), 0, "3"},
-        {new CONST(1.0f / 3), 0, "0.333333"},
+        // floats: every digit they need, read by the compiler as a float
+        {new CONST(2.5f), 0, "2.5F"},
+        {new CONST(3.0f), 0, "3.0F"},
+        {new CONST(16777215.0f), 0, "16777215.0F"},
+        {new CONST(1.0f / 3), 0, "0.33333334F"},
+        {new CONST(-1e-10f), 0, "-1e-10F"},
+        {new CONST(FLOAT, 1e300), 0, "(1.0/0.0)"}, // beyond the float range
+        {new CONST(FLOAT, 3.4028235e38), 0, "3.4028235e+38F"},
         {new CONST(1.0), 0, "1.0000000000000000"},
         {new CONST(0.1), 0, "0.10000000000000001"},
         {new CONST(-2.5), 0, "-2.5000000000000000"},
@@ -45,6 +51,9 @@ TEST_F(CExpr, Constants) {
         {new CONST(std::nan("")), 0, "(0.0/0.0)"},
         {new CONST(static_cast<void*>(nullptr)), 0, "(char *)0"},
         {new CONST(const_cast<char*>(pointerText)), 0, "&ng0[2]"},
+        // an address is a value, not a text
+        {new CONST(POINTER, 4096LL), 0, "(char *)4096U"},
+        {new CONST(POINTER, 0LL), 0, "(char *)0"},
         {new CONST(VOID, 1LL), 0, ""},
         {new CONST(7u), 1, "    7U"},
         {new CONST(VOID, 1LL), 2, "        "},

@@ -35,7 +35,7 @@ TEST_F(CStmt, FunctionHeadsAndDeclarations) {
     EXPECT_EQ(function(v),
               "extern void v(double t0, char *t1)\n{\n"
               "    char t3[16];\n    char t4[8];\n    char t5[8];\n    uint64 t2;\n"
-              "\nLAB0:    t2 = 1LL;\n    use(t1, t3, t4, t5);\n"
+              "\nLAB0:    t2 = 1ULL;\n    use(t1, t3, t4, t5);\n"
               "\nLAB2:;\nLAB1:    return;\n\n}\n\n");
 
     SUBPROG* w = unit.createSubprog(CHAR_U, "w", false);

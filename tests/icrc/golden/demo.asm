@@ -91,3 +91,4 @@ count:
     jmp .La2_1
 
 
+.section .note.GNU-stack,"",@progbits

@@ -50,3 +50,4 @@ classify:
     jmp .La1
 
 
+.section .note.GNU-stack,"",@progbits

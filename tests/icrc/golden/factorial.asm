@@ -34,3 +34,4 @@ fact:
     jmp .La2
 
 
+.section .note.GNU-stack,"",@progbits

@@ -40,3 +40,4 @@ gcd:
     jmp .La2
 
 
+.section .note.GNU-stack,"",@progbits

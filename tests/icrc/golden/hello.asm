@@ -37,3 +37,4 @@ hello:
     ret
 
 
+.section .note.GNU-stack,"",@progbits

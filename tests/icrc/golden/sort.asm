@@ -143,3 +143,4 @@ sort_print:
     jmp .La13
 
 
+.section .note.GNU-stack,"",@progbits

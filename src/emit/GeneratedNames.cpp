@@ -1,0 +1,76 @@
+#include "GeneratedNames.h"
+
+#include "../ir/ICR_file.h"
+#include "../ir/Visitor.h"
+
+namespace ICR {
+
+namespace {
+
+const char* const PLAIN_PREFIXES[GeneratedNames::KIND_COUNT] = {"t", "LAB", ".La", "nl", "ng"};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Collects the names a unit defines or refers to by their own text.
+class UnitNameCollector : public AllVisitor {
+public:
+    explicit UnitNameCollector(std::vector<std::string>& names) : AllVisitor(nullptr), names(names) {}
+
+    void add(const ArenaString& s) { names.emplace_back(s.c_str(), s.size()); }
+
+    void addName(NAME* n) {
+        NameKind k = n->getKind();
+        if (k == SUBPROG_REF || k == EXTERN_DATA_REF || k == STATIC_DATA_REF) add(n->getStringValue());
+    }
+
+    // Functions called without a prototype are named only in their calls.
+    void visit(CALL* c) override {
+        if (!c->getFunctionPointer()) add(c->getFunctionName());
+        AllVisitor::visit(c);
+    }
+    using AllVisitor::visit;
+
+private:
+    std::vector<std::string>& names;
+};
+
+} // namespace
+
+GeneratedNames::GeneratedNames() {
+    for (int k = 0; k < KIND_COUNT; ++k) prefixes[k] = PLAIN_PREFIXES[k];
+}
+
+bool GeneratedNames::collides(const std::string& name, const std::string& prefix) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+    if (!isDigit(name[prefix.size()])) return false;
+    for (size_t i = prefix.size(); i < name.size(); ++i)
+        if (!isDigit(name[i]) && name[i] != '_') return false;
+    return true;
+}
+
+void GeneratedNames::avoid(const std::vector<std::string>& names) {
+    for (std::string& p : prefixes) {
+        bool clash = true;
+        while (clash) {
+            clash = false;
+            for (const std::string& n : names) clash = clash || collides(n, p);
+            if (clash) p += '_';
+        }
+    }
+}
+
+void GeneratedNames::avoidNamesOf(const ICR_file& unit) {
+    std::vector<std::string> names;
+    UnitNameCollector collector(names);
+    for (NAME* n : unit.getGlobalNames()) collector.addName(n);
+    for (SUBPROG* s : unit.getSubprogs()) {
+        collector.add(s->getName());
+        for (NAME* n : s->getAllLocalNames()) collector.addName(n);
+        s->accept(&collector);
+    }
+    for (const auto& entry : unit.getCallPrototypes()) names.push_back(entry.first);
+    for (const auto& entry : unit.getNamePrototypes()) names.push_back(entry.first);
+    avoid(names);
+}
+
+} // namespace ICR
