@@ -95,7 +95,7 @@ const Case kCases[] = {
          x.g->getStartLabel()->addStmt(new EXP(u));
          return u;
      },
-     "UNOP: expected an operator ABS to CONV27_UCHAR, found value 40"},
+     "UNOP: expected an operator ABS to CONV28_UINT64, found value 40"},
 };
 
 TEST(Verifier, ReportsEachFaultWithTheNodeItConcerns) {

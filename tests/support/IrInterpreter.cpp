@@ -196,7 +196,7 @@ uint32_t Machine::evalUnop(UNOP* u) {
     case NEG: v = 0u - v; break;
     case NOT: v = (v == 0); break;
     case BITWISE_NOT: v = ~v; break;
-    case CONV13_FLOAT: case CONV14_DOUBLE: case CONV25_INT64:
+    case CONV13_FLOAT: case CONV14_DOUBLE: case CONV25_INT64: case CONV28_UINT64:
         throw Undefined(std::string("unsupported conversion ") + unopKindName(u->getOp()));
     default: break; // a cast: the value converted to the node's own type
     }
