@@ -25,7 +25,8 @@ const char* const kUnopNames[] = {
     "CONV13_FLOAT", "CONV14_DOUBLE", "CONV15_UCHAR", "CONV16_CHAR",
     "CONV17_UINT", "CONV18_INT", "CONV19_NONE", "CONV20_INT", "CONV21_UINT",
     "CONV22_PCHAR", "CONV23_PINT", "CONV24_PUINT", "CONV25_INT64",
-    "CONV26_CHAR", "CONV27_UCHAR"};
+    "CONV26_CHAR", "CONV27_UCHAR", "CONV28_UINT64"};
+static_assert(sizeof kUnopNames / sizeof kUnopNames[0] == MAX_UNOP, "one name per UnopKind");
 
 const char* const kNameKindNames[] = {
     "LABEL_REF", "SUBPROG_REF", "CONST_ARRAY_REF", "DATA_ARRAY_REF",

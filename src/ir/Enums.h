@@ -34,7 +34,7 @@ enum BinopKind : int {
     MAX_BINOP // 18: not an operator; notRel's answer for a non-relation
 };
 
-// Operator of a UNOP. 4 to 27 are conversions, named after the type they
+// Operator of a UNOP. 4 to 28 are conversions, named after the type they
 // convert to (NONE: the C text writes no cast for them).
 enum UnopKind : int {
     ABS = 0, NEG, NOT, BITWISE_NOT,
@@ -42,8 +42,8 @@ enum UnopKind : int {
     CONV10_NONE, CONV11_NONE, CONV12_NONE, CONV13_FLOAT, CONV14_DOUBLE,
     CONV15_UCHAR, CONV16_CHAR, CONV17_UINT, CONV18_INT, CONV19_NONE,
     CONV20_INT, CONV21_UINT, CONV22_PCHAR, CONV23_PINT, CONV24_PUINT,
-    CONV25_INT64, CONV26_CHAR, CONV27_UCHAR,
-    MAX_UNOP // 28
+    CONV25_INT64, CONV26_CHAR, CONV27_UCHAR, CONV28_UINT64,
+    MAX_UNOP // 29
 };
 
 enum NameKind : int {

@@ -297,8 +297,8 @@ void Verifier::checkChildren(ExprBase* e, uint32_t depth) {
     case NODE_UNOP: {
         auto* u = static_cast<UNOP*>(e);
         if (!inRange(u->getOp(), MAX_UNOP))
-            report(e, "UNOP: expected an operator ABS to CONV27_UCHAR, found value " +
-                          std::to_string(u->getOp()));
+            report(e, std::string("UNOP: expected an operator ABS to ") + unopKindName(MAX_UNOP - 1) +
+                          ", found value " + std::to_string(u->getOp()));
         pendingExprs.push_back({u->getExpr(), e, "UNOP operand", depth});
         return;
     }

@@ -104,7 +104,7 @@ const Case kCases[] = {
          x.inG(new EXP(u));
          return u;
      },
-     "UNOP: expected an operator ABS to CONV27_UCHAR, found value 40"},
+     "UNOP: expected an operator ABS to CONV28_UINT64, found value 40"},
     {"operator used in two places",
      [](Fixture& x) {
          auto* b = new BINOP(INT_S, PLUS, x.gt, x.gt);

@@ -57,6 +57,7 @@ void buildRichUnit(ICR_file& u) {
 
     LABEL* start = f->getStartLabel();
     start->addStmt(new MOVE(t, new UNOP(INT64_S, CONV25_INT64, a)));
+    start->addStmt(new MOVE(t, new UNOP(INT64_U, CONV28_UINT64, a)));
     start->addStmt(new MOVE(new MEM(INT_S, new BINOP(POINTER, PLUS, buf, new CONST(4))), new CONST(-7)));
     start->addStmt(new SEQ(new NOP(), nullptr));
     start->addStmt(new EXP(new CALL(INT_S, "puts", std::vector<ExprBase*>{str})));

@@ -10,7 +10,7 @@ namespace {
 
 // The cast each conversion operator stands for (KEEP: none, the promoted
 // operand passes through).
-const DecompileASM::Conversion conversions[MAX_UNOP] = {
+const DecompileASM::Conversion conversions[] = {
     DecompileASM::NOT_A_CONVERSION, DecompileASM::NOT_A_CONVERSION, DecompileASM::NOT_A_CONVERSION,
     DecompileASM::NOT_A_CONVERSION,
     DecompileASM::TO_INT,     // 4
@@ -30,7 +30,9 @@ const DecompileASM::Conversion conversions[MAX_UNOP] = {
     DecompileASM::KEEP,       // 25: 64-bit, never translated
     DecompileASM::TO_SCHAR,   // 26
     DecompileASM::TO_UCHAR,   // 27
+    DecompileASM::KEEP,       // 28: 64-bit, never translated
 };
+static_assert(sizeof conversions / sizeof conversions[0] == MAX_UNOP, "one entry per UnopKind");
 
 bool isOperator(ExprBase* e) {
     NodeType k = e->getNodeType();

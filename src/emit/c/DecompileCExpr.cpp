@@ -24,12 +24,14 @@ const char* const BINOP_TEXTS[MAX_BINOP] = {
 };
 
 // Index 0 (ABS) has a form of its own; "" writes no cast.
-const char* const UNOP_TEXTS[MAX_UNOP] = {
+const char* const UNOP_TEXTS[] = {
     "", "-", "!", "~", "(int)", "", "(unsigned char)", "(char)", "", "", "",
     "", "", "(float)", "(double)", "(unsigned char)", "(char)",
     "(unsigned int)", "(int)", "", "(int)", "(unsigned int)", "(char*)",
     "(int*)", "(unsigned int*)", "(int64)", "(char)", "(unsigned char)",
+    "(uint64)",
 };
+static_assert(sizeof UNOP_TEXTS / sizeof UNOP_TEXTS[0] == MAX_UNOP, "one text per UnopKind");
 
 template <class T, int N>
 const char* lookup(const T (&table)[N], int i) {

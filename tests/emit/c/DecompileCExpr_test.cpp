@@ -90,6 +90,7 @@ TEST_F(CExpr, OperatorsWrapWhatIsNotATemporaryOrConstant) {
         {new UNOP(INT_S, BITWISE_NOT, m), 0, "(~((*((int *)t3))))"},
         {new UNOP(POINTER, CONV22_PCHAR, t1), 0, "((char*)(t1))"},
         {new UNOP(INT64_S, CONV25_INT64, t1), 0, "((int64)(t1))"},
+        {new UNOP(INT64_U, CONV28_UINT64, t1), 0, "((uint64)(t1))"},
         {new UNOP(INT_S, CONV5_NONE, t1), 0, "((t1))"},
         {new UNOP(INT_S, static_cast<UnopKind>(31), t1), 0, "((t1))"},
         {new UNOP(INT_S, ABS, t3), 0, "(t3>=0?t3: -t3)"},
@@ -110,7 +111,7 @@ TEST_F(CExpr, UnaryTextsFollowTheirTable) {
         "", "-", "!", "~", "(int)", "", "(unsigned char)", "(char)", "", "", "", "", "",
         "(float)", "(double)", "(unsigned char)", "(char)", "(unsigned int)", "(int)", "",
         "(int)", "(unsigned int)", "(char*)", "(int*)", "(unsigned int*)", "(int64)",
-        "(char)", "(unsigned char)",
+        "(char)", "(unsigned char)", "(uint64)",
     };
     for (int op = 0; op < MAX_UNOP; ++op) EXPECT_STREQ(DecompileC::unopText(op), expected[op]) << op;
     EXPECT_STREQ(DecompileC::unopText(-1), "");

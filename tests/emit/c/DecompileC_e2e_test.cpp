@@ -243,6 +243,23 @@ TEST_F(CProgram, EveryDataType) {
     EXPECT_EQ(run(driver), expected);
 }
 
+// A conversion to unsigned 64 bits widens by the operand's own signedness
+// and makes what follows compute unsigned: -1 becomes the largest value.
+TEST_F(CProgram, ConversionToUnsigned64Bits) {
+    SUBPROG* s = unit.createSubprog(INT64_U, "widen", true);
+    TEMP* i = s->getArgTemp(INT_S);
+    TEMP* u = s->getArgTemp(INT_U);
+    ExprBase* fromInt = new UNOP(INT64_U, CONV28_UINT64, i);
+    ExprBase* fromUInt = new UNOP(INT64_U, CONV28_UINT64, u);
+    // (uint64)i / 2 is 2^63 - 1 only when the division is unsigned.
+    ret(s, s->getStartLabel(),
+        bin(PLUS, bin(DIV, fromInt, new CONST(INT64_U, 2LL), INT64_U), fromUInt, INT64_U));
+    EXPECT_EQ(run("uint64 widen(int, unsigned int);\n"
+                  "int main(void) { printf(\"%llu\\n\", widen(-1, 4294967295u)); return 0; }\n"),
+              std::to_string(9223372036854775807ULL + 4294967295ULL) + "\n");
+    EXPECT_NE(emitted.find("(uint64)"), std::string::npos) << emitted;
+}
+
 // Infinities and NaNs have no C literal: their text must still compile and
 // keep its value.
 TEST_F(CProgram, NonFiniteConstants) {
