@@ -18,6 +18,7 @@ constexpr ConversionFact kConversions[] = {
     cast(INT_U),                                              // 21
     pointerTo(CHAR_S), pointerTo(INT_S), pointerTo(INT_U),    // 22 to 24
     cast(INT64_S), cast(CHAR_S), cast(CHAR_U),                // 25 to 27
+    cast(INT64_U),                                            // 28
 };
 static_assert(sizeof kConversions / sizeof kConversions[0] == MAX_UNOP,
               "one conversion fact per UnopKind value");

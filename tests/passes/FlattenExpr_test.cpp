@@ -7,7 +7,7 @@
 
 #include "AsmToolchain.h"
 #include "CProgram.h"
-#include "IrInterpreter.h"
+#include "interp/Interpreter.h"
 #include "TreeText.h"
 #include "VornICR.h"
 
@@ -128,9 +128,13 @@ TEST(FlattenExpr, SeqMemberHoistsRunAfterTheMembersBeforeThem) {
                     new MOVE(f->getReturnTemp(), Unit::bin(PLUS, Unit::bin(MUL, t1, t1), Unit::num(1)))));
         f->getStartLabel()->addStmt(new JUMP(f->getReturnLabel()));
         ASSERT_TRUE(unit.flatten());
-        IrInterpreter::Outcome ir = IrInterpreter::run(f, {3}, 0);
-        ASSERT_TRUE(ir.ok) << ir.error;
-        EXPECT_EQ(ir.result, 17u);
+        {
+            Interpreter interp(unit);
+            ASSERT_TRUE(interp.isReady()) << interp.prepareError();
+            InterpOutcome ir = interp.run("seqchain", {InterpValue::integer(INT_S, 3)});
+            ASSERT_TRUE(ir.ok) << ir.error;
+            EXPECT_EQ(ir.value.i, 17);
+        }
 
         std::ostringstream code, protos;
         TestSupport::captureStdout([&] { ASSERT_TRUE(unit.decompile(code, protos)); });
