@@ -28,6 +28,7 @@ build-asan: deps
 
 run: build
 	bash scripts/run-demo.sh $(BUILD_DIR)
+	bash scripts/run-tape.sh $(BUILD_DIR)
 
 test-release: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <list>
+#include <type_traits>
 #include <vector>
 
 #include "TreeBase.h"
@@ -121,8 +122,17 @@ private:
 
 class CONST : public ExprBase {
 public:
-    CONST(DataType t, long long v) : ExprBase(t) { value.i = v; }
+    // A constant of type `t` from an integer of any C++ type, so that
+    // CONST(CHAR_U, 5) and CONST(INT64_U, 5u) say what they mean: an integer
+    // type stores the value as its C++ type gives it (sign- or zero-
+    // extended), FLOAT and DOUBLE store it converted to a double.
+    CONST(DataType t, long long v) : ExprBase(t) { storeInteger(v); }
+    template <typename I, std::enable_if_t<std::is_integral_v<I>, int> = 0>
+    CONST(DataType t, I v) : ExprBase(t) { storeInteger(v); }
     CONST(DataType t, double v) : ExprBase(t) { value.d = v; }
+    // Without a data type, the type follows the C++ type of the argument:
+    // CONST(0) is INT_S, CONST(0u) INT_U, CONST('a') CHAR_S, CONST(0LL)
+    // INT64_S. A front end that means a particular type says it.
     CONST(int v) : ExprBase(INT_S) { value.i = v; }
     CONST(char v) : ExprBase(CHAR_S) { value.i = static_cast<signed char>(v); }
     CONST(long long v) : ExprBase(INT64_S) { value.i = v; }
@@ -152,6 +162,12 @@ public:
     }
 
 private:
+    template <typename I>
+    void storeInteger(I v) {
+        if (isFloatType()) value.d = static_cast<double>(v);
+        else value.i = static_cast<long long>(v);
+    }
+
     union {
         long long i;
         double d;

@@ -70,6 +70,39 @@ TEST_F(Nodes, ConstantsKeepTheirTypeAndValue) {
     EXPECT_FALSE(CONST(3).isLValue());
 }
 
+// A typed constant takes an integer of any C++ type and stores what it says.
+TEST_F(Nodes, TypedConstantsFromAnyIntegerLiteral) {
+    struct Case { CONST c; DataType type; long long i; };
+    const Case ints[] = {
+        {CONST(CHAR_U, 5), CHAR_U, 5},
+        {CONST(CHAR_S, 'a'), CHAR_S, 97},
+        {CONST(INT_S, static_cast<short>(-3)), INT_S, -3},
+        {CONST(INT_U, 0), INT_U, 0},
+        {CONST(INT_U, 0u), INT_U, 0},
+        {CONST(INT_U, 4000000000u), INT_U, 4000000000LL},
+        {CONST(INT64_S, -1L), INT64_S, -1},
+        {CONST(INT64_U, 5UL), INT64_U, 5},
+        {CONST(INT64_U, ULLONG_MAX), INT64_U, -1}, // all 64 bits set
+        {CONST(INT64_S, -5LL), INT64_S, -5},
+    };
+    for (const Case& c : ints) {
+        EXPECT_EQ(c.c.getDataType(), c.type) << c.i;
+        EXPECT_EQ(c.c.getIValue(), c.i) << dataTypeName(c.type);
+    }
+    struct FloatCase { CONST c; DataType type; double d; };
+    const FloatCase floats[] = {
+        {CONST(DOUBLE, 5), DOUBLE, 5.0},
+        {CONST(FLOAT, -2), FLOAT, -2.0},
+        {CONST(DOUBLE, 7LL), DOUBLE, 7.0},
+        {CONST(DOUBLE, ULLONG_MAX), DOUBLE, 18446744073709551615.0},
+        {CONST(DOUBLE, 0.25), DOUBLE, 0.25},
+    };
+    for (const FloatCase& c : floats) {
+        EXPECT_EQ(c.c.getDataType(), c.type) << c.d;
+        EXPECT_EQ(c.c.getFValue(), c.d) << dataTypeName(c.type);
+    }
+}
+
 TEST_F(Nodes, AnnotationOwnership) {
     int deaths = 0;
     CONST* c = new CONST(1);
