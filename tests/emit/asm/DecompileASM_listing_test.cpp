@@ -30,7 +30,14 @@ struct Fixture {
         t[3] = s->getTemp(t3, 0, IN_USE_TEMP);
     }
     void add(StmtBase* stmt) { s->getStartLabel()->addStmt(stmt); }
-    Lines label0() { return labelLines(emitAsm(unit), ".La0"); }
+    // A label that does not end in a jump of its own gets one to the return
+    // label, written next, so that jump leaves no line.
+    Lines label0() {
+        const auto& stmts = s->getStartLabel()->getStmts();
+        NodeType last = stmts.empty() ? NODE_NOP : stmts.back()->getNodeType();
+        if (last != NODE_JUMP && last != NODE_CJUMP) add(new JUMP(s->getReturnLabel()));
+        return labelLines(emitAsm(unit), ".La0");
+    }
 };
 
 CONST* i32(int v) { return new CONST(v); }

@@ -197,6 +197,7 @@ std::string runChain(unsigned seed, bool inSeqs, int statements) {
     } else {
         for (StmtBase* st : stmts) l0->addStmt(st);
     }
+    l0->addStmt(new JUMP(s->getReturnLabel()));
     c << "int main(void) {\n"
       << "  static const int inputs[][2] = {{0, 0}, {1, -1}, {-7, 300}, {2147483647, -2147483647 - 1},\n"
       << "    {200, 100}, {-129, 128}, {123456789, -98765}};\n"
