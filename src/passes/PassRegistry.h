@@ -13,7 +13,8 @@ class SUBPROG;
 // Runs the pass called `name` over `s`; false (and nothing done) when no
 // pass has that name. The two passes that read liveness facts (mem-access,
 // dead-stmts) get a fresh liveness analysis before and after, so that the
-// facts they leave match the rewritten tree.
+// facts they leave match the rewritten tree. Nothing is checked: `s` must
+// be valid (see runPassesByName).
 bool runPassByName(const std::string& name, SUBPROG* s);
 
 // Runs the passes called `names`, in that order, each over every subprogram
