@@ -48,7 +48,6 @@ struct CallSite {
 struct XNode {
     EvalFn eval = nullptr;
     CKind kind = K_VOID;  // the C kind of the result
-    uint8_t op = 0;       // the operator, where there is one
     DataType type = VOID; // the type loaded, stored or converted to
     uint32_t slot = 0;    // a temporary's slot
     const XNode* a = nullptr;

@@ -180,31 +180,42 @@ struct Compiler {
                       kindName(r->kind) + " has no meaning in C");
     }
 
+    static XNode* withOperands(XNode* n, const XNode* l, const XNode* r) {
+        n->a = l;
+        n->b = r;
+        return n;
+    }
+
     const XNode* binop(BINOP* b) {
         BinopKind op = b->getOp();
         if (op < 0 || op >= MAX_BINOP) reject(b, "BINOP: an operator outside BinopKind");
         const XNode* l = operand(b->getLeft());
         const XNode* r = operand(b->getRight());
         if (l->kind == K_VOID || r->kind == K_VOID) invalid(b, l, r);
-        XNode* n = nullptr;
-        if (op == AND || op == OR) {
-            n = node(logicalFunction(op), K_INT, b);
-        } else if (l->kind == K_PTR || r->kind == K_PTR) {
-            return pointerBinop(b, l, r);
-        } else if (op == LSHIFT || op == RSHIFT) {
+        if (op == AND || op == OR) return withOperands(node(logicalFunction(op), K_INT, b), l, r);
+        if (l->kind == K_PTR || r->kind == K_PTR) return pointerBinop(b, l, r);
+        if (op == LSHIFT || op == RSHIFT) {
             if (!isIntegerKind(l->kind) || !isIntegerKind(r->kind)) invalid(b, l, r);
-            n = node(shiftFunction(op), l->kind, b);
-        } else {
-            CKind k = commonKind(l->kind, r->kind);
-            bool integerOnly = op == MOD || op == BITWISE_AND || op == BITWISE_OR || op == XOR;
-            if (integerOnly && isFloatKind(k)) invalid(b, l, r);
-            bool isRelation = op >= EQ && op <= GE;
-            n = node(binopFunction(op), isRelation ? K_INT : k, b);
-            l = toKind(l, k);
-            r = toKind(r, k);
+            return withOperands(node(shiftFunction(op), l->kind, b), l, r);
         }
-        n->a = l;
-        n->b = r;
+        CKind k = commonKind(l->kind, r->kind);
+        bool integerOnly = op == MOD || op == BITWISE_AND || op == BITWISE_OR || op == XOR;
+        if (integerOnly && isFloatKind(k)) invalid(b, l, r);
+        bool isRelation = op >= EQ && op <= GE;
+        XNode* n = node(binopFunction(op), isRelation ? K_INT : k, b);
+        return fast(withOperands(n, toKind(l, k), toKind(r, k)), op);
+    }
+
+    // Picks the faster evaluation where one applies: int operands, a
+    // constant right operand.
+    XNode* fast(XNode* n, BinopKind op) {
+        bool immediate = n->b->eval == evalConstant;
+        if (immediate) n->constant = n->b->constant;
+        if (op == PLUS && n->a->kind == K_PTR && immediate) {
+            n->eval = pointerPlusImmediate();
+        } else if (n->a->kind == K_INT && n->b->kind == K_INT) {
+            if (EvalFn f = intFunction(op, immediate)) n->eval = f;
+        }
         return n;
     }
 
@@ -220,9 +231,8 @@ struct Compiler {
         if (!valid) invalid(b, l, r);
         CKind kind = isRelation ? K_INT : (op == MINUS && pl && pr) ? K_LLONG : K_PTR;
         XNode* n = node(pointerFunction(op, pl, pr), kind, b);
-        n->a = isRelation ? toKind(l, K_PTR) : l;
-        n->b = isRelation ? toKind(r, K_PTR) : r;
-        return n;
+        if (isRelation) return withOperands(n, toKind(l, K_PTR), toKind(r, K_PTR));
+        return fast(withOperands(n, l, r), op);
     }
 
     const XNode* call(CALL* c) {
@@ -344,10 +354,8 @@ struct Compiler {
             l = toKind(l, k);
             r = toKind(r, k);
         }
-        n->a = l;
-        n->b = r;
         x.exec = execBranch;
-        x.a = n;
+        x.a = fast(withOperands(n, l, r), op);
         x.target = labelOf(c->getIfTrue(), c);
         x.other = labelOf(c->getIfFalse(), c);
     }

@@ -27,6 +27,11 @@ EvalFn logicalFunction(BinopKind op);
 // Pointer arithmetic and comparison; `pointerLeft` says which operand is
 // the pointer (both for a difference or a comparison of two pointers).
 EvalFn pointerFunction(BinopKind op, bool pointerLeft, bool pointerRight);
+// Faster forms: an int operator (with the right operand in n.constant
+// when `immediate`), or null when the operator has none; a pointer plus
+// the integer in n.constant.
+EvalFn intFunction(BinopKind op, bool immediate);
+EvalFn pointerPlusImmediate();
 
 // Statements.
 int execMoveTemp(const XStmt& s, Frame& f);
