@@ -202,7 +202,7 @@ Value Machine::callSite(const XNode& n, Frame& f) {
                                std::to_string(callee->argTypes.size()));
         bool fits = true;
         for (size_t i = 0; i < site.args.size(); ++i)
-            args[i] = convertTo(args[i], promotedKind(site.argTypes[i]), callee->argTypes[i], fits);
+            args[i] = convertTo(args[i], site.args[i]->kind, callee->argTypes[i], fits);
         Value r = invoke(*callee, args, &f);
         DataType from = callee->src->getReturnType();
         return site.pointer && from != VOID ? convertTo(r, promotedKind(from), site.returnType, fits) : r;
