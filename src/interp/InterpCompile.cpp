@@ -19,6 +19,8 @@ struct Compiler {
     SubprogCode& code;
     std::unordered_map<const TEMP*, uint32_t> slots;
     std::unordered_map<const LABEL*, int> labelIndex;
+    // A node shared by several parents is prepared once.
+    std::unordered_map<const ExprBase*, const XNode*> prepared;
 
     Compiler(Machine& m, SubprogCode& code) : m(m), code(code) {}
 
@@ -70,6 +72,14 @@ struct Compiler {
     }
 
     const XNode* expr(ExprBase* e) {
+        auto it = prepared.find(e);
+        if (it != prepared.end()) return it->second;
+        const XNode* x = fresh(e);
+        prepared.emplace(e, x);
+        return x;
+    }
+
+    const XNode* fresh(ExprBase* e) {
         switch (e->getNodeType()) {
         case NODE_CONST: return constant(static_cast<CONST*>(e));
         case NODE_TEMP: return temp(static_cast<TEMP*>(e), evalTemp);
@@ -230,7 +240,7 @@ struct Compiler {
         bool valid = isRelation || (op == PLUS && !(pl && pr)) || (op == MINUS && pl);
         if (!valid) invalid(b, l, r);
         CKind kind = isRelation ? K_INT : (op == MINUS && pl && pr) ? K_LLONG : K_PTR;
-        XNode* n = node(pointerFunction(op, pl, pr), kind, b);
+        XNode* n = node(pointerFunction(op, pl), kind, b);
         if (isRelation) return withOperands(n, toKind(l, K_PTR), toKind(r, K_PTR));
         return fast(withOperands(n, l, r), op);
     }
@@ -386,7 +396,7 @@ struct Compiler {
     }
 };
 
-void compileSubprog(Machine& m, SubprogCode& code) {
+void interp::compileSubprog(Machine& m, SubprogCode& code) {
     Compiler c(m, code);
     c.prepareSlots();
     c.labels();

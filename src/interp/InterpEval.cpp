@@ -370,10 +370,9 @@ EvalFn shiftFunction(BinopKind op) { return op == LSHIFT ? evalShl : evalShr; }
 
 EvalFn logicalFunction(BinopKind op) { return op == AND ? evalAnd : evalOr; }
 
-EvalFn pointerFunction(BinopKind op, bool pointerLeft, bool pointerRight) {
+EvalFn pointerFunction(BinopKind op, bool pointerLeft) {
     if (op == PLUS) return evalPointerPlus;
     if (op == MINUS && pointerLeft) return evalPointerMinus;
-    (void)pointerRight;
     return binopFunction(op); // a relation: compared as addresses
 }
 

@@ -12,8 +12,6 @@ namespace ICR {
 
 using namespace interp;
 
-void compileSubprog(Machine& m, SubprogCode& code);
-
 namespace {
 
 // Frames shown below the one that stopped.

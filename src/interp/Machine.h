@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,9 @@
 
 namespace ICR {
 namespace interp {
+
+// Prepares the body of one subprogram (InterpCompile.cpp).
+void compileSubprog(Machine& m, SubprogCode& code);
 
 // Thrown while preparing: a node that has no meaning in C.
 struct PrepareError {
@@ -45,7 +49,6 @@ public:
 
 private:
     friend struct Compiler;
-    friend struct NativeEntries;
     void prepare();
     void layOutData();
     void fillData();
