@@ -253,11 +253,12 @@ struct Compiler {
             site.pointer = toKind(expr(fp), K_PTR);
         } else {
             site.name = c->getFunctionName().c_str();
-            site.isAlloca = site.name == "alloca" || site.name == "_alloca";
             auto it = m.byName.find(site.name);
             if (it != m.byName.end()) site.callee = it->second;
+            else site.builtin = builtinNamed(site.name, c->getArgs().size());
         }
-        if (site.isAlloca && c->getArgs().size() != 1) reject(c, "alloca takes one argument, the size");
+        bool isAlloca = site.name == "alloca" || site.name == "_alloca";
+        if (isAlloca && !site.callee && c->getArgs().size() != 1) reject(c, "alloca takes one argument, the size");
         for (ExprBase* a : c->getArgs()) {
             // The prototype the C text declares has the arguments' own types.
             site.args.push_back(toType(operand(a), a->getDataType(), a));
@@ -265,7 +266,7 @@ struct Compiler {
         }
         // A call of a subprogram of the unit has that subprogram's type.
         DataType type = site.callee ? site.callee->src->getReturnType() : c->getDataType();
-        if (site.isAlloca) type = POINTER;
+        if (site.builtin == Builtin::ALLOCA) type = POINTER;
         XNode* n = node(evalCall, promotedKind(type), c);
         n->call = &site;
         return n;

@@ -3,6 +3,8 @@
 // switches on a node's class.
 #pragma once
 
+#include <string>
+
 #include "InterpCode.h"
 
 namespace ICR {
@@ -32,6 +34,10 @@ EvalFn pointerFunction(BinopKind op, bool pointerLeft);
 // the integer in n.constant.
 EvalFn intFunction(BinopKind op, bool immediate);
 EvalFn pointerPlusImmediate();
+
+// The function the interpreter provides for a call of `name` with `count`
+// arguments, if it provides one.
+Builtin builtinNamed(const std::string& name, size_t count);
 
 // Statements.
 int execMoveTemp(const XStmt& s, Frame& f);

@@ -10,6 +10,7 @@
 
 #include "InterpCode.h"
 #include "InterpMemory.h"
+#include "LowHeap.h"
 #include "Interpreter.h"
 
 namespace ICR {
@@ -44,6 +45,7 @@ public:
     // Stops the run: `node` (or the statement of `f`) is where.
     [[noreturn]] void trap(const interp::Frame& f, const TreeBase* node, const std::string& message);
     interp::InterpMemory memory;
+    interp::LowHeap heap;
     uint64_t steps = 0;
     uint64_t maxSteps;
 
@@ -59,6 +61,8 @@ private:
     std::string placeOf(const interp::Frame& f) const;
     interp::Value callNative(interp::CallSite& site, void* fn, const interp::Value* args, interp::Frame& f);
     interp::Value callAlloca(const interp::XNode& n, interp::Value size, interp::Frame& f);
+    // A builtin's result; false when C's own function is to be called.
+    bool callBuiltin(const interp::XNode& n, const interp::Value* args, interp::Frame& f, interp::Value& result);
     interp::SubprogCode* codeAt(uint64_t address) const;
     InterpOutcome finish(const std::function<InterpValue()>& body);
 
