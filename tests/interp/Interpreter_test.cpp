@@ -75,6 +75,33 @@ TEST(Interpreter, EveryTypeAndOperatorHasItsCMeaning) {
     }
 }
 
+// Every data type goes through memory in the IR's layout and comes back.
+TEST(Interpreter, EveryTypeIsStoredAndLoaded) {
+    struct {
+        const char* type;
+        const char* value;
+        int64_t integer;
+        double floating;
+    } const cases[] = {
+        {"CHAR_U", "255", 255, 0},          {"CHAR_S", "-2", -2, 0},
+        {"INT_U", "4294967295", 4294967295LL, 0}, {"INT_S", "-7", -7, 0},
+        {"INT64_U", "18446744073709551615", -1, 0}, {"INT64_S", "-9000000000", -9000000000LL, 0},
+        {"FLOAT", "0.5", 0, 0.5},           {"DOUBLE", "-1e300", 0, -1e300},
+    };
+    for (const auto& c : cases) {
+        std::string t = c.type;
+        std::string text = "(unit (SUBPROG \"f\" " + t + " (temp t0 " + t + " RETURN_TEMP) (buffer t1 8)\n"
+                           " (LABEL L0 PROLOGUE_LABEL (MOVE (MEM " + t + " t1) (CONST " + t + " " + c.value +
+                           ")) (MOVE t0 (MEM " + t + " t1)) (JUMP L1))\n (LABEL L1 EPILOGUE_LABEL)))";
+        auto l = load(text);
+        ASSERT_TRUE(l && l->interp->isReady()) << text;
+        InterpOutcome o = l->interp->run("f", {});
+        ASSERT_TRUE(o.ok) << o.error;
+        if (t == "FLOAT" || t == "DOUBLE") EXPECT_EQ(o.value.d, c.floating) << t;
+        else EXPECT_EQ(o.value.i, c.integer) << t;
+    }
+}
+
 struct TrapCase {
     const char* text;
     const char* message;  // occurs in the report
