@@ -32,3 +32,4 @@
 #include "ir/Verifier.h"
 #include "text/TextReader.h"
 #include "text/TextPrinter.h"
+#include "interp/Interpreter.h"

@@ -136,7 +136,25 @@ void writeTrampoline(unsigned char* at, void* target) {
     std::memcpy(at + 10, tail, 3);
 }
 
+struct BuiltinFunction {
+    const char* name;
+    size_t arguments;
+    Builtin builtin;
+};
+const BuiltinFunction kBuiltins[] = {
+    {"alloca", 1, Builtin::ALLOCA}, {"_alloca", 1, Builtin::ALLOCA},   {"malloc", 1, Builtin::MALLOC},
+    {"calloc", 2, Builtin::CALLOC}, {"realloc", 2, Builtin::REALLOC}, {"free", 1, Builtin::FREE},
+};
+
+void* asPointer(Value v) { return reinterpret_cast<void*>(v.u); }
+
 } // namespace
+
+Builtin interp::builtinNamed(const std::string& name, size_t count) {
+    for (const BuiltinFunction& b : kBuiltins)
+        if (name == b.name && count == b.arguments) return b.builtin;
+    return Builtin::NONE;
+}
 
 void Machine::makeEntries() {
     for (SubprogCode& c : codes) {
@@ -193,7 +211,8 @@ Value Machine::callSite(const XNode& n, Frame& f) {
     uint64_t pointer = site.pointer ? site.pointer->eval(*site.pointer, f).u : 0;
     Value args[MAX_ARGS];
     for (size_t i = 0; i < site.args.size(); ++i) args[i] = site.args[i]->eval(*site.args[i], f);
-    if (site.isAlloca) return callAlloca(n, args[0], f);
+    Value builtinResult;
+    if (site.builtin != Builtin::NONE && !site.pointer && callBuiltin(n, args, f, builtinResult)) return builtinResult;
     SubprogCode* callee = site.pointer ? codeAt(pointer) : site.callee;
     if (callee) {
         if (site.args.size() != callee->argTypes.size())
@@ -202,7 +221,7 @@ Value Machine::callSite(const XNode& n, Frame& f) {
                                std::to_string(callee->argTypes.size()));
         bool fits = true;
         for (size_t i = 0; i < site.args.size(); ++i)
-            args[i] = convertTo(args[i], promotedKind(site.argTypes[i]), callee->argTypes[i], fits);
+            args[i] = convertTo(args[i], site.args[i]->kind, callee->argTypes[i], fits);
         Value r = invoke(*callee, args, &f);
         DataType from = callee->src->getReturnType();
         return site.pointer && from != VOID ? convertTo(r, promotedKind(from), site.returnType, fits) : r;
@@ -249,6 +268,23 @@ Value Machine::callNative(CallSite& site, void* fn, const Value* args, Frame& f)
     result.u64 = 0;
     ffi_call(&site.cif, FFI_FN(fn), &result, pointers);
     return fromReturnSlot(site.returnType, result);
+}
+
+bool Machine::callBuiltin(const XNode& n, const Value* args, Frame& f, Value& result) {
+    result.u = 0;
+    switch (n.call->builtin) {
+    case Builtin::ALLOCA: result = callAlloca(n, args[0], f); return true;
+    case Builtin::MALLOC: result.u = reinterpret_cast<uint64_t>(heap.allocate(args[0].u)); return result.u != 0;
+    case Builtin::CALLOC:
+        result.u = reinterpret_cast<uint64_t>(heap.allocateZeroed(args[0].u, args[1].u));
+        return result.u != 0;
+    case Builtin::REALLOC:
+        if (args[0].u && !heap.owns(asPointer(args[0]))) return false; // a block of C's own heap
+        result.u = reinterpret_cast<uint64_t>(heap.reallocate(asPointer(args[0]), args[1].u));
+        return result.u != 0 || args[0].u != 0;
+    case Builtin::FREE: return heap.release(asPointer(args[0]));
+    default: return false;
+    }
 }
 
 Value Machine::callAlloca(const XNode& n, Value size, Frame& f) {

@@ -29,6 +29,10 @@ using EvalFn = Value (*)(const XNode&, Frame&);
 // statement.
 using ExecFn = int (*)(const XStmt&, Frame&);
 
+// Functions the interpreter provides itself: alloca takes the interpreted
+// stack, the heap functions take memory below 4 GiB (LowHeap).
+enum class Builtin : uint8_t { NONE, ALLOCA, MALLOC, CALLOC, REALLOC, FREE };
+
 // One call site: the callee is known by name (a subprogram of the unit or a
 // C function) or comes from a function pointer.
 struct CallSite {
@@ -36,7 +40,7 @@ struct CallSite {
     SubprogCode* callee = nullptr;  // a subprogram of the unit
     void* native = nullptr;         // a C function found by name
     const XNode* pointer = nullptr; // the function pointer, for an indirect call
-    bool isAlloca = false;
+    Builtin builtin = Builtin::NONE;
     std::vector<const XNode*> args; // each converted to its parameter type
     std::vector<DataType> argTypes;
     DataType returnType = VOID;
@@ -48,7 +52,6 @@ struct CallSite {
 struct XNode {
     EvalFn eval = nullptr;
     CKind kind = K_VOID;  // the C kind of the result
-    uint8_t op = 0;       // the operator, where there is one
     DataType type = VOID; // the type loaded, stored or converted to
     uint32_t slot = 0;    // a temporary's slot
     const XNode* a = nullptr;

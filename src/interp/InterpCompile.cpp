@@ -19,6 +19,8 @@ struct Compiler {
     SubprogCode& code;
     std::unordered_map<const TEMP*, uint32_t> slots;
     std::unordered_map<const LABEL*, int> labelIndex;
+    // A node shared by several parents is prepared once.
+    std::unordered_map<const ExprBase*, const XNode*> prepared;
 
     Compiler(Machine& m, SubprogCode& code) : m(m), code(code) {}
 
@@ -70,6 +72,14 @@ struct Compiler {
     }
 
     const XNode* expr(ExprBase* e) {
+        auto it = prepared.find(e);
+        if (it != prepared.end()) return it->second;
+        const XNode* x = fresh(e);
+        prepared.emplace(e, x);
+        return x;
+    }
+
+    const XNode* fresh(ExprBase* e) {
         switch (e->getNodeType()) {
         case NODE_CONST: return constant(static_cast<CONST*>(e));
         case NODE_TEMP: return temp(static_cast<TEMP*>(e), evalTemp);
@@ -180,31 +190,42 @@ struct Compiler {
                       kindName(r->kind) + " has no meaning in C");
     }
 
+    static XNode* withOperands(XNode* n, const XNode* l, const XNode* r) {
+        n->a = l;
+        n->b = r;
+        return n;
+    }
+
     const XNode* binop(BINOP* b) {
         BinopKind op = b->getOp();
         if (op < 0 || op >= MAX_BINOP) reject(b, "BINOP: an operator outside BinopKind");
         const XNode* l = operand(b->getLeft());
         const XNode* r = operand(b->getRight());
         if (l->kind == K_VOID || r->kind == K_VOID) invalid(b, l, r);
-        XNode* n = nullptr;
-        if (op == AND || op == OR) {
-            n = node(logicalFunction(op), K_INT, b);
-        } else if (l->kind == K_PTR || r->kind == K_PTR) {
-            return pointerBinop(b, l, r);
-        } else if (op == LSHIFT || op == RSHIFT) {
+        if (op == AND || op == OR) return withOperands(node(logicalFunction(op), K_INT, b), l, r);
+        if (l->kind == K_PTR || r->kind == K_PTR) return pointerBinop(b, l, r);
+        if (op == LSHIFT || op == RSHIFT) {
             if (!isIntegerKind(l->kind) || !isIntegerKind(r->kind)) invalid(b, l, r);
-            n = node(shiftFunction(op), l->kind, b);
-        } else {
-            CKind k = commonKind(l->kind, r->kind);
-            bool integerOnly = op == MOD || op == BITWISE_AND || op == BITWISE_OR || op == XOR;
-            if (integerOnly && isFloatKind(k)) invalid(b, l, r);
-            bool isRelation = op >= EQ && op <= GE;
-            n = node(binopFunction(op), isRelation ? K_INT : k, b);
-            l = toKind(l, k);
-            r = toKind(r, k);
+            return withOperands(node(shiftFunction(op), l->kind, b), l, r);
         }
-        n->a = l;
-        n->b = r;
+        CKind k = commonKind(l->kind, r->kind);
+        bool integerOnly = op == MOD || op == BITWISE_AND || op == BITWISE_OR || op == XOR;
+        if (integerOnly && isFloatKind(k)) invalid(b, l, r);
+        bool isRelation = op >= EQ && op <= GE;
+        XNode* n = node(binopFunction(op), isRelation ? K_INT : k, b);
+        return fast(withOperands(n, toKind(l, k), toKind(r, k)), op);
+    }
+
+    // Picks the faster evaluation where one applies: int operands, a
+    // constant right operand.
+    XNode* fast(XNode* n, BinopKind op) {
+        bool immediate = n->b->eval == evalConstant;
+        if (immediate) n->constant = n->b->constant;
+        if (op == PLUS && n->a->kind == K_PTR && immediate) {
+            n->eval = pointerPlusImmediate();
+        } else if (n->a->kind == K_INT && n->b->kind == K_INT) {
+            if (EvalFn f = intFunction(op, immediate)) n->eval = f;
+        }
         return n;
     }
 
@@ -219,10 +240,9 @@ struct Compiler {
         bool valid = isRelation || (op == PLUS && !(pl && pr)) || (op == MINUS && pl);
         if (!valid) invalid(b, l, r);
         CKind kind = isRelation ? K_INT : (op == MINUS && pl && pr) ? K_LLONG : K_PTR;
-        XNode* n = node(pointerFunction(op, pl, pr), kind, b);
-        n->a = isRelation ? toKind(l, K_PTR) : l;
-        n->b = isRelation ? toKind(r, K_PTR) : r;
-        return n;
+        XNode* n = node(pointerFunction(op, pl), kind, b);
+        if (isRelation) return withOperands(n, toKind(l, K_PTR), toKind(r, K_PTR));
+        return fast(withOperands(n, l, r), op);
     }
 
     const XNode* call(CALL* c) {
@@ -233,11 +253,12 @@ struct Compiler {
             site.pointer = toKind(expr(fp), K_PTR);
         } else {
             site.name = c->getFunctionName().c_str();
-            site.isAlloca = site.name == "alloca" || site.name == "_alloca";
             auto it = m.byName.find(site.name);
             if (it != m.byName.end()) site.callee = it->second;
+            else site.builtin = builtinNamed(site.name, c->getArgs().size());
         }
-        if (site.isAlloca && c->getArgs().size() != 1) reject(c, "alloca takes one argument, the size");
+        bool isAlloca = site.name == "alloca" || site.name == "_alloca";
+        if (isAlloca && !site.callee && c->getArgs().size() != 1) reject(c, "alloca takes one argument, the size");
         for (ExprBase* a : c->getArgs()) {
             // The prototype the C text declares has the arguments' own types.
             site.args.push_back(toType(operand(a), a->getDataType(), a));
@@ -245,7 +266,7 @@ struct Compiler {
         }
         // A call of a subprogram of the unit has that subprogram's type.
         DataType type = site.callee ? site.callee->src->getReturnType() : c->getDataType();
-        if (site.isAlloca) type = POINTER;
+        if (site.builtin == Builtin::ALLOCA) type = POINTER;
         XNode* n = node(evalCall, promotedKind(type), c);
         n->call = &site;
         return n;
@@ -344,10 +365,8 @@ struct Compiler {
             l = toKind(l, k);
             r = toKind(r, k);
         }
-        n->a = l;
-        n->b = r;
         x.exec = execBranch;
-        x.a = n;
+        x.a = fast(withOperands(n, l, r), op);
         x.target = labelOf(c->getIfTrue(), c);
         x.other = labelOf(c->getIfFalse(), c);
     }
@@ -378,7 +397,7 @@ struct Compiler {
     }
 };
 
-void compileSubprog(Machine& m, SubprogCode& code) {
+void interp::compileSubprog(Machine& m, SubprogCode& code) {
     Compiler c(m, code);
     c.prepareSlots();
     c.labels();

@@ -5,6 +5,8 @@
 // subprogram a block of label addresses.
 #include <dlfcn.h>
 
+#include <unordered_map>
+
 #include "InterpEval.h"
 #include "Machine.h"
 
@@ -109,6 +111,7 @@ namespace {
 struct Initialiser {
     Machine& m;
     const SubprogCode* owner;
+    std::unordered_map<const LABEL*, size_t> indices; // filled on first use
 
     Value value(ExprBase* e, DataType type, char* (Machine::*storageOf)(NAME*)) {
         bool fits = true;
@@ -133,19 +136,20 @@ struct Initialiser {
         return convertTo(v, K_PTR, type, fits);
     }
 
+    // Label i of the subprogram's table has the address labelTokens + i.
     size_t labelIndex(NAME* n) {
-        const auto& labels = owner->src->getAllLabels();
-        auto it = labels.find(n->getLabelRef()->getId());
-        if (it == labels.end() || it->second != n->getLabelRef())
-            throw PrepareError{n, "the address of a label of another subprogram"};
-        return static_cast<size_t>(std::distance(labels.begin(), it));
+        if (indices.empty())
+            for (const auto& entry : owner->src->getAllLabels()) indices.emplace(entry.second, indices.size());
+        auto it = indices.find(n->getLabelRef());
+        if (it == indices.end()) throw PrepareError{n, "the address of a label of another subprogram"};
+        return it->second;
     }
 };
 
 } // namespace
 
 void Machine::fillData() {
-    auto fill = [this](NAME* n, const SubprogCode* owner) {
+    auto fill = [this](NAME* n, Initialiser& init) {
         auto it = storage.find(n);
         if (it == storage.end() || !it->second || n->getKind() == EXTERN_DATA_REF) return;
         char* at = it->second;
@@ -154,7 +158,6 @@ void Machine::fillData() {
             std::copy(bytes.begin(), bytes.end(), at);
             return;
         }
-        Initialiser init{*this, owner};
         DataType type = n->getKind() == STATIC_DATA_REF ? n->getDataType() : elementType(n);
         size_t step = ExprBase::sizeOfDataType(type);
         for (ExprBase* e : n->getList()) {
@@ -164,9 +167,12 @@ void Machine::fillData() {
             if (n->getKind() == STATIC_DATA_REF) break; // a variable takes its first element
         }
     };
-    for (NAME* n : unit.getGlobalNames()) fill(n, nullptr);
-    for (const SubprogCode& c : codes)
-        for (NAME* n : c.src->getAllLocalNames()) fill(n, &c);
+    Initialiser global{*this, nullptr, {}};
+    for (NAME* n : unit.getGlobalNames()) fill(n, global);
+    for (const SubprogCode& c : codes) {
+        Initialiser local{*this, &c, {}};
+        for (NAME* n : c.src->getAllLocalNames()) fill(n, local);
+    }
 }
 
 } // namespace ICR

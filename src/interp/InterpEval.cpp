@@ -223,7 +223,62 @@ Value evalBitNot(const XNode& n, Frame& f) {
 // A conversion that writes no cast leaves the value as it is.
 Value evalSame(const XNode& n, Frame& f) { return n.a->eval(*n.a, f); }
 
+// The most frequent case gets functions of its own: int operands, and a
+// constant right operand read from the node itself instead of evaluated.
+template <BinopKind OP>
+int64_t intResult(int64_t a, int64_t b) {
+    uint64_t x = static_cast<uint64_t>(a), y = static_cast<uint64_t>(b);
+    switch (OP) {
+    case PLUS: return wrapInt(x + y);
+    case MINUS: return wrapInt(x - y);
+    case MUL: return wrapInt(x * y);
+    case BITWISE_AND: return wrapInt(x & y);
+    case BITWISE_OR: return wrapInt(x | y);
+    case XOR: return wrapInt(x ^ y);
+    case EQ: return a == b;
+    case NE: return a != b;
+    case LT: return a < b;
+    case LE: return a <= b;
+    case GT: return a > b;
+    default: return a >= b;
+    }
+}
+
+template <BinopKind OP, bool IMMEDIATE>
+Value evalInt(const XNode& n, Frame& f) {
+    int64_t l = n.a->eval(*n.a, f).i;
+    int64_t r = IMMEDIATE ? n.constant.i : n.b->eval(*n.b, f).i;
+    return fromInt(intResult<OP>(l, r));
+}
+
+template <BinopKind OP>
+constexpr EvalFn intPair[2] = {evalInt<OP, false>, evalInt<OP, true>};
+
+Value evalPointerPlusImmediate(const XNode& n, Frame& f) {
+    return fromInt(static_cast<int64_t>(n.a->eval(*n.a, f).u + n.constant.u));
+}
+
 } // namespace
+
+EvalFn intFunction(BinopKind op, bool immediate) {
+    switch (op) {
+    case PLUS: return intPair<PLUS>[immediate];
+    case MINUS: return intPair<MINUS>[immediate];
+    case MUL: return intPair<MUL>[immediate];
+    case BITWISE_AND: return intPair<BITWISE_AND>[immediate];
+    case BITWISE_OR: return intPair<BITWISE_OR>[immediate];
+    case XOR: return intPair<XOR>[immediate];
+    case EQ: return intPair<EQ>[immediate];
+    case NE: return intPair<NE>[immediate];
+    case LT: return intPair<LT>[immediate];
+    case LE: return intPair<LE>[immediate];
+    case GT: return intPair<GT>[immediate];
+    case GE: return intPair<GE>[immediate];
+    default: return nullptr;
+    }
+}
+
+EvalFn pointerPlusImmediate() { return evalPointerPlusImmediate; }
 
 Value loadValue(DataType t, const void* at) {
     Value v;
@@ -315,10 +370,9 @@ EvalFn shiftFunction(BinopKind op) { return op == LSHIFT ? evalShl : evalShr; }
 
 EvalFn logicalFunction(BinopKind op) { return op == AND ? evalAnd : evalOr; }
 
-EvalFn pointerFunction(BinopKind op, bool pointerLeft, bool pointerRight) {
+EvalFn pointerFunction(BinopKind op, bool pointerLeft) {
     if (op == PLUS) return evalPointerPlus;
     if (op == MINUS && pointerLeft) return evalPointerMinus;
-    (void)pointerRight;
     return binopFunction(op); // a relation: compared as addresses
 }
 

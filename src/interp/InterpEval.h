@@ -3,6 +3,8 @@
 // switches on a node's class.
 #pragma once
 
+#include <string>
+
 #include "InterpCode.h"
 
 namespace ICR {
@@ -24,9 +26,18 @@ EvalFn unopFunction(UnopKind op);
 EvalFn binopFunction(BinopKind op);
 EvalFn shiftFunction(BinopKind op);
 EvalFn logicalFunction(BinopKind op);
-// Pointer arithmetic and comparison; `pointerLeft` says which operand is
-// the pointer (both for a difference or a comparison of two pointers).
-EvalFn pointerFunction(BinopKind op, bool pointerLeft, bool pointerRight);
+// Pointer arithmetic and comparison; `pointerLeft` says whether the left
+// operand is a pointer (a difference subtracts two of them).
+EvalFn pointerFunction(BinopKind op, bool pointerLeft);
+// Faster forms: an int operator (with the right operand in n.constant
+// when `immediate`), or null when the operator has none; a pointer plus
+// the integer in n.constant.
+EvalFn intFunction(BinopKind op, bool immediate);
+EvalFn pointerPlusImmediate();
+
+// The function the interpreter provides for a call of `name` with `count`
+// arguments, if it provides one.
+Builtin builtinNamed(const std::string& name, size_t count);
 
 // Statements.
 int execMoveTemp(const XStmt& s, Frame& f);

@@ -1,14 +1,36 @@
 #include "InterpValues.h"
 
+#include <array>
 #include <cmath>
+
+#include "../ir/TreeBase.h"
+#include "../ir/TypeFacts.h"
 
 namespace ICR {
 namespace interp {
 
 namespace {
 
-constexpr CKind kPromoted[DATATYPE_COUNT] = {K_INT,   K_UINT,   K_ULLONG, K_INT, K_INT,
-                                             K_LLONG, K_FLOAT, K_DOUBLE, K_PTR, K_VOID};
+// C's integer promotions, from the sizes and signedness that src/ir keeps:
+// everything narrower than int, and int itself, computes as int.
+CKind promote(DataType t) {
+    if (!ExprBase::isIntegerDataType(t)) {
+        static const std::array<std::pair<DataType, CKind>, 4> others = {
+            {{FLOAT, K_FLOAT}, {DOUBLE, K_DOUBLE}, {POINTER, K_PTR}, {VOID, K_VOID}}};
+        for (const auto& o : others)
+            if (o.first == t) return o.second;
+        return K_VOID;
+    }
+    unsigned size = ExprBase::sizeOfDataType(t);
+    if (size == 8) return isSignedDataType(t) ? K_LLONG : K_ULLONG;
+    return size < 4 || isSignedDataType(t) ? K_INT : K_UINT;
+}
+
+const std::array<CKind, DATATYPE_COUNT> kPromoted = [] {
+    std::array<CKind, DATATYPE_COUNT> table{};
+    for (int t = 0; t < DATATYPE_COUNT; ++t) table[t] = promote(static_cast<DataType>(t));
+    return table;
+}();
 
 const char* const kKindNames[] = {"int", "unsigned int", "int64", "uint64", "float", "double", "pointer", "void"};
 

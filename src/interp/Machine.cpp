@@ -12,8 +12,6 @@ namespace ICR {
 
 using namespace interp;
 
-void compileSubprog(Machine& m, SubprogCode& code);
-
 namespace {
 
 // Frames shown below the one that stopped.
@@ -113,9 +111,12 @@ struct FrameScope {
 
 Value Machine::invoke(const SubprogCode& code, const Value* args, Frame* caller) {
     Frame* parent = caller ? caller : top;
-    if (depth >= options.maxDepth && parent)
-        trap(*parent, nullptr, "call depth limit of " + std::to_string(options.maxDepth) + " reached");
-    if (valueTop + code.tempCount > valueCapacity && parent) trap(*parent, nullptr, "the interpreter's stack is full");
+    auto refuse = [&](const std::string& message) {
+        if (parent) trap(*parent, nullptr, message);
+        throw InterpTrap{"error: " + message + "\n"};
+    };
+    if (depth >= options.maxDepth) refuse("call depth limit of " + std::to_string(options.maxDepth) + " reached");
+    if (valueTop + code.tempCount > valueCapacity) refuse("the interpreter's stack is full");
     Frame f{this, &code, valueStack.get() + valueTop, setStack.get() + valueTop, nullptr, parent};
     FrameScope scope{*this, memory.stackMark(), valueTop, valueTop, depth, top, top};
     valueTop += code.tempCount;

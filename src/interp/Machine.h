@@ -3,16 +3,21 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "InterpCode.h"
 #include "InterpMemory.h"
+#include "LowHeap.h"
 #include "Interpreter.h"
 
 namespace ICR {
 namespace interp {
+
+// Prepares the body of one subprogram (InterpCompile.cpp).
+void compileSubprog(Machine& m, SubprogCode& code);
 
 // Thrown while preparing: a node that has no meaning in C.
 struct PrepareError {
@@ -40,12 +45,12 @@ public:
     // Stops the run: `node` (or the statement of `f`) is where.
     [[noreturn]] void trap(const interp::Frame& f, const TreeBase* node, const std::string& message);
     interp::InterpMemory memory;
+    interp::LowHeap heap;
     uint64_t steps = 0;
     uint64_t maxSteps;
 
 private:
     friend struct Compiler;
-    friend struct NativeEntries;
     void prepare();
     void layOutData();
     void fillData();
@@ -56,6 +61,8 @@ private:
     std::string placeOf(const interp::Frame& f) const;
     interp::Value callNative(interp::CallSite& site, void* fn, const interp::Value* args, interp::Frame& f);
     interp::Value callAlloca(const interp::XNode& n, interp::Value size, interp::Frame& f);
+    // A builtin's result; false when C's own function is to be called.
+    bool callBuiltin(const interp::XNode& n, const interp::Value* args, interp::Frame& f, interp::Value& result);
     interp::SubprogCode* codeAt(uint64_t address) const;
     InterpOutcome finish(const std::function<InterpValue()>& body);
 

@@ -92,5 +92,24 @@ TEST(IcrcRun, TheProgramsStatusArgumentsAndStops) {
     EXPECT_NE(none.err.find("no subprogram 'main' and no '; DRIVER:' lines"), std::string::npos) << none.err;
 }
 
+// A function of the user's own shared library, loaded with --lib.
+TEST(IcrcRun, CallsAFunctionOfALoadedLibrary) {
+    std::string source = TestSupport::writeTempFile("double scale(double x, int k) { return x * k; }\n", ".c");
+    std::string lib = TestSupport::tempPath(".so");
+    auto cc = TestSupport::runCommand("gcc -shared -fPIC -o " + shellQuote(lib) + " " + shellQuote(source) + " 2>&1");
+    ASSERT_EQ(cc.status, 0) << cc.output;
+    const char* unit = R"((unit
+  (SUBPROG "main" INT_S (temp t0 INT_S RETURN_TEMP)
+    (LABEL L0 PROLOGUE_LABEL
+      (MOVE t0 (UNOP INT_S CONV18_INT (CALL DOUBLE "scale" (CONST DOUBLE 2.5) (CONST INT_S 8))))
+      (JUMP L1))
+    (LABEL L1 EPILOGUE_LABEL))))";
+    auto r = icrc("--run --lib=" + shellQuote(lib) + " -", unit);
+    EXPECT_EQ(r.status, 20) << r.err;
+    auto without = icrc("--run -", unit);
+    EXPECT_EQ(without.status, 125);
+    EXPECT_NE(without.err.find("call of an unknown function 'scale'"), std::string::npos) << without.err;
+}
+
 } // namespace
 } // namespace ICR

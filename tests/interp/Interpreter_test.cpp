@@ -75,6 +75,33 @@ TEST(Interpreter, EveryTypeAndOperatorHasItsCMeaning) {
     }
 }
 
+// Every data type goes through memory in the IR's layout and comes back.
+TEST(Interpreter, EveryTypeIsStoredAndLoaded) {
+    struct {
+        const char* type;
+        const char* value;
+        int64_t integer;
+        double floating;
+    } const cases[] = {
+        {"CHAR_U", "255", 255, 0},          {"CHAR_S", "-2", -2, 0},
+        {"INT_U", "4294967295", 4294967295LL, 0}, {"INT_S", "-7", -7, 0},
+        {"INT64_U", "18446744073709551615", -1, 0}, {"INT64_S", "-9000000000", -9000000000LL, 0},
+        {"FLOAT", "0.5", 0, 0.5},           {"DOUBLE", "-1e300", 0, -1e300},
+    };
+    for (const auto& c : cases) {
+        std::string t = c.type;
+        std::string text = "(unit (SUBPROG \"f\" " + t + " (temp t0 " + t + " RETURN_TEMP) (buffer t1 8)\n"
+                           " (LABEL L0 PROLOGUE_LABEL (MOVE (MEM " + t + " t1) (CONST " + t + " " + c.value +
+                           ")) (MOVE t0 (MEM " + t + " t1)) (JUMP L1))\n (LABEL L1 EPILOGUE_LABEL)))";
+        auto l = load(text);
+        ASSERT_TRUE(l && l->interp->isReady()) << text;
+        InterpOutcome o = l->interp->run("f", {});
+        ASSERT_TRUE(o.ok) << o.error;
+        if (t == "FLOAT" || t == "DOUBLE") EXPECT_EQ(o.value.d, c.floating) << t;
+        else EXPECT_EQ(o.value.i, c.integer) << t;
+    }
+}
+
 struct TrapCase {
     const char* text;
     const char* message;  // occurs in the report
@@ -247,6 +274,29 @@ TEST(Interpreter, CFunctionsAreCalledThroughLibffi) {
     InterpOutcome sorted = l->interp->run("sorted", {});
     ASSERT_TRUE(sorted.ok) << sorted.error;
     EXPECT_EQ(sorted.value.i, 123);
+}
+
+// malloc'ed nodes hold each other's addresses in 4-byte POINTERs.
+TEST(Interpreter, MallocBlocksLinkThroughFourBytePointers) {
+    const char* text = R"((unit
+  (SUBPROG "list" INT_S (temp t0 INT_S RETURN_TEMP) (temp t1 POINTER) (temp t2 POINTER) (temp t3 INT_S)
+    (LABEL L0 PROLOGUE_LABEL (MOVE t1 (CONST POINTER 0)) (MOVE t3 (CONST INT_S 1)) (JUMP L2))
+    (LABEL L1 EPILOGUE_LABEL)
+    (LABEL L2 (CJUMP LE t3 (CONST INT_S 4) L3 L4))
+    (LABEL L3 (MOVE t2 (CALL POINTER "malloc" (CONST INT_U 8)))
+              (MOVE (MEM INT_S t2) t3)
+              (MOVE (MEM POINTER (BINOP POINTER PLUS t2 (CONST INT_S 4))) t1)
+              (MOVE t1 t2) (MOVE t3 (BINOP INT_S PLUS t3 (CONST INT_S 1))) (JUMP L2))
+    (LABEL L4 (MOVE t0 (CONST INT_S 0)) (JUMP L5))
+    (LABEL L5 (CJUMP NE t1 (CONST POINTER 0) L6 L1))
+    (LABEL L6 (MOVE t0 (BINOP INT_S PLUS (BINOP INT_S MUL t0 (CONST INT_S 10)) (MEM INT_S t1)))
+              (MOVE t2 (MEM POINTER (BINOP POINTER PLUS t1 (CONST INT_S 4))))
+              (EXP (CALL VOID "free" t1)) (MOVE t1 t2) (JUMP L5)))))";
+    auto l = load(text);
+    ASSERT_TRUE(l && l->interp->isReady()) << (l ? l->interp->prepareError() : "");
+    InterpOutcome o = l->interp->run("list", {});
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(o.value.i, 4321);
 }
 
 TEST(Interpreter, NodesWithoutMeaningInCAreRefusedBeforeTheRun) {

@@ -129,8 +129,9 @@ std::string firstDifference(const PathResult& a, const PathResult& b) {
 
 int checkProgram(const std::string& source, const std::string& fileName, const Options& options) {
     ScratchDir dir;
-    std::string unitFile = dir.ok() ? dir.write("unit.icr", source) : "";
-    if (unitFile.empty()) {
+    // The interpreter's reports name the file the user gave, when there is one.
+    std::string unitFile = options.input != "-" ? options.input : dir.ok() ? dir.write("unit.icr", source) : "";
+    if (!dir.ok() || unitFile.empty()) {
         std::cerr << "icrc: error: cannot make a scratch directory\n";
         return EXIT_INTERPRETER;
     }
