@@ -217,6 +217,7 @@ TEST_F(DumpDotTest, ConstantValues) {
         {new CONST(2.5), "DOUBLE / 2.5"},
         {new CONST(const_cast<char*>(text)), "POINTER / a\\|b\\{c\\}"},
         {new CONST(static_cast<void*>(nullptr)), "POINTER / (char *)0"},
+        {new CONST(POINTER, 4096LL), "POINTER / 4096"},
         {new CONST(VOID, 9LL), "VOID / "},
     };
     SUBPROG* f = unit.createSubprog(VOID, "consts", false);
