@@ -275,14 +275,16 @@ TEST_F(CProgram, ConstantsKeepTheirExactValue) {
     int k = 0;
     for (float v : floats) {
         std::string name = "f" + std::to_string(k++);
-        ret(unit.createSubprog(FLOAT, name.c_str(), true), unit.getSubprogs().back()->getStartLabel(), new CONST(v));
+        SUBPROG* s = unit.createSubprog(FLOAT, name.c_str(), true);
+        ret(s, s->getStartLabel(), new CONST(v));
         driver += "    printf(\"%a\\n\", (double)" + name + "());\n";
         std::snprintf(buf, sizeof buf, "%a\n", static_cast<double>(v));
         expected += buf;
     }
     for (double v : doubles) {
         std::string name = "f" + std::to_string(k++);
-        ret(unit.createSubprog(DOUBLE, name.c_str(), true), unit.getSubprogs().back()->getStartLabel(), new CONST(v));
+        SUBPROG* s = unit.createSubprog(DOUBLE, name.c_str(), true);
+        ret(s, s->getStartLabel(), new CONST(v));
         driver += "    printf(\"%a\\n\", " + name + "());\n";
         std::snprintf(buf, sizeof buf, "%a\n", v);
         expected += buf;
