@@ -3,6 +3,7 @@
 
 #include "ir/Enums.h"
 #include "ir/MemMgr.h"
+#include "ir/Diagnostics.h"
 #include "ir/TreeBase.h"
 #include "ir/Expr.h"
 #include "ir/Stmt.h"

@@ -2,8 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <iostream>
 #include <string>
+
+#include "../ir/Diagnostics.h"
 
 namespace ICR {
 
@@ -284,17 +285,18 @@ void DumpDot::visit(BINOP* n) { AllVisitor::visit(n); collect(n); }
 
 // ------------------------------------------------------------------- output
 
+// To the diagnostic stream: standard output may be where the graph goes.
 void DumpDot::writeStatistics() {
-    std::cout << "ICR Statictics for SUBPROG " << static_cast<SUBPROG*>(root)->getName() << "\n"
-              << kStars << "\n";
-    std::cout << "Size of subprogs is " << nodeLists[NODE_SUBPROG].size() << "\n";
+    std::ostream& o = diagnosticStream();
+    o << "ICR Statictics for SUBPROG " << static_cast<SUBPROG*>(root)->getName() << "\n" << kStars << "\n";
+    o << "Size of subprogs is " << nodeLists[NODE_SUBPROG].size() << "\n";
     size_t total = 0;
     for (int k = NODE_BINOP; k < NODETYPE_COUNT; ++k) {
         if (k == NODE_STMT_BASE) continue;
-        std::cout << "Total " << nodeTypeName(k) << " Nodes: " << nodeLists[k].size() << "\n";
+        o << "Total " << nodeTypeName(k) << " Nodes: " << nodeLists[k].size() << "\n";
         total += nodeLists[k].size();
     }
-    std::cout << "Total ICR Nodes: " << total << "\n" << kStars << "\n" << std::flush;
+    o << "Total ICR Nodes: " << total << "\n" << kStars << "\n" << std::flush;
 }
 
 void DumpDot::writeHead() {

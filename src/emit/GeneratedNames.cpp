@@ -1,5 +1,8 @@
 #include "GeneratedNames.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "../ir/ICR_file.h"
 #include "../ir/Visitor.h"
 
@@ -11,12 +14,24 @@ const char* const PLAIN_PREFIXES[GeneratedNames::KIND_COUNT] = {"t", "LAB", ".La
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Collects the names a unit defines or refers to by their own text.
+// Every lengthened prefix begins with its plain form, so only names that
+// begin with a plain prefix can ever collide.
+bool mayCollide(const char* name) {
+    for (const char* p : PLAIN_PREFIXES)
+        if (std::strncmp(name, p, std::strlen(p)) == 0) return true;
+    return false;
+}
+
+// Collects the names a unit defines or refers to by their own text (those
+// that may collide).
 class UnitNameCollector : public AllVisitor {
 public:
     explicit UnitNameCollector(std::vector<std::string>& names) : AllVisitor(nullptr), names(names) {}
 
-    void add(const ArenaString& s) { names.emplace_back(s.c_str(), s.size()); }
+    void add(const char* s) {
+        if (mayCollide(s)) names.emplace_back(s);
+    }
+    void add(const ArenaString& s) { add(s.c_str()); }
 
     void addName(NAME* n) {
         NameKind k = n->getKind();
@@ -50,12 +65,8 @@ bool GeneratedNames::collides(const std::string& name, const std::string& prefix
 
 void GeneratedNames::avoid(const std::vector<std::string>& names) {
     for (std::string& p : prefixes) {
-        bool clash = true;
-        while (clash) {
-            clash = false;
-            for (const std::string& n : names) clash = clash || collides(n, p);
-            if (clash) p += '_';
-        }
+        while (std::any_of(names.begin(), names.end(), [&p](const std::string& n) { return collides(n, p); }))
+            p += '_';
     }
 }
 
@@ -68,8 +79,8 @@ void GeneratedNames::avoidNamesOf(const ICR_file& unit) {
         for (NAME* n : s->getAllLocalNames()) collector.addName(n);
         s->accept(&collector);
     }
-    for (const auto& entry : unit.getCallPrototypes()) names.push_back(entry.first);
-    for (const auto& entry : unit.getNamePrototypes()) names.push_back(entry.first);
+    for (const auto& entry : unit.getCallPrototypes()) collector.add(entry.first.c_str());
+    for (const auto& entry : unit.getNamePrototypes()) collector.add(entry.first.c_str());
     avoid(names);
 }
 

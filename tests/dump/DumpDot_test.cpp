@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <sstream>
 
 #include "TestSupport.h"
@@ -13,6 +14,16 @@ using namespace ICR;
 using TestSupport::captureStdout;
 
 namespace {
+
+// What `action` writes to the diagnostic stream (the statistics); nothing
+// may reach standard output.
+std::string captureDiagnostics(const std::function<void()>& action) {
+    std::ostringstream diagnostics;
+    setDiagnosticStream(&diagnostics);
+    EXPECT_EQ(captureStdout(action), "");
+    setDiagnosticStream(nullptr);
+    return diagnostics.str();
+}
 
 std::string id(const TreeBase* n) { return std::to_string(reinterpret_cast<uintptr_t>(n)); }
 
@@ -38,7 +49,7 @@ struct Dumped {
 Dumped dump(SUBPROG* s) {
     Dumped d;
     std::ostringstream out;
-    d.stats = captureStdout([&] { DumpDot graph(s, out); });
+    d.stats = captureDiagnostics([&] { DumpDot graph(s, out); });
     d.dot = out.str();
     return d;
 }
@@ -217,6 +228,7 @@ TEST_F(DumpDotTest, ConstantValues) {
         {new CONST(2.5), "DOUBLE / 2.5"},
         {new CONST(const_cast<char*>(text)), "POINTER / a\\|b\\{c\\}"},
         {new CONST(static_cast<void*>(nullptr)), "POINTER / (char *)0"},
+        {new CONST(POINTER, 4096LL), "POINTER / 4096"},
         {new CONST(VOID, 9LL), "VOID / "},
     };
     SUBPROG* f = unit.createSubprog(VOID, "consts", false);
@@ -229,13 +241,13 @@ TEST_F(DumpDotTest, ConstantValues) {
 
 TEST_F(DumpDotTest, UnitDumpsEverySubprogramInOrder) {
     std::ostringstream none;
-    EXPECT_EQ(captureStdout([&] { EXPECT_TRUE(unit.dumpDot(none)); }), "");
+    EXPECT_EQ(captureDiagnostics([&] { EXPECT_TRUE(unit.dumpDot(none)); }), "");
     EXPECT_EQ(none.str(), "");
 
     SUBPROG* first = unit.createSubprog(VOID, "first", false);
     SUBPROG* second = unit.createSubprog(VOID, "second", false);
     std::ostringstream both;
-    std::string stats = captureStdout([&] { unit.dumpDot(both); });
+    std::string stats = captureDiagnostics([&] { unit.dumpDot(both); });
     EXPECT_EQ(both.str(), dump(first).dot + dump(second).dot);
     EXPECT_EQ(count(both.str(), "digraph ICR {\n"), 2u);
     EXPECT_LT(stats.find("SUBPROG first\n"), stats.find("SUBPROG second\n"));

@@ -56,6 +56,7 @@ TEST_F(Dump, ConstantValuesByType) {
         {new CONST(1.0 / 3), "0.333333"},
         {new CONST(static_cast<void*>(text)), "txt"},
         {new CONST(static_cast<void*>(nullptr)), ""},
+        {new CONST(POINTER, 4096LL), "4096"}, // an address, not a text
         {new CONST(VOID, 3LL), ""},
     };
     for (const Case& k : cases) {

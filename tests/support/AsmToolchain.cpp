@@ -27,7 +27,7 @@ AsmOutcome assembleLinkRun(const std::string& listing, const std::string& driver
     if (!assembleTo(listing, object, outcome)) return outcome;
     std::string driverSource = writeTempFile(driver, ".c");
     std::string program = tempPath(".exe");
-    CommandResult link = runCommand("gcc -m32 -fwrapv -no-pie -Wl,-z,noexecstack -o " + shellQuote(program) + " " + shellQuote(driverSource) +
+    CommandResult link = runCommand("gcc -m32 -fwrapv -no-pie -o " + shellQuote(program) + " " + shellQuote(driverSource) +
                                     " " + shellQuote(object) + " 2>&1");
     outcome.linked = link.status == 0;
     if (!outcome.linked) {

@@ -108,6 +108,7 @@ private:
     StmtBase* narrowUnary(bool flat);
     StmtBase* seqTree(std::vector<StmtBase*>& stmts, size_t first, size_t last);
     void straight(unsigned n);
+    void addressRoundTrip();
     void block(unsigned depth, unsigned budget);
     void loop(unsigned depth, unsigned budget);
     void branch(unsigned depth, unsigned budget);
@@ -228,6 +229,8 @@ ExprBase* Generator::pointerValue() {
 // The distance of two pointers into the buffer: independent of where the
 // buffer lies.
 ExprBase* Generator::pointerDistance(DataType t) {
+    // The buffer as the left operand, used again on the right.
+    if (chance(15)) return new BINOP(t, MINUS, buf, new UNOP(POINTER, CONV22_PCHAR, chance(50) ? buf : pointerVar()));
     ExprBase* from = chance(50) ? buf : pointerVar();
     ExprBase* to = chance(30) ? hi : pointerVar();
     return new BINOP(t, MINUS, conversion(t, to), conversion(t, from));
@@ -379,12 +382,28 @@ StmtBase* Generator::seqTree(std::vector<StmtBase*>& stmts, size_t first, size_t
     return new SEQ(seqTree(stmts, first, mid), seqTree(stmts, mid, last));
 }
 
+// The buffer's address stored into the buffer itself, through an address
+// computed from the buffer again, and read back into a pointer variable.
+// The bytes it covered get their old value back, so nothing observable
+// depends on where the buffer lies.
+void Generator::addressRoundTrip() {
+    uint32_t off = 4 * below(BUF_BYTES / 4);
+    auto at = [this, off](DataType t) { return new MEM(t, new BINOP(POINTER, PLUS, buf, intConst(off))); };
+    TEMP* saved = newTemp(INT_U);
+    add(new MOVE(saved, at(INT_U)));
+    add(new MOVE(at(POINTER), buf));
+    add(new MOVE(pointerVar(), at(POINTER)));
+    add(new MOVE(at(INT_U), saved));
+}
+
 // A group of statements now and then becomes one SEQ tree. Its members
 // mostly have nested operands: what flattening takes out of a member must
 // run after the members before it, which may assign what it reads.
 void Generator::straight(unsigned n) {
     for (unsigned i = 0; i < n; ++i) {
-        if (chance(12)) {
+        if (chance(4)) {
+            addressRoundTrip();
+        } else if (chance(12)) {
             std::vector<StmtBase*> group;
             for (unsigned k = 2 + below(4); k > 0; --k)
                 group.push_back(statement(chance(20)));

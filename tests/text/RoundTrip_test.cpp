@@ -25,7 +25,10 @@ namespace {
 
 // A unit that uses every kind of node, name and declaration the text has.
 void buildRichUnit(ICR_file& u) {
-    CALL* protoCall = new CALL(INT_S, "puts", std::vector<ExprBase*>{new CONST(static_cast<void*>(nullptr))});
+    static char pointerText[] = "&ng1[1]";
+    CALL* protoCall = new CALL(INT_S, "puts",
+                               std::vector<ExprBase*>{new CONST(static_cast<void*>(nullptr)), new CONST(POINTER, 4096LL),
+                                                      new CONST(static_cast<void*>(pointerText))});
     protoCall->setStaticCall(true);
     u.addFunctionPrototype(protoCall);
     NAME* str = u.getName(STRINGLIT_REF, "say \"hi\"\\n\t\x01");

@@ -204,7 +204,8 @@ TEST(TextReader, LiteralsKeepTheirExactValues) {
         "(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL"
         " (EXP (CONST INT64_S -9223372036854775808)) (EXP (CONST INT64_U 18446744073709551615))"
         " (EXP (CONST DOUBLE -nan)) (EXP (CONST DOUBLE -inf)) (EXP (CONST FLOAT 0.1))"
-        " (EXP (CONST DOUBLE 4.9406564584124654e-324)) (EXP (CONST POINTER 4096)) (JUMP L0))))");
+        " (EXP (CONST DOUBLE 4.9406564584124654e-324)) (EXP (CONST POINTER 4096))"
+        " (EXP (CONST POINTER \"&ng0[2]\")) (JUMP L0))))");
     ASSERT_TRUE(unit);
     std::vector<CONST*> c;
     for (StmtBase* s : unit->getSubprogs().front()->getStartLabel()->getStmts())
@@ -215,7 +216,10 @@ TEST(TextReader, LiteralsKeepTheirExactValues) {
     EXPECT_EQ(c[3]->getFValue(), -HUGE_VAL);
     EXPECT_EQ(c[4]->getFValue(), 0.1);
     EXPECT_EQ(c[5]->getFValue(), 4.9406564584124654e-324);
-    EXPECT_EQ(c[6]->getPValue(), reinterpret_cast<void*>(4096));
+    // a number is an address, a string the text of one
+    EXPECT_EQ(c[6]->getIValue(), 4096);
+    EXPECT_EQ(c[6]->getPointerText(), nullptr);
+    EXPECT_STREQ(c[7]->getPointerText(), "&ng0[2]");
 }
 
 } // namespace

@@ -54,11 +54,16 @@ void DecompileASM::visit(TEMP* t) {
 }
 
 void DecompileASM::visit(BUF_TEMP* b) {
-    ExprAnnotation* a = ensureAnnotation(b);
-    if (a->reg != NO_REGISTER) return;
+    if (ensureAnnotation(b)->reg == NO_REGISTER) bufferAddress(b);
+}
+
+// A buffer's value is its address, which no slot keeps: whenever the
+// buffer holds no register, the address is computed again.
+unsigned DecompileASM::bufferAddress(BUF_TEMP* b) {
     unsigned r = allocRegisterFor(b);
     line("lea " + regName(r, false) + ", " + ptrPrefix(b) + tempSymbol(b) + "[ebp]");
     bindRegister(b, r, false);
+    return r;
 }
 
 void DecompileASM::visit(CONST* c) {

@@ -50,6 +50,12 @@ void DecompileASM::line(const std::string& text) {
 // says it, and the assembler rejects the keyword there.
 std::string DecompileASM::operandText(ExprBase* e, bool useReg) {
     ExprAnnotation* a = ensureAnnotation(e);
+    if (a->reg == NO_REGISTER && e->getNodeType() == NODE_BUF_TEMP) {
+        // The register that held the address was taken since the visit.
+        unsigned r = bufferAddress(static_cast<BUF_TEMP*>(e));
+        setRegBusy(r, true);
+        return regName(r, false);
+    }
     if (a->reg != NO_REGISTER && useReg) {
         if (a->indirect) return ptrPrefix(e) + regName(regOfWidth(a->reg, DWORD_CLASS), true);
         unsigned view = regOfWidth(a->reg, valueWidths[e->getDataType() % DATATYPE_COUNT]);
@@ -99,6 +105,7 @@ std::string DecompileASM::loadMnemonic(ExprBase* e, unsigned target) {
 // register (viewed in its width), which is reserved for the statement.
 unsigned DecompileASM::loadToRegister(ExprBase* e, bool) {
     ExprAnnotation* a = ensureAnnotation(e);
+    if (a->reg == NO_REGISTER && e->getNodeType() == NODE_BUF_TEMP) return bufferAddress(static_cast<BUF_TEMP*>(e));
     if (a->reg == NO_REGISTER) {
         unsigned r = allocRegisterFor(e);
         line("mov " + regName(r, false) + ", " + operandText(e, true));

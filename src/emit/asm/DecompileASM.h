@@ -149,6 +149,7 @@ private:
     std::string byteOperandText(ExprBase* e);
     std::string immediate(CONST* c, WidthClass w);
     unsigned loadToRegister(ExprBase* e, bool claim);
+    unsigned bufferAddress(BUF_TEMP* b);
     unsigned valueRegister(ExprBase* e);
     unsigned ownedValueRegister(ExprBase* e);
     bool sharedWithOtherValues(unsigned r, ExprBase* self, ExprBase* other = nullptr) const;

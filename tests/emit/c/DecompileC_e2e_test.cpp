@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 
 #include "CProgram.h"
@@ -275,6 +276,43 @@ TEST_F(CProgram, NonFiniteConstants) {
               "    printf(\"%g %g %d\\n\", nonfinite0(), nonfinite1(), nonfinite2() != nonfinite2());\n"
               "    return 0;\n}\n";
     EXPECT_EQ(run(driver), "inf -inf 1\n");
+}
+
+// Floating constants read back as the very same value (printed exactly, in
+// hexadecimal); unsigned 64-bit constants stay unsigned above 2^63.
+TEST_F(CProgram, ConstantsKeepTheirExactValue) {
+    const float floats[] = {16777215.0f, 0.1f, 1e-10f, 3.4028235e38f, 1.17549435e-38f, 1e-45f};
+    const double doubles[] = {0.1, 1.0 / 3, 4.9406564584124654e-324, 1.7976931348623157e308};
+    std::string driver = "int main(void) {\n", expected;
+    char buf[64];
+    int k = 0;
+    for (float v : floats) {
+        std::string name = "f" + std::to_string(k++);
+        SUBPROG* s = unit.createSubprog(FLOAT, name.c_str(), true);
+        ret(s, s->getStartLabel(), new CONST(v));
+        driver += "    printf(\"%a\\n\", (double)" + name + "());\n";
+        std::snprintf(buf, sizeof buf, "%a\n", static_cast<double>(v));
+        expected += buf;
+    }
+    for (double v : doubles) {
+        std::string name = "f" + std::to_string(k++);
+        SUBPROG* s = unit.createSubprog(DOUBLE, name.c_str(), true);
+        ret(s, s->getStartLabel(), new CONST(v));
+        driver += "    printf(\"%a\\n\", " + name + "());\n";
+        std::snprintf(buf, sizeof buf, "%a\n", v);
+        expected += buf;
+    }
+    CONST* all = new CONST(static_cast<unsigned long long>(UINT64_MAX));
+    SUBPROG* top = unit.createSubprog(INT64_U, "top", true);
+    ret(top, top->getStartLabel(), new BINOP(INT64_U, RSHIFT, all, new CONST(INT64_U, 60LL)));
+    SUBPROG* above = unit.createSubprog(INT_S, "above", true);
+    ret(above, above->getStartLabel(), new BINOP(INT_S, GT, new CONST(static_cast<unsigned long long>(1ULL << 63)),
+                                                 new CONST(INT64_U, 5LL)));
+    driver += "    printf(\"%llu %d\\n\", (unsigned long long)top(), above());\n    return 0;\n}\n";
+    std::string declarations;
+    for (int i = 0; i < k; ++i)
+        declarations += std::string(i < 6 ? "float" : "double") + " f" + std::to_string(i) + "(void);\n";
+    EXPECT_EQ(run(declarations + "uint64 top(void); int above(void);\n" + driver), expected + "15 1\n");
 }
 
 } // namespace
