@@ -1,6 +1,7 @@
 #include "DumpTree.h"
 
 #include <iostream>
+#include <string>
 #include <typeinfo>
 
 namespace ICR {
@@ -21,8 +22,15 @@ void dumpToStdout(TreeBase* node, bool recursive) {
     if (node) DumpTree(node, std::cout, recursive);
 }
 
+// The indentation goes out in large blocks: a deep tree puts thousands of
+// levels before each of its lines.
 std::ostream& DumpTree::line() {
-    for (int i = 0; i < level; ++i) out << "    ";
+    static const std::string blanks(4096, ' ');
+    for (size_t left = static_cast<size_t>(level) * 4; left > 0;) {
+        const size_t n = left < blanks.size() ? left : blanks.size();
+        out.write(blanks.data(), static_cast<std::streamsize>(n));
+        left -= n;
+    }
     return out;
 }
 
