@@ -99,6 +99,21 @@ TEST(ScaleLimits, ReachingDefinitionsWithThousandsOfTemporaries) {
     EXPECT_TRUE(runPassByName("reaching-defs", scale::manyLive(unit, 3000)));
 }
 
+// 3,000 temporaries live at once: a set per statement of up to 3,000
+// elements each, unless the sets share what they have in common.
+TEST(ScaleLimits, LivenessOfThousandsOfTemporariesLiveAtOnce) {
+    ICR_file unit(true, false, true);
+    SUBPROG* s = scale::manyLive(unit, 3000);
+    const unsigned before = MemMgr::getMemoryUsage();
+    EXPECT_TRUE(runPassByName("dead-stmts", s));
+    // Sets of their own would take tens of bytes per element: gigabytes.
+    EXPECT_LT(MemMgr::getMemoryUsage() - before, 200u << 20);
+    auto* first = static_cast<SEQ*>(s->getStartLabel()->getStmts().front())->getLeft();
+    auto* facts = dynamic_cast<LivenessAnnotation*>(first->getAnnotation());
+    ASSERT_NE(facts, nullptr);
+    EXPECT_EQ(facts->outSet.size(), 2u);  // the argument and the result
+}
+
 // Folding asked at every level of a deep expression whether the rest of it
 // calls a function, walking it again each time.
 TEST(ScaleLimits, ConstantFoldingOfADeepExpression) {
