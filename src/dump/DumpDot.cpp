@@ -269,7 +269,8 @@ void DumpDot::collect(TreeBase* n) {
 void DumpDot::visit(UNOP* n) { AllVisitor::visit(n); collect(n); }
 void DumpDot::visit(TEMP* n) { AllVisitor::visit(n); collect(n); }
 void DumpDot::visit(SUBPROG* n) { AllVisitor::visit(n); collect(n); }
-void DumpDot::visit(SEQ* n) { AllVisitor::visit(n); collect(n); }
+void DumpDot::visit(SEQ* n) { AllVisitor::visit(n); }
+void DumpDot::afterSeq(SEQ* n) { collect(n); }
 void DumpDot::visit(NAME* n) { AllVisitor::visit(n); collect(n); }
 void DumpDot::visit(NOP* n) { AllVisitor::visit(n); collect(n); }
 void DumpDot::visit(MOVE* n) { AllVisitor::visit(n); collect(n); }

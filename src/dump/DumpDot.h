@@ -19,6 +19,7 @@ public:
     ~DumpDot() override = default;
 
     ICR_OVERRIDE_ALL_VISITS
+    void afterSeq(SEQ* n) override;
 
 private:
     void collect(TreeBase* n);

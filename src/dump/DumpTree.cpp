@@ -1,7 +1,10 @@
 #include "DumpTree.h"
 
 #include <iostream>
+#include <string>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace ICR {
 
@@ -21,8 +24,15 @@ void dumpToStdout(TreeBase* node, bool recursive) {
     if (node) DumpTree(node, std::cout, recursive);
 }
 
+// The indentation goes out in large blocks: a deep tree puts thousands of
+// levels before each of its lines.
 std::ostream& DumpTree::line() {
-    for (int i = 0; i < level; ++i) out << "    ";
+    static const std::string blanks(4096, ' ');
+    for (size_t left = static_cast<size_t>(level) * 4; left > 0;) {
+        const size_t n = left < blanks.size() ? left : blanks.size();
+        out.write(blanks.data(), static_cast<std::streamsize>(n));
+        left -= n;
+    }
     return out;
 }
 
@@ -225,13 +235,30 @@ void DumpTree::visit(MOVE* n) {
 
 void DumpTree::visit(NOP* n) { header(n); }
 
+// The parts of a SEQ tree wait on an explicit stack with their depth, so a
+// long chain is dumped without a recursion per link; the text is what a
+// recursive descent through child() would write.
 void DumpTree::visit(SEQ* n) {
-    header(n);
-    pointerField("Left: ", n->getLeft());
-    pointerField("Right: ", n->getRight());
-    endLine();
-    child(n->getLeft());
-    child(n->getRight());
+    const int outer = level;
+    std::vector<std::pair<StmtBase*, int>> pending{{n, level}};
+    while (!pending.empty()) {
+        auto [s, depth] = pending.back();
+        pending.pop_back();
+        level = depth;
+        if (s->getNodeType() != NODE_SEQ) {
+            s->accept(this);
+            continue;
+        }
+        auto* seq = static_cast<SEQ*>(s);
+        header(seq);
+        pointerField("Left: ", seq->getLeft());
+        pointerField("Right: ", seq->getRight());
+        endLine();
+        if (!recursive) continue;
+        if (seq->getRight()) pending.push_back({seq->getRight(), depth + 1});
+        if (seq->getLeft()) pending.push_back({seq->getLeft(), depth + 1});
+    }
+    level = outer;
 }
 
 void DumpTree::visit(SUBPROG* n) {

@@ -16,4 +16,10 @@ namespace ICR {
 // not bounded and every walker follows them without recursion.
 constexpr uint32_t MAX_EXPR_DEPTH = 10000;
 
+// The most bytes the buffers (BUF_TEMP) of one subprogram may take
+// together. The frame is addressed with signed 32-bit offsets from the
+// frame pointer; this bound leaves the rest of those 2 GiB to the other
+// slots, so no offset can wrap.
+constexpr uint32_t MAX_BUFFER_BYTES = 1u << 30;
+
 } // namespace ICR

@@ -42,6 +42,12 @@ public:
     unsigned createTempId() { return tempIdCounter++; }
     unsigned createNameId() { return nameIdCounter++; }
     unsigned createLabelId() { return labelIdCounter++; }
+    // Leave the next `count` ids unused at once, as `count` calls of the
+    // create operation above would (a reader of a text whose ids have gaps
+    // jumps a gap of millions in one step).
+    void skipTempIds(unsigned count) { tempIdCounter += count; }
+    void skipNameIds(unsigned count) { nameIdCounter += count; }
+    void skipLabelIds(unsigned count) { labelIdCounter += count; }
 
     bool optimize() { return true; }
 

@@ -84,9 +84,24 @@ void Verifier::checkSubprog(SUBPROG* s) {
         if (!inRange(t->getState(), 3) || !inRange(t->getDataType(), DATATYPE_COUNT))
             report(t, "temporary " + nodeRefText(t) + ": expected a data type and a state, found value " +
                           std::to_string(t->getDataType()) + " and value " + std::to_string(t->getState()));
+    checkBufferBytes(s);
     checkLocalNames(s);
     for (auto& entry : s->getAllLabels()) checkLabel(entry.second);
     current = nullptr;
+}
+
+// Reported at the buffer that crosses the bound, once per subprogram.
+void Verifier::checkBufferBytes(SUBPROG* s) {
+    uint64_t bytes = 0;
+    for (TEMP* t : s->getAllTemps()) {
+        if (t->getNodeType() != NODE_BUF_TEMP) continue;
+        bytes += static_cast<BUF_TEMP*>(t)->getArraySize();
+        if (bytes <= MAX_BUFFER_BYTES) continue;
+        report(t, subprogText() + ": expected its buffers to take at most " + std::to_string(MAX_BUFFER_BYTES) +
+                      " bytes together (the frame has 32-bit offsets), found " + std::to_string(bytes) +
+                      " with buffer " + nodeRefText(t));
+        return;
+    }
 }
 
 void Verifier::checkLocalNames(SUBPROG* s) {

@@ -44,6 +44,7 @@ private:
 
     void checkGlobalName(NAME* n);
     void checkSubprog(SUBPROG* s);
+    void checkBufferBytes(SUBPROG* s);
     void checkLocalNames(SUBPROG* s);
     void checkNameContents(NAME* n);
     void checkLabel(LABEL* l);

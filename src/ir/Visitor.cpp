@@ -1,5 +1,7 @@
 #include "Visitor.h"
 
+#include "SeqWalk.h"
+
 namespace ICR {
 
 AllVisitor::AllVisitor(TreeBase* root) {
@@ -35,9 +37,10 @@ void AllVisitor::visit(MOVE* n) {
     n->getSrc()->accept(this);
 }
 
+// The SEQs below `n` are not visited one by one (that would recurse once
+// per link of a chain); each is announced to afterSeq once its parts are.
 void AllVisitor::visit(SEQ* n) {
-    if (n->getLeft()) n->getLeft()->accept(this);
-    if (n->getRight()) n->getRight()->accept(this);
+    walkSeqTree(n, [this](StmtBase* s) { s->accept(this); }, [this](SEQ* q) { afterSeq(q); });
 }
 
 void AllVisitor::visit(JUMP* n) {

@@ -40,6 +40,9 @@ public:
     ~AllVisitor() override = default;
 
     ICR_OVERRIDE_ALL_VISITS
+    // Called by the default SEQ visit for every SEQ of the tree it walks,
+    // after the SEQ's parts, the outermost last.
+    virtual void afterSeq(SEQ*) {}
     void hook1(TreeBase*) override {}
     void hook2(TreeBase*) override {}
     void hook3(TreeBase*) override {}

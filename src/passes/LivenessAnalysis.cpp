@@ -31,17 +31,21 @@ bool isComputedJump(StmtBase* s) {
 }
 
 // in gains (out minus `killed`); answers whether it grew.
+// With shared sets these cost the difference, not the size: `in` usually
+// holds all of `out` but the killed ones already and gives itself back.
 bool gainLiveThrough(Set& in, const Set& out, TreeBase* killed) {
     const unsigned before = in.size();
-    for (TreeBase* e : out)
-        if (e != killed) in.insert(e);
+    Set through = out;
+    if (killed) through.remove(killed);
+    in.unite(through);
     return in.size() != before;
 }
 
 bool gainLiveThrough(Set& in, const Set& out, const Set& killed) {
     const unsigned before = in.size();
-    for (TreeBase* e : out)
-        if (!killed.contains(e)) in.insert(e);
+    Set through = out;
+    through.subtract(killed);
+    in.unite(through);
     return in.size() != before;
 }
 

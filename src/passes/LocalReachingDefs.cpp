@@ -1,12 +1,16 @@
 #include "LocalReachingDefs.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace ICR {
 
 namespace {
 
 using StmtAnnotation = LocalReachingDefs::StmtAnnotation;
 using MoveAnnotation = LocalReachingDefs::MoveAnnotation;
-using TempAnnotation = LocalReachingDefs::TempAnnotation;
+using LabelDefs = LocalReachingDefs::LabelDefs;
+using Def = LabelDefs::Def;
 
 template <class A>
 A* annotationOf(TreeBase* n) { return dynamic_cast<A*>(n->getAnnotation()); }
@@ -22,103 +26,87 @@ TEMP* assignedTemp(MOVE* m) {
     return m->getDst()->getNodeType() == NODE_TEMP ? static_cast<TEMP*>(m->getDst()) : nullptr;
 }
 
+// By temporary (as an unsigned address, like Set), then by position.
+bool defBefore(const Def& a, const Def& b) {
+    const uintptr_t ta = reinterpret_cast<uintptr_t>(a.temp), tb = reinterpret_cast<uintptr_t>(b.temp);
+    return ta != tb ? ta < tb : a.position < b.position;
+}
+
 } // namespace
+
+MOVE* LabelDefs::lastBefore(TEMP* t, unsigned position) const {
+    auto it = std::lower_bound(defs.begin(), defs.end(), Def{t, position, nullptr}, defBefore);
+    if (it == defs.begin() || (it - 1)->temp != t) return nullptr;
+    return (it - 1)->move;
+}
+
+Set LabelDefs::allBefore(unsigned position) const {
+    Set reaching;
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const Def& d = defs[i];
+        const bool lastOfItsTemp = i + 1 == defs.size() || defs[i + 1].temp != d.temp ||
+                                   defs[i + 1].position >= position;
+        if (d.position < position && lastOfItsTemp) reaching.insert(d.move);
+    }
+    return reaching;
+}
+
+Set LabelDefs::othersTo(TEMP* t, MOVE* except) const {
+    Set others;
+    for (const Def& d : defs)
+        if (d.temp == t && d.move != except) others.insert(d.move);
+    return others;
+}
+
+Set MoveAnnotation::genSet() const {
+    Set gen;
+    if (assignedTemp(move)) gen.insert(move);
+    return gen;
+}
+
+Set MoveAnnotation::killSet() const {
+    TEMP* t = assignedTemp(move);
+    return t ? labelDefs->othersTo(t, move) : Set();
+}
 
 LocalReachingDefs::LocalReachingDefs(SUBPROG* subprog) : AllVisitor(nullptr), subprog(subprog) {
     subprog->accept(this);
 }
 
 void LocalReachingDefs::visit(LABEL* n) {
-    currentLabel = n;
-    forgetTemps();
     collectLeaves(n, leaves);
     if (leaves.empty()) return;
     generate();
-    kill();
-    iterate();
     rewrite();
-}
-
-// Definitions of the previous label mean nothing here. Only temporaries that
-// this pass annotated are visited, so a label costs nothing per temporary of
-// the subprogram.
-void LocalReachingDefs::forgetTemps() {
-    for (TEMP* t : annotatedTemps) t->setAnnotation(nullptr, true);
-    annotatedTemps.clear();
 }
 
 // Every statement starts from fresh facts, so that a second run never sees
 // definitions that are no longer in the tree.
 void LocalReachingDefs::generate() {
-    phase = GENERATE;
+    auto* labelDefs = new LabelDefs;
+    unsigned position = 0;
     for (const StmtSlot& slot : leaves) {
         StmtBase* s = slot.stmt;
         if (!takesPartInDataFlow(s)) continue;
-        if (s->getNodeType() != NODE_MOVE) {
-            s->setAnnotation(new StmtAnnotation, true);
-            continue;
+        StmtAnnotation* facts;
+        if (s->getNodeType() == NODE_MOVE) {
+            auto* move = static_cast<MOVE*>(s);
+            auto* moveFacts = new MoveAnnotation;
+            moveFacts->move = move;
+            if (TEMP* t = assignedTemp(move)) labelDefs->defs.push_back({t, position, move});
+            facts = moveFacts;
+        } else {
+            facts = new StmtAnnotation;
         }
-        MOVE* move = static_cast<MOVE*>(s);
-        MoveAnnotation* facts = new MoveAnnotation;
-        move->setAnnotation(facts, true);
-        TEMP* t = assignedTemp(move);
-        if (!t) continue;
-        facts->genSet.insert(move);
-        TempAnnotation* defs = annotationOf<TempAnnotation>(t);
-        if (!defs) {
-            defs = new TempAnnotation;
-            t->setAnnotation(defs, true);
-            annotatedTemps.push_back(t);
-        }
-        defs->defSet.insert(move);
+        facts->labelDefs = labelDefs;
+        facts->position = position++;
+        s->setAnnotation(facts, true);
     }
-}
-
-void LocalReachingDefs::kill() {
-    phase = KILL;
-    for (const StmtSlot& slot : leaves) {
-        if (slot.stmt->getNodeType() != NODE_MOVE) continue;
-        MOVE* move = static_cast<MOVE*>(slot.stmt);
-        MoveAnnotation* facts = annotationOf<MoveAnnotation>(move);
-        if (facts->genSet.size() == 0) continue;
-        facts->killSet.unite(annotationOf<TempAnnotation>(assignedTemp(move))->defSet);
-        facts->killSet.remove(move);
-    }
-}
-
-void LocalReachingDefs::iterate() {
-    phase = ITERATE;
-    do {
-        stable = true;
-        predecessorStmt = nullptr;
-        for (const StmtSlot& slot : leaves)
-            if (takesPartInDataFlow(slot.stmt)) step(slot.stmt);
-    } while (!stable);
-    predecessorStmt = nullptr;
-}
-
-void LocalReachingDefs::step(StmtBase* stmt) {
-    StmtAnnotation* facts = annotationOf<StmtAnnotation>(stmt);
-    if (predecessorStmt) {
-        const unsigned before = facts->inSet.size();
-        facts->inSet.unite(annotationOf<StmtAnnotation>(predecessorStmt)->outSet);
-        if (facts->inSet.size() != before) stable = false;
-    }
-    Set out = facts->inSet;
-    if (MoveAnnotation* move = dynamic_cast<MoveAnnotation*>(facts)) {
-        out.subtract(move->killSet);
-        out.unite(move->genSet);
-    }
-    if (out != facts->outSet) {
-        facts->outSet = out;
-        stable = false;
-    }
-    predecessorStmt = stmt;
+    std::sort(labelDefs->defs.begin(), labelDefs->defs.end(), defBefore);
 }
 
 // Only a jump that is a child of a SEQ can be put in place.
 void LocalReachingDefs::rewrite() {
-    phase = REWRITE;
     for (const StmtSlot& slot : leaves) {
         if (slot.stmt->getNodeType() != NODE_CJUMP) continue;
         StmtAnnotation* facts = annotationOf<StmtAnnotation>(slot.stmt);
@@ -129,17 +117,6 @@ void LocalReachingDefs::rewrite() {
         else
             slot.parent->replaceRight(facts->replacement);
     }
-}
-
-MOVE* LocalReachingDefs::uniqueDef(const Set& defs, TEMP* t) {
-    MOVE* found = nullptr;
-    for (TreeBase* d : defs) {
-        MOVE* move = static_cast<MOVE*>(d);
-        if (move->getDst() != t) continue;
-        if (found) return nullptr;
-        found = move;
-    }
-    return found;
 }
 
 // CJUMP(EQ/NE, t, CONST 0/1) after t := BINOP(rel, a, b), with a and b
@@ -153,17 +130,17 @@ StmtBase* LocalReachingDefs::replacementFor(CJUMP* jump) {
     if (left->getNodeType() != NODE_TEMP || right->getNodeType() != NODE_CONST) return nullptr;
     if (rel != EQ && rel != NE) return nullptr;
     StmtAnnotation* facts = annotationOf<StmtAnnotation>(jump);
-    MOVE* def = uniqueDef(facts->inSet, static_cast<TEMP*>(left));
+    MOVE* def = facts->reachingDef(static_cast<TEMP*>(left));
     if (!def || def->getSrc()->getNodeType() != NODE_BINOP) return nullptr;
     BINOP* test = static_cast<BINOP*>(def->getSrc());
     const BinopKind op = test->getOp();
     if (op < EQ || op > GE || !isOperandLeaf(test->getLeft()) || !isOperandLeaf(test->getRight()))
         return nullptr;
-    const Set& defIn = annotationOf<StmtAnnotation>(def)->inSet;
+    const StmtAnnotation* defFacts = annotationOf<StmtAnnotation>(def);
     for (ExprBase* operand : {test->getLeft(), test->getRight()}) {
         if (operand->getNodeType() != NODE_TEMP) continue;
         TEMP* t = static_cast<TEMP*>(operand);
-        if (uniqueDef(defIn, t) != uniqueDef(facts->inSet, t)) return nullptr;
+        if (defFacts->reachingDef(t) != facts->reachingDef(t)) return nullptr;
     }
     const long long value = static_cast<CONST*>(right)->getIValue();
     if (value != 0 && value != 1) return nullptr;

@@ -1,6 +1,13 @@
 // Reaching definitions inside each label of one subprogram, used for one
 // rewrite: a conditional jump that tests a temporary holding the result of
 // a comparison against 0 or 1 becomes a jump on the comparison itself.
+//
+// A label is straight-line code, and every MOVE to a temporary kills all
+// the others to it: what reaches a statement is, for each temporary, its
+// last MOVE before the statement, alone. So the facts are not stored as a
+// set per statement (which costs the number of temporaries times the
+// number of statements) but as one sorted list of the label's MOVEs that
+// each statement's annotation points into; the sets are made on request.
 #pragma once
 
 #include <vector>
@@ -13,26 +20,48 @@ namespace ICR {
 
 class LocalReachingDefs : public AllVisitor {
 public:
+    // The MOVEs to temporaries of one label, ordered by temporary (by
+    // address) and, for each temporary, by position in execution order.
+    // Positions count the label's MOVEs, EXPs and jumps from 0.
+    class LabelDefs : public TreeAnnotation {
+    public:
+        struct Def {
+            TEMP* temp;
+            unsigned position;
+            MOVE* move;
+        };
+        ~LabelDefs() override = default;
+        // The last MOVE to `t` before `position`; null when there is none.
+        MOVE* lastBefore(TEMP* t, unsigned position) const;
+        // Every temporary's last MOVE before `position`.
+        Set allBefore(unsigned position) const;
+        // The MOVEs to `t` other than `except`.
+        Set othersTo(TEMP* t, MOVE* except) const;
+
+        ArenaVector<Def> defs;
+    };
+
     // On each EXP, JUMP and CJUMP.
     class StmtAnnotation : public TreeAnnotation {
     public:
         ~StmtAnnotation() override = default;
-        Set inSet;                        // MOVEs of the label reaching the start
-        Set outSet;                       // MOVEs of the label reaching the end
+        // The MOVE to `t` that reaches the statement's start; null when none.
+        MOVE* reachingDef(TEMP* t) const { return labelDefs->lastBefore(t, position); }
+        Set inSet() const { return labelDefs->allBefore(position); }       // MOVEs reaching the start
+        Set outSet() const { return labelDefs->allBefore(position + 1); }  // MOVEs reaching the end
+
+        const LabelDefs* labelDefs = nullptr;
+        unsigned position = 0;
         StmtBase* replacement = nullptr;  // statement to take this one's place
     };
     // On each MOVE.
     class MoveAnnotation : public StmtAnnotation {
     public:
         ~MoveAnnotation() override = default;
-        Set genSet;   // the MOVE itself when it assigns a TEMP
-        Set killSet;  // the label's other MOVEs to the same TEMP
-    };
-    // On each TEMP assigned in the label being processed.
-    class TempAnnotation : public TreeAnnotation {
-    public:
-        ~TempAnnotation() override = default;
-        Set defSet;  // the label's MOVEs to this TEMP
+        Set genSet() const;   // the MOVE itself when it assigns a TEMP
+        Set killSet() const;  // the label's other MOVEs to the same TEMP
+
+        MOVE* move = nullptr;
     };
 
     explicit LocalReachingDefs(SUBPROG* subprog);
@@ -42,25 +71,12 @@ public:
     using AllVisitor::visit;
 
 private:
-    enum Phase { GENERATE, KILL, ITERATE, REWRITE };
-
-    void forgetTemps();
     void generate();
-    void kill();
-    void iterate();
-    void step(StmtBase* stmt);
     void rewrite();
     StmtBase* replacementFor(CJUMP* jump);
-    // The one MOVE of `defs` that assigns `t`; null when none or several.
-    MOVE* uniqueDef(const Set& defs, TEMP* t);
 
     SUBPROG* subprog;
-    LABEL* currentLabel = nullptr;
-    StmtBase* predecessorStmt = nullptr;
-    Phase phase = GENERATE;
-    bool stable = true;
     std::vector<StmtSlot> leaves;
-    std::vector<TEMP*> annotatedTemps;
 };
 
 } // namespace ICR

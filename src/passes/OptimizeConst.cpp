@@ -1,7 +1,6 @@
 #include "OptimizeConst.h"
 
 #include "ConstArith.h"
-#include "ExprQueries.h"
 
 namespace ICR {
 
@@ -80,15 +79,27 @@ void OptimizeConst::visit(LABEL* n) {
     if (!keepFacts) forgetTemps();
 }
 
+// Replacements are constants, temporaries or operands already walked, so
+// what the parts of `n` hold is known once they are in place.
+void OptimizeConst::noteCalls(ExprBase* n, std::initializer_list<ExprBase*> parts) {
+    for (ExprBase* part : parts)
+        if (part && withCalls.count(part)) {
+            withCalls.insert(n);
+            return;
+        }
+}
+
 void OptimizeConst::visit(UNOP* n) {
     AllVisitor::visit(n);
     if (ExprBase* r = getReplacement(n->getExpr())) n->replaceExpr(r);
+    noteCalls(n, {n->getExpr()});
 }
 
 void OptimizeConst::visit(BINOP* n) {
     AllVisitor::visit(n);
     if (ExprBase* r = getReplacement(n->getLeft())) n->replaceLeft(r);
     if (ExprBase* r = getReplacement(n->getRight())) n->replaceRight(r);
+    noteCalls(n, {n->getLeft(), n->getRight()});
     fold(n);
 }
 
@@ -104,11 +115,13 @@ void OptimizeConst::visit(CALL* n) {
     replacements.reserve(n->getArgs().size());
     for (ExprBase* arg : n->getArgs()) replacements.push_back(getReplacement(arg));
     n->replaceArgs(replacements);
+    withCalls.insert(n);
 }
 
 void OptimizeConst::visit(MEM* n) {
     AllVisitor::visit(n);
     n->replaceExpr(getReplacement(n->getExpr()));
+    noteCalls(n, {n->getExpr()});
 }
 
 // A temporary is bound only to a value of its own type: a MOVE between
@@ -148,7 +161,7 @@ ExprBase* OptimizeConst::simplify(BINOP* n) {
     const bool zero = floating ? c->getFValue() == 0.0 : c->getIValue() == 0;
     const bool one = floating ? c->getFValue() == 1.0 : c->getIValue() == 1;
     const bool keepsX = x->getDataType() == type;
-    const bool dropsX = !containsCall(x);
+    const bool dropsX = withCalls.count(x) == 0;
     switch (n->getOp()) {
     case PLUS: return zero && keepsX ? x : nullptr;
     case MINUS: return zero && !constLeft && keepsX ? x : nullptr;

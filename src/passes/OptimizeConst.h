@@ -5,6 +5,8 @@
 // until the label ends or either side is assigned again.
 #pragma once
 
+#include <initializer_list>
+#include <unordered_set>
 #include <vector>
 
 #include "../ir/Visitor.h"
@@ -47,11 +49,16 @@ private:
     ExprBase* simplify(BINOP* n);
     void forgetTemps();
     void forgetStaleFacts();
+    void noteCalls(ExprBase* n, std::initializer_list<ExprBase*> parts);
 
     SUBPROG* subprog;
     bool keepFacts = false;
     std::vector<TEMP*> boundTemps;  // temporaries that carry facts now
     std::vector<StmtSlot> leaves;
+    // The expressions walked so far that call a function somewhere inside,
+    // so that simplifying a deep expression asks its operand in constant
+    // time instead of walking it again at every level.
+    std::unordered_set<const ExprBase*> withCalls;
 };
 
 } // namespace ICR

@@ -134,7 +134,8 @@ ExprBase* BodyReader::reference(const SNode& n) {
     if (parseRef(s, "t", id)) {
         if (!scope.subprog) fail(n.pos, "expected a global name or a constant, found temporary t" +
                                             std::to_string(id) + " at unit level");
-        if (id < scope.temps.size() && scope.temps[id]) return scope.temps[id];
+        auto found = scope.temps.find(id);
+        if (found != scope.temps.end()) return found->second;
         fail(n.pos, "expected a temporary declared in subprogram '" +
                         std::string(scope.subprog->getName().c_str()) + "' before this point, found t" +
                         std::to_string(id));

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "../ir/ICR_file.h"
@@ -16,7 +17,8 @@ namespace text {
 struct Scope {
     ICR_file* unit = nullptr;
     SUBPROG* subprog = nullptr;    // null at unit level
-    std::vector<TEMP*> temps;      // by id; null where none is declared yet
+    // By id. A map, not a table: ids may have gaps of millions.
+    std::unordered_map<uint32_t, TEMP*> temps;
     std::vector<NAME*> locals;     // by id
     std::vector<NAME*>* globals = nullptr; // by id
     size_t visibleGlobals = 0;     // globals declared before this point

@@ -146,7 +146,29 @@ void TextPrinter::label(LABEL* l) {
     flushIfLarge();
 }
 
-void TextPrinter::stmt(StmtBase* s) {
+// What remains of a SEQ tree waits on an explicit stack (a part to write,
+// or the text between and after parts), so a chain of any length costs no
+// recursion.
+void TextPrinter::stmt(StmtBase* root) {
+    std::vector<std::pair<StmtBase*, const char*>> pending{{root, nullptr}};
+    while (!pending.empty()) {
+        auto [s, text] = pending.back();
+        pending.pop_back();
+        if (text) {
+            buf += text;
+        } else if (s && s->getNodeType() == NODE_SEQ) {
+            buf += "(SEQ ";
+            pending.push_back({nullptr, ")"});
+            pending.push_back({static_cast<SEQ*>(s)->getRight(), nullptr});
+            pending.push_back({nullptr, " "});
+            pending.push_back({static_cast<SEQ*>(s)->getLeft(), nullptr});
+        } else {
+            leafStmt(s);
+        }
+    }
+}
+
+void TextPrinter::leafStmt(StmtBase* s) {
     if (!s) {
         buf += "()";
         return;
@@ -183,12 +205,6 @@ void TextPrinter::stmt(StmtBase* s) {
     case NODE_EXP:
         buf.push_back(' ');
         expr(static_cast<EXP*>(s)->getExpr());
-        break;
-    case NODE_SEQ:
-        buf.push_back(' ');
-        stmt(static_cast<SEQ*>(s)->getLeft());
-        buf.push_back(' ');
-        stmt(static_cast<SEQ*>(s)->getRight());
         break;
     default:
         break;

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "../ir/ICR_file.h"
 
@@ -24,7 +25,8 @@ private:
     bool madeBeforeItsSubprog(NAME* n) const;
     void temp(TEMP* t);
     void label(LABEL* l);
-    void stmt(StmtBase* s);
+    void stmt(StmtBase* root);
+    void leafStmt(StmtBase* s);
     void expr(ExprBase* e);
     void constant(CONST* c);
     void call(CALL* c);

@@ -367,7 +367,7 @@ void UnitBuilder::createLabels(const SNode& n, SUBPROG* sp) {
             positions.emplace_back(sp->getAllLabels().at(id), at);
             continue;
         }
-        while (nextLabel < id) sp->createLabelId(), ++nextLabel;
+        if (nextLabel < id) sp->skipLabelIds(id - nextLabel), nextLabel = id;
         positions.emplace_back(sp->createNewLabel(kind), at);
         ++nextLabel;
     }
@@ -397,7 +397,7 @@ void UnitBuilder::returnTemp(Items& items, Scope& scope, const SNode& decl) {
     TEMP* r = sp->getReturnTemp();
     r->setState(tempState(items, PERMANENT_TEMP));
     items.end("the temporary");
-    scope.temps.assign(1, r);
+    scope.temps = {{0, r}};
     positions.emplace_back(r, at);
 }
 
@@ -416,7 +416,7 @@ void UnitBuilder::temp(Items& items, Scope& scope, bool buffer) {
         if (!parseUnsigned(items.symbol("the buffer's size in bytes"), UINT32_MAX, size) || size == 0)
             items.unexpected(sizeNode, "a buffer size in bytes from 1 to 4294967294");
         TempState state = tempState(items, IN_USE_TEMP);
-        while (nextTemp < id) sp->createTempId(), ++nextTemp;
+        if (nextTemp < id) sp->skipTempIds(id - nextTemp), nextTemp = id;
         t = sp->getTemp(POINTER, size, state == AVAILABLE_TEMP ? IN_USE_TEMP : state);
         if (state == AVAILABLE_TEMP) availableTemps.push_back(t);
     } else {
@@ -432,7 +432,7 @@ void UnitBuilder::temp(Items& items, Scope& scope, bool buffer) {
         if (kind == RETURN_TEMP)
             fail(at, "expected one return temporary, t0, declared first, found another one, t" + std::to_string(id));
         TempState state = tempState(items, kind == REGULAR_TEMP ? IN_USE_TEMP : PERMANENT_TEMP);
-        while (nextTemp < id) sp->createTempId(), ++nextTemp;
+        if (nextTemp < id) sp->skipTempIds(id - nextTemp), nextTemp = id;
         if (kind == ARGUMENT_TEMP) {
             t = sp->getArgTemp(type);
             t->setState(state);
@@ -443,7 +443,6 @@ void UnitBuilder::temp(Items& items, Scope& scope, bool buffer) {
     }
     items.end("the temporary");
     ++nextTemp;
-    scope.temps.resize(id + 1, nullptr);
     scope.temps[id] = t;
     positions.emplace_back(t, at);
 }
@@ -455,7 +454,7 @@ void UnitBuilder::localName(Items& items, Scope& scope) {
         fail(at, "expected a local name numbered nl" + std::to_string(nextName) +
                      " or above (names are declared in the order of their ids), found nl" + std::to_string(id));
     auto kind = static_cast<NameKind>(expectEnum(items, nameKindName, NAMEKIND_COUNT, "a name kind"));
-    while (nextName < id) scope.subprog->createNameId(), ++nextName;
+    if (nextName < id) scope.subprog->skipNameIds(id - nextName), nextName = id;
     NAME* name = nameContents(items, scope, kind, at);
     if (name->getId() != id)
         fail(at, "expected a name distinct from every earlier one, found nl" + std::to_string(id) +

@@ -136,6 +136,13 @@ const Case kCases[] = {
          return m;
      },
      "label L0: expected a JUMP or CJUMP as its last statement, found MOVE"},
+    {"buffers too large for a 32-bit frame",
+     [](Fixture& x) {
+         x.g->getTemp(POINTER, MAX_BUFFER_BYTES / 2, IN_USE_TEMP);
+         return x.g->getTemp(POINTER, 0xC0000000u, IN_USE_TEMP);
+     },
+     "subprogram 'g': expected its buffers to take at most 1073741824 bytes together (the frame has 32-bit "
+     "offsets), found 3758096384 with buffer t2"},
     {"expression nested too deep",
      [](Fixture& x) {
          auto* innermost = new UNOP(INT_S, NEG, x.gt);

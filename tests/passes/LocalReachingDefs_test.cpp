@@ -116,11 +116,11 @@ TEST_F(LocalReachingDefsTest, TopLevelJumpStaysAndFactsRemain) {
     ASSERT_NE(facts, nullptr);
     ASSERT_NE(facts->replacement, nullptr);
     EXPECT_EQ(text(facts->replacement), "CJUMP GT(t0, 3) L1 L1");
-    EXPECT_EQ(elems(facts->inSet), (std::set<TreeBase*>{second}));
+    EXPECT_EQ(elems(facts->inSet()), (std::set<TreeBase*>{second}));
     auto* firstFacts = annotationOf<LocalReachingDefs::MoveAnnotation>(first);
-    EXPECT_EQ(elems(firstFacts->genSet), (std::set<TreeBase*>{first}));
-    EXPECT_EQ(elems(firstFacts->killSet), (std::set<TreeBase*>{second}));
-    EXPECT_EQ(elems(firstFacts->outSet), (std::set<TreeBase*>{first}));
+    EXPECT_EQ(elems(firstFacts->genSet()), (std::set<TreeBase*>{first}));
+    EXPECT_EQ(elems(firstFacts->killSet()), (std::set<TreeBase*>{second}));
+    EXPECT_EQ(elems(firstFacts->outSet()), (std::set<TreeBase*>{first}));
 }
 
 } // namespace

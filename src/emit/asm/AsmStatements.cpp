@@ -2,6 +2,8 @@
 // writes its slot; the register it came through stays a cached copy.
 #include "DecompileASM.h"
 
+#include "../../ir/SeqWalk.h"
+
 namespace ICR {
 
 namespace {
@@ -221,11 +223,10 @@ void DecompileASM::visit(JUMP* j) {
 void DecompileASM::visit(EXP* e) { e->getExpr()->accept(this); }
 
 void DecompileASM::visit(SEQ* s) {
-    for (StmtBase* part : {s->getLeft(), s->getRight()}) {
-        if (!part) continue;
+    walkSeqTree(s, [this](StmtBase* part) {
         releaseAfterStatement(part);
         part->accept(this);
-    }
+    });
 }
 
 void DecompileASM::visit(NOP* n) {

@@ -3,6 +3,7 @@
 #include "DecompileASM.h"
 
 #include "../../ir/ICR_file.h"
+#include "../../ir/SeqWalk.h"
 
 namespace ICR {
 
@@ -50,9 +51,11 @@ ExprBase* firstWideStmt(StmtBase* s) {
     case NODE_JUMP: return firstWideExpr(static_cast<JUMP*>(s)->getExpr());
     case NODE_EXP: return firstWideExpr(static_cast<EXP*>(s)->getExpr());
     case NODE_SEQ: {
-        auto* q = static_cast<SEQ*>(s);
-        if (ExprBase* found = firstWideStmt(q->getLeft())) return found;
-        return firstWideStmt(q->getRight());
+        ExprBase* found = nullptr;
+        walkSeqTree(s, [&found](StmtBase* part) {
+            if (!found) found = firstWideStmt(part);
+        });
+        return found;
     }
     default: return nullptr;
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "../../ir/SeqWalk.h"
 #include "../../passes/UsedNodes.h"
 
 namespace ICR {
@@ -46,8 +47,7 @@ void DecompileC::visit(EXP* n) {
 }
 
 void DecompileC::visit(SEQ* n) {
-    if (n->getLeft()) n->getLeft()->accept(this);
-    if (n->getRight()) n->getRight()->accept(this);
+    walkSeqTree(n, [this](StmtBase* s) { s->accept(this); });
 }
 
 void DecompileC::visit(MOVE* n) {
