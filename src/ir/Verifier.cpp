@@ -16,6 +16,11 @@ std::string enumText(const char* name, int value) {
 
 bool isAllocaName(const ArenaString& name) { return name == "alloca" || name == "_alloca"; }
 
+// An external object's address is a value, not a variable.
+bool isAssignableName(ExprBase* e) {
+    return e->getNodeType() == NODE_NAME && static_cast<NAME*>(e)->getKind() != EXTERN_ADDRESS_REF;
+}
+
 // Kinds whose data definition reads the first element of the name's list.
 bool needsElements(NameKind k) {
     return k == CONST_ARRAY_REF || k == DATA_ARRAY_REF || k == STATIC_DATA_REF;
@@ -161,9 +166,11 @@ void Verifier::checkStmt(StmtBase* s, const char* where) {
         checkExpr(m->getDst(), s, "MOVE destination");
         checkExpr(m->getSrc(), s, "MOVE source");
         ExprBase* d = m->getDst();
-        if (d && !d->isLValue() && d->getNodeType() != NODE_NAME)
+        if (d && !d->isLValue() && !isAssignableName(d))
             report(s, std::string("MOVE: expected a TEMP, BUF_TEMP, MEM, NAME or pointer conversion "
-                                  "as destination, found ") + nodeTypeName(d->getNodeType()));
+                                  "as destination, found ") +
+                          (d->getNodeType() == NODE_NAME ? "the address " + nodeRefText(d)
+                                                         : std::string(nodeTypeName(d->getNodeType()))));
         break;
     }
     case NODE_EXP:

@@ -96,6 +96,14 @@ const Case kCases[] = {
          return u;
      },
      "UNOP: expected an operator ABS to CONV28_UINT64, found value 40"},
+    {"external object's address as a destination",
+     [](Fixture& x) {
+         auto* m = new MOVE(x.unit.getName(EXTERN_ADDRESS_REF, "xs"), x.gt);
+         x.g->getStartLabel()->addStmt(m);
+         return m;
+     },
+     "MOVE: expected a TEMP, BUF_TEMP, MEM, NAME or pointer conversion as destination, "
+     "found the address ng0"},
 };
 
 TEST(Verifier, ReportsEachFaultWithTheNodeItConcerns) {

@@ -32,6 +32,7 @@ void buildRichUnit(ICR_file& u) {
     NAME* arr = u.getName(std::list<ExprBase*>{new CONST(1), new CONST(-2), new CONST(3)});
     u.getName(new CONST(2.5));
     NAME* ext = u.getName(EXTERN_DATA_REF, "errno");
+    NAME* object = u.getName(EXTERN_ADDRESS_REF, "environ");
     u.getName(SUBPROG_REF, "callback");
 
     SUBPROG* f = u.createSubprog(INT64_S, "f", true);
@@ -67,6 +68,7 @@ void buildRichUnit(ICR_file& u) {
     statik->setStaticCall(true);
     start->addStmt(new MOVE(late, new UNOP(FLOAT, CONV13_FLOAT, statik)));
     start->addStmt(new MOVE(fp, arr));
+    start->addStmt(new MOVE(fp, object));
     start->addStmt(new MOVE(new MEM(INT_S, ext), new CONST(INT_U, -1LL)));
     start->addStmt(new MOVE(fp, local));
     start->addStmt(new MOVE(t, one));

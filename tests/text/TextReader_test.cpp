@@ -122,6 +122,9 @@ const BadInput kBadInputs[] = {
     // checks of the unit's structure (the verifier's findings)
     {"(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (EXP (CALL POINTER \"alloca\")))))",
      "1:55: error: CALL of 'alloca': expected an argument (the size), found none"},
+    {"(unit (global ng0 EXTERN_ADDRESS_REF \"xs\") (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (MOVE ng0 (CONST INT_S 1)))))",
+     "1:87: error: MOVE: expected a TEMP, BUF_TEMP, MEM, NAME or pointer conversion as destination, "
+     "found the address ng0"},
     {"(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (CJUMP PLUS (CONST INT_S 1) (CONST INT_S 2) L0 L0))))",
      "1:50: error: CJUMP: expected a relation EQ, NE, LT, LE, GT or GE, found PLUS"},
     {"(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (MOVE (CONST INT_S 1) (CONST INT_S 1)))))",

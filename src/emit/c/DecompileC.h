@@ -55,6 +55,7 @@ private:
     void stringLiteralData(NAME* n);
     void staticData(NAME* n);
     void externData(NAME* n);
+    void externObject(NAME* n);
     void element(ExprBase* e);
     void quoted(const ArenaString& text);
 };

@@ -19,6 +19,7 @@ void DecompileC::emitData(NAME* n) {
     case STRINGLIT_REF: stringLiteralData(n); break;
     case STATIC_DATA_REF: staticData(n); break;
     case EXTERN_DATA_REF: externData(n); break;
+    case EXTERN_ADDRESS_REF: externObject(n); break;
     case LABEL_REF:
     case SUBPROG_REF: break;
     }
@@ -103,6 +104,12 @@ void DecompileC::staticData(NAME* n) {
 
 void DecompileC::externData(NAME* n) {
     indent(indentLevel) << "extern " << typeName(n->getDataType()) << n->getStringValue() << ";\n";
+}
+
+// Only the object's address is used, as a POINTER: declared as bytes, the
+// object's name is that address without a cast.
+void DecompileC::externObject(NAME* n) {
+    indent(indentLevel) << "extern char " << n->getStringValue() << "[];\n";
 }
 
 // The text already holds C escapes; only quotes that are not escaped yet

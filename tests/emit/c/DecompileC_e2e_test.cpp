@@ -264,6 +264,21 @@ TEST_F(CProgram, ConversionToUnsigned64Bits) {
     EXPECT_NE(emitted.find("(uint64)"), std::string::npos) << emitted;
 }
 
+// The address of an array defined outside the unit, and a load through it:
+// the array is the driver's.
+TEST_F(CProgram, AddressOfAnExternalObject) {
+    NAME* xs = unit.getName(EXTERN_ADDRESS_REF, "xs");
+    SUBPROG* s = unit.createSubprog(INT_S, "second", true);
+    TEMP* p = temp(s, POINTER);
+    LABEL* l = s->getStartLabel();
+    add(l, {new MOVE(p, xs)});
+    ret(s, l, new MEM(INT_S, bin(PLUS, p, new CONST(4), POINTER)));
+    EXPECT_EQ(run("int xs[3] = {5, 6, 7};\nint second(void);\n"
+                  "int main(void) { printf(\"%d\\n\", second()); return 0; }\n"),
+              "6\n");
+    EXPECT_NE(emitted.find("extern char xs[];"), std::string::npos) << emitted;
+}
+
 // Infinities and NaNs have no C literal: their text must still compile and
 // keep its value.
 TEST_F(CProgram, NonFiniteConstants) {
