@@ -4,9 +4,11 @@
 #pragma once
 
 #include <list>
+#include <map>
 #include <ostream>
 #include <vector>
 
+#include "../ir/FunctionPrototype.h"
 #include "../ir/Visitor.h"
 
 namespace ICR {
@@ -45,6 +47,14 @@ public:
     virtual void emitNamePrototype(NAME* n) = 0;
     virtual void emitSubprogPrototype(SUBPROG* s) = 0;
     virtual void emitCallPrototype(CALL* c) = 0;
+    // A prototype the front end declared; the assembly needs no declaration.
+    virtual void emitDeclaredPrototype(const std::string& /*name*/, const FunctionPrototype&) {}
+
+    using DeclarationMap = std::map<std::string, FunctionPrototype>;
+    // The declared prototypes that calls follow (the unit's; none unless set).
+    void useDeclarations(const DeclarationMap& d) { declarations = &d; }
+    // The declared prototype of the function `c` calls by name, or null.
+    const FunctionPrototype* declarationOf(CALL* c) const;
 
     // Writes n steps of four blanks; every piece of text goes through here.
     std::ostream& indent(unsigned n);
@@ -69,6 +79,7 @@ protected:
     SUBPROG* curSubprog = nullptr;
     LABEL* curLabel = nullptr;
     std::ostream* out;
+    const DeclarationMap* declarations = nullptr;
 
 private:
     bool place(LABEL* l);

@@ -50,6 +50,19 @@ Verifier::Verifier(const ICR_file& unit) : unit(unit) {
     globals.insert(unit.getGlobalNames().begin(), unit.getGlobalNames().end());
     for (NAME* n : unit.getGlobalNames()) checkGlobalName(n);
     for (SUBPROG* s : unit.getSubprogs()) checkSubprog(s);
+    checkDeclarations();
+}
+
+// A declared prototype stands for a function defined elsewhere; the unit's
+// own subprograms declare themselves.
+void Verifier::checkDeclarations() {
+    if (unit.getDeclaredPrototypes().empty()) return;
+    for (SUBPROG* s : unit.getSubprogs()) {
+        std::string name(s->getName().data(), s->getName().size());
+        if (unit.getDeclaredPrototype(name))
+            report(s, "subprogram " + quoted(s->getName()) +
+                          ": expected no declared prototype of a function the unit defines, found one");
+    }
 }
 
 void Verifier::report(TreeBase* node, std::string message) {
@@ -276,7 +289,50 @@ void Verifier::checkCall(CALL* c) {
         checkTempUse(c->getFunctionPointer());
     else if (isAllocaName(c->getFunctionName()) && c->getArgs().empty())
         report(c, "CALL of " + quoted(c->getFunctionName()) + ": expected an argument (the size), found none");
+    else
+        checkCallee(c);
     for (ExprBase* a : c->getArgs()) checkExpr(a, c, "CALL argument");
+}
+
+// A function called by name is the unit's own, or has a prototype: one the
+// front end declared, or one derived from a call (addFunctionPrototype).
+// alloca is built in.
+void Verifier::checkCallee(CALL* c) {
+    const ArenaString& callee = c->getFunctionName();
+    std::string name(callee.data(), callee.size());
+    if (const FunctionPrototype* p = unit.getDeclaredPrototype(name)) {
+        checkAgainstPrototype(c, *p);
+        return;
+    }
+    if (isAllocaName(callee) || unit.definesSubprog(name) || unit.getCallPrototypes().count(name)) return;
+    report(c, "CALL of " + quoted(callee) + ": expected a prototype of the function, found none");
+}
+
+void Verifier::checkAgainstPrototype(CALL* c, const FunctionPrototype& p) {
+    std::string call = "CALL of " + quoted(c->getFunctionName());
+    const auto& args = c->getArgs();
+    if (args.size() < p.params.size() || (args.size() > p.params.size() && !p.variadic))
+        report(c, call + ": expected " + (p.variadic ? "at least " : "") + std::to_string(p.params.size()) +
+                      (p.params.size() == 1 ? " argument" : " arguments") + ", as its prototype says, found " +
+                      std::to_string(args.size()));
+    if (c->getDataType() != VOID && c->getDataType() != p.returnType)
+        report(c, call + ": expected data type " + enumText(dataTypeName(p.returnType), p.returnType) +
+                      (p.returnType == VOID ? ", its prototype's return type" : " (its prototype's return type) or VOID") +
+                      ", found " + enumText(dataTypeName(c->getDataType()), c->getDataType()));
+    // Numbers convert to the parameter's type as C converts them; an address
+    // and a number do not.
+    for (size_t i = 0; i < p.params.size(); ++i) {
+        DataType want = p.params[i];
+        std::string where = call + ", parameter " + std::to_string(i + 1) + ": expected ";
+        if (!inRange(want, DATATYPE_COUNT) || want == VOID) {
+            report(c, where + "a data type other than VOID, found " + enumText(dataTypeName(want), want));
+            continue;
+        }
+        ExprBase* a = i < args.size() ? args[i] : nullptr;
+        if (a && (a->getDataType() == POINTER) != (want == POINTER))
+            report(c, where + "an argument of type " + dataTypeName(want) + ", found " +
+                          enumText(dataTypeName(a->getDataType()), a->getDataType()));
+    }
 }
 
 void Verifier::checkTempUse(TEMP* t) {

@@ -42,6 +42,9 @@ private:
     void checkExpr(ExprBase* e, TreeBase* parent, const char* where);
     void checkChildren(ExprBase* e);
     void checkCall(CALL* c);
+    void checkCallee(CALL* c);
+    void checkAgainstPrototype(CALL* c, const FunctionPrototype& p);
+    void checkDeclarations();
     void checkTempUse(TEMP* t);
     void checkNameUse(NAME* n);
     void checkLabelRef(LABEL* l, TreeBase* user, const char* what);

@@ -163,7 +163,7 @@ private:
     std::string labelSymbol(LABEL* l) const;
     std::string labelSymbol(unsigned id, unsigned subprogIndex) const;
     void emitAlloca(CALL* c);
-    void emitArgument(ExprBase* a, unsigned staging, unsigned& off);
+    void emitArgument(ExprBase* a, DataType param, unsigned staging, unsigned& off);
     void endCall(CALL* c);
 
     // ---- expressions (AsmExpressions.cpp, AsmBinops.cpp)

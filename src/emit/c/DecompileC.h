@@ -5,6 +5,9 @@
 // the type names "int64" and "uint64" without declaring them.
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "../DecompileBase.h"
 
 namespace ICR {
@@ -20,6 +23,7 @@ public:
     void emitNamePrototype(NAME* n) override;
     void emitSubprogPrototype(SUBPROG* s) override;
     void emitCallPrototype(CALL* c) override;
+    void emitDeclaredPrototype(const std::string& name, const FunctionPrototype& p) override;
 
     // The C text of a type, ending in a blank except "char *"; "" for a
     // value outside DataType.
@@ -58,6 +62,9 @@ private:
     void externObject(NAME* n);
     void element(ExprBase* e);
     void quoted(const ArenaString& text);
+
+    // The headers already included in this stream.
+    std::set<std::string> includedHeaders;
 };
 
 template <class Seq>

@@ -135,6 +135,26 @@ void DecompileC::emitCallPrototype(CALL* c) {
     indent(0) << ");\n";
 }
 
+// A function that a header declares is declared by including that header,
+// once per stream. C needs "(void)" for a function without parameters, and
+// a fixed parameter before "...": without one the declaration leaves the
+// parameters unsaid, "()", which lets any arguments through.
+void DecompileC::emitDeclaredPrototype(const std::string& name, const FunctionPrototype& p) {
+    if (!p.header.empty()) {
+        if (includedHeaders.insert(p.header).second) indent(0) << "#include <" << p.header << ">\n";
+        return;
+    }
+    indent(0) << typeName(p.returnType) << name << "(";
+    const char* sep = "";
+    for (DataType t : p.params) {
+        indent(0) << sep << typeName(t);
+        sep = ", ";
+    }
+    if (p.variadic && !p.params.empty()) indent(0) << sep << "...";
+    else if (p.params.empty() && !p.variadic) indent(0) << "void";
+    indent(0) << ");\n";
+}
+
 void DecompileC::emitSubprogPrototype(SUBPROG* s) {
     if (s->isStatic()) indent(0) << "static ";
     if (s->isExtern()) indent(0) << "extern ";

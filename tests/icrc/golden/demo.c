@@ -1,7 +1,7 @@
 static const char *ng0 = "item %d: %d\n";
 static int ng1[] = {10, 20, 30, 40};
 
-int printf(char *, int , int );
+#include <stdio.h>
 int count(int );
 int inc(int );
 

@@ -1,6 +1,6 @@
 static const char *ng0 = "Hello from the IR";
 
-int puts(char *);
+#include <stdio.h>
 int hello();
 
 

@@ -2,8 +2,7 @@ static const char *ng0 = "%d ";
 static int ng1[] = {5, 3, 9, 1, 7, 2};
 static const char *ng2 = "";
 
-int printf(char *, int );
-int puts(char *);
+#include <stdio.h>
 void sort_print();
 
 
