@@ -1,12 +1,14 @@
 // Writes a compilation unit as C text: GNU C with label addresses and
 // computed gotos when the gcc flag is set, otherwise C that does those two
 // things in inline-assembly blocks. Temporaries are "t<id>", labels
-// "LAB<id>", data names "nl<id>" (local) or "ng<id>" (global). The text uses
+// "LAB<id>" (written only where a jump or a label address refers to them),
+// data names "nl<id>" (local) or "ng<id>" (global). The text uses
 // the type names "int64" and "uint64" without declaring them.
 #pragma once
 
 #include <set>
 #include <string>
+#include <unordered_set>
 
 #include "../DecompileBase.h"
 
@@ -52,6 +54,8 @@ private:
     void computedJump(ExprBase* target);
     void declareTemp(TEMP* t);
     void declareLocals(SUBPROG* s);
+    void collectReferencedLabels(SUBPROG* s);
+    void collectJumpTargets(StmtBase* s);
 
     // Data (DecompileCData.cpp).
     void arrayData(NAME* n);
@@ -65,6 +69,10 @@ private:
 
     // The headers already included in this stream.
     std::set<std::string> includedHeaders;
+    // The labels of the subprogram being written that something refers
+    // to; only those are written (when labelsKnown).
+    std::unordered_set<const LABEL*> referencedLabels;
+    bool labelsKnown = false;
 };
 
 template <class Seq>
