@@ -315,10 +315,11 @@ void Verifier::checkAgainstPrototype(CALL* c, const FunctionPrototype& p) {
         report(c, call + ": expected " + (p.variadic ? "at least " : "") + std::to_string(p.params.size()) +
                       (p.params.size() == 1 ? " argument" : " arguments") + ", as its prototype says, found " +
                       std::to_string(args.size()));
-    if (c->getDataType() != VOID && c->getDataType() != p.returnType)
-        report(c, call + ": expected data type " + enumText(dataTypeName(p.returnType), p.returnType) +
-                      (p.returnType == VOID ? ", its prototype's return type" : " (its prototype's return type) or VOID") +
+    if (c->getDataType() != VOID && c->getDataType() != p.returnType) {
+        const char* which = p.returnType == VOID ? ", its prototype's return type" : " (its prototype's return type) or VOID";
+        report(c, call + ": expected data type " + enumText(dataTypeName(p.returnType), p.returnType) + which +
                       ", found " + enumText(dataTypeName(c->getDataType()), c->getDataType()));
+    }
     // Numbers convert to the parameter's type as C converts them; an address
     // and a number do not.
     for (size_t i = 0; i < p.params.size(); ++i) {
