@@ -57,8 +57,9 @@ void buildSumTable(ICR_file& unit) {
     body->addStmt(new MOVE(i, new BINOP(INT_S, PLUS, i, new CONST(1))));
     body->addStmt(new JUMP(test));
 
+    // The C library declares puts: its header is included, not re-declared.
+    unit.declareFunction(INT_S, "puts", {POINTER}, false, "stdio.h");
     CALL* announce = new CALL(INT_S, "puts", {message});
-    unit.addFunctionPrototype(announce);
     done->addStmt(new EXP(announce));
     done->addStmt(new MOVE(f->getReturnTemp(), sum));
     done->addStmt(new JUMP(f->getReturnLabel()));

@@ -31,6 +31,12 @@ std::ostream& DecompileBase::indent(unsigned n) {
     return *out;
 }
 
+const FunctionPrototype* DecompileBase::declarationOf(CALL* c) const {
+    if (!declarations || c->getFunctionPointer()) return nullptr;
+    auto found = declarations->find(std::string(c->getFunctionName().data(), c->getFunctionName().size()));
+    return found == declarations->end() ? nullptr : &found->second;
+}
+
 bool DecompileBase::decompileSubprog(SUBPROG* s) {
     curSubprog = s;
     s->accept(this);

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <list>
+#include <map>
 #include <ostream>
 #include <vector>
 
+#include "../ir/FunctionPrototype.h"
 #include "../ir/Visitor.h"
 #include "GeneratedNames.h"
 
@@ -48,6 +50,14 @@ public:
     virtual void emitNamePrototype(NAME* n) = 0;
     virtual void emitSubprogPrototype(SUBPROG* s) = 0;
     virtual void emitCallPrototype(CALL* c) = 0;
+    // A prototype the front end declared; the assembly needs no declaration.
+    virtual void emitDeclaredPrototype(const std::string& /*name*/, const FunctionPrototype&) {}
+
+    using DeclarationMap = std::map<std::string, FunctionPrototype>;
+    // The declared prototypes that calls follow (the unit's; none unless set).
+    void useDeclarations(const DeclarationMap& d) { declarations = &d; }
+    // The declared prototype of the function `c` calls by name, or null.
+    const FunctionPrototype* declarationOf(CALL* c) const;
 
     // Called on the code emitter before the unit's first text and after its
     // last. beginUnit chooses prefixes for made-up names that no name of the
@@ -79,6 +89,7 @@ protected:
     LABEL* curLabel = nullptr;
     std::ostream* out;
     GeneratedNames names;
+    const DeclarationMap* declarations = nullptr;
 
 private:
     bool place(LABEL* l);

@@ -30,7 +30,8 @@ static_assert(sizeof kUnopNames / sizeof kUnopNames[0] == MAX_UNOP, "one name pe
 
 const char* const kNameKindNames[] = {
     "LABEL_REF", "SUBPROG_REF", "CONST_ARRAY_REF", "DATA_ARRAY_REF",
-    "STRINGLIT_REF", "STATIC_DATA_REF", "EXTERN_DATA_REF"};
+    "STRINGLIT_REF", "STATIC_DATA_REF", "EXTERN_DATA_REF", "EXTERN_ADDRESS_REF"};
+static_assert(sizeof kNameKindNames / sizeof kNameKindNames[0] == NAMEKIND_COUNT, "one name per NameKind");
 
 const char* const kLabelKindNames[] = {
     "REGULAR_LABEL", "PROLOGUE_LABEL", "EPILOGUE_LABEL"};

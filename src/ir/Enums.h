@@ -46,11 +46,14 @@ enum UnopKind : int {
     MAX_UNOP // 29
 };
 
+// What a NAME stands for. EXTERN_DATA_REF is a variable defined outside the
+// unit, read and written by value; EXTERN_ADDRESS_REF is the address of an
+// object defined outside the unit (C's "extern char xs[]; ... xs").
 enum NameKind : int {
     LABEL_REF = 0, SUBPROG_REF, CONST_ARRAY_REF, DATA_ARRAY_REF,
-    STRINGLIT_REF, STATIC_DATA_REF, EXTERN_DATA_REF
+    STRINGLIT_REF, STATIC_DATA_REF, EXTERN_DATA_REF, EXTERN_ADDRESS_REF
 };
-constexpr int NAMEKIND_COUNT = 7;
+constexpr int NAMEKIND_COUNT = 8;
 
 enum LabelKind : int { REGULAR_LABEL = 0, PROLOGUE_LABEL, EPILOGUE_LABEL };
 enum JumpKind : int { DIRECT_LABEL = 0, DIRECT_EXPR };

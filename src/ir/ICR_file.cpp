@@ -51,9 +51,7 @@ NAME* ICR_file::addGlobalName(NAME* n) {
     return n;
 }
 
-bool ICR_file::needsPrototype(const std::string& name) const {
-    return subprogNames.count(name) == 0;
-}
+bool ICR_file::needsPrototype(const std::string& name) const { return !definesSubprog(name); }
 
 void ICR_file::addFunctionPrototype(CALL* c) {
     std::string name(c->getFunctionName().c_str(), c->getFunctionName().size());
@@ -69,6 +67,19 @@ void ICR_file::addFunctionPrototype(SUBPROG* s) {
     subprogPrototypes[std::string(s->getName().c_str(), s->getName().size())] = s;
 }
 
+bool ICR_file::declareFunction(DataType returnType, const char* name, const std::vector<DataType>& params,
+                               bool variadic, const char* header) {
+    std::string included = header ? header : "";
+    if (included.find_first_of(">\n\r") != std::string::npos) return false;
+    declaredPrototypes[name] = FunctionPrototype{returnType, params, variadic, std::move(included)};
+    return true;
+}
+
+const FunctionPrototype* ICR_file::getDeclaredPrototype(const std::string& name) const {
+    auto found = declaredPrototypes.find(name);
+    return found == declaredPrototypes.end() ? nullptr : &found->second;
+}
+
 bool ICR_file::optimize() {
     for (SUBPROG* s : subprogs)
         if (!s->optimize()) return false;
@@ -81,6 +92,7 @@ bool ICR_file::clear() {
     callPrototypes.clear();
     subprogPrototypes.clear();
     namePrototypes.clear();
+    declaredPrototypes.clear();
     nameIndex.clear();
     subprogNames.clear();
     return true;

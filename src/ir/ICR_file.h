@@ -25,10 +25,13 @@
 #include <string>
 #include <unordered_set>
 
+#include "FunctionPrototype.h"
 #include "NameIndex.h"
 #include "SUBPROG.h"
 
 namespace ICR {
+
+class DecompileBase;
 
 class ICR_file {
 public:
@@ -38,6 +41,7 @@ public:
     using CallMap = std::map<std::string, CALL*>;
     using SubprogMap = std::map<std::string, SUBPROG*>;
     using NameMap = std::map<std::string, NAME*>;
+    using DeclarationMap = std::map<std::string, FunctionPrototype>;
 
     ICR_file(bool gcc, bool asmMode, bool initArena);
     ~ICR_file();
@@ -57,6 +61,21 @@ public:
     // Records that the called function needs a prototype, unless the unit
     // defines it.
     void addFunctionPrototype(CALL* c);
+
+    // Declares the prototype of an external function `name`: its return
+    // type, its fixed parameter types and whether more arguments may follow
+    // (`variadic`). With a `header` the C text includes <header> instead of
+    // declaring the function. Calls of `name` follow this prototype, and it
+    // replaces any prototype derived from a call or a SUBPROG_REF name;
+    // declaring a name again replaces the earlier declaration. False, and
+    // nothing declared, when the header's name cannot stand in an #include
+    // line (it holds '>' or a line break).
+    bool declareFunction(DataType returnType, const char* name, const std::vector<DataType>& params,
+                         bool variadic = false, const char* header = nullptr);
+    // The declared prototype of `name`, or null.
+    const FunctionPrototype* getDeclaredPrototype(const std::string& name) const;
+    // Whether the unit defines a subprogram called `name`.
+    bool definesSubprog(const std::string& name) const { return subprogNames.count(name) != 0; }
 
     bool optimize();
     bool clear();
@@ -95,9 +114,11 @@ public:
     const CallMap& getCallPrototypes() const { return callPrototypes; }
     const SubprogMap& getSubprogPrototypes() const { return subprogPrototypes; }
     const NameMap& getNamePrototypes() const { return namePrototypes; }
+    const DeclarationMap& getDeclaredPrototypes() const { return declaredPrototypes; }
 
 private:
     void addFunctionPrototype(SUBPROG* s);
+    void writePrototypes(DecompileBase& coder, DecompileBase& declarer) const;
     void addFunctionPrototype(NAME* n);
     bool needsPrototype(const std::string& name) const;
     NAME* addGlobalName(NAME* n);
@@ -117,6 +138,7 @@ private:
     CallMap callPrototypes;
     SubprogMap subprogPrototypes;
     NameMap namePrototypes;
+    DeclarationMap declaredPrototypes;
     // Indexes that give the answers of scanning the lists above.
     NameIndex<std::allocator<char>> nameIndex;
     std::unordered_multiset<std::string> subprogNames;

@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "../dump/DumpDot.h"
 #include "../dump/DumpTree.h"
@@ -83,7 +85,7 @@ bool ICR_file::dumpDot(std::ostream& stream) {
 bool ICR_file::translatableAsAsm() {
     for (SUBPROG* s : subprogs) {
         std::string reason;
-        if (DecompileASM::firstUntranslatableNode(s, &reason)) {
+        if (DecompileASM::firstUntranslatableNode(*this, s, &reason)) {
             *diagnostics << "decompile: in subprogram '" << std::string(s->getName().data(), s->getName().size())
                          << "': " << reason << '\n';
             return false;
@@ -92,18 +94,47 @@ bool ICR_file::translatableAsAsm() {
     return true;
 }
 
+// One declaration per function, each written to both streams. A declared
+// prototype replaces the one a call or a SUBPROG_REF name would give. A call
+// or name of a function the unit defines (made before its subprogram) is
+// declared by that subprogram's own prototype, which is written once.
+void ICR_file::writePrototypes(DecompileBase& coder, DecompileBase& declarer) const {
+    auto both = [&](auto write) {
+        write(coder);
+        write(declarer);
+    };
+    std::unordered_map<std::string, SUBPROG*> defined;
+    for (SUBPROG* s : subprogs) defined.emplace(std::string(s->getName().data(), s->getName().size()), s);
+    std::unordered_set<std::string> written;
+    auto bySubprog = [&](const std::string& name) {
+        auto found = defined.find(name);
+        if (found == defined.end()) return false;
+        if (written.insert(name).second)
+            both([&](DecompileBase& e) { e.emitSubprogPrototype(found->second); });
+        return true;
+    };
+    for (const auto& entry : declaredPrototypes)
+        if (!defined.count(entry.first))
+            both([&](DecompileBase& e) { e.emitDeclaredPrototype(entry.first, entry.second); });
+    for (const auto& entry : callPrototypes)
+        if (!declaredPrototypes.count(entry.first) && !bySubprog(entry.first))
+            both([&](DecompileBase& e) { e.emitCallPrototype(entry.second); });
+    for (const auto& entry : subprogPrototypes)
+        if (written.insert(entry.first).second)
+            both([&](DecompileBase& e) { e.emitSubprogPrototype(entry.second); });
+    for (const auto& entry : namePrototypes)
+        if (!declaredPrototypes.count(entry.first) && !bySubprog(entry.first))
+            both([&](DecompileBase& e) { e.emitNamePrototype(entry.second); });
+}
+
 void ICR_file::writeUnit(std::ostream& code, std::ostream& protos) {
     std::unique_ptr<DecompileBase> coder = makeEmitter(code, gcc, asmMode);
     std::unique_ptr<DecompileBase> declarer = makeEmitter(protos, gcc, asmMode);
+    coder->useDeclarations(declaredPrototypes);
     coder->beginUnit(*this);
     for (NAME* n : globalNames) coder->emitData(n);
     lineEnd(code);
-    for (const auto& entry : callPrototypes)
-        for (DecompileBase* e : {coder.get(), declarer.get()}) e->emitCallPrototype(entry.second);
-    for (const auto& entry : subprogPrototypes)
-        for (DecompileBase* e : {coder.get(), declarer.get()}) e->emitSubprogPrototype(entry.second);
-    for (const auto& entry : namePrototypes)
-        for (DecompileBase* e : {coder.get(), declarer.get()}) e->emitNamePrototype(entry.second);
+    writePrototypes(*coder, *declarer);
     lineEnd(code);
     lineEnd(code);
     for (SUBPROG* s : subprogs) coder->decompileSubprog(s);

@@ -16,6 +16,11 @@ std::string enumText(const char* name, int value) {
 
 bool isAllocaName(const ArenaString& name) { return name == "alloca" || name == "_alloca"; }
 
+// An external object's address is a value, not a variable.
+bool isAssignableName(ExprBase* e) {
+    return e->getNodeType() == NODE_NAME && static_cast<NAME*>(e)->getKind() != EXTERN_ADDRESS_REF;
+}
+
 // A constant array is its elements. A data array or static variable made
 // from a text has none and stands for zeroed storage of its own type.
 bool needsElements(NameKind k) { return k == CONST_ARRAY_REF; }
@@ -44,6 +49,19 @@ Verifier::Verifier(const ICR_file& unit) : unit(unit) {
     globals.insert(unit.getGlobalNames().begin(), unit.getGlobalNames().end());
     for (NAME* n : unit.getGlobalNames()) checkGlobalName(n);
     for (SUBPROG* s : unit.getSubprogs()) checkSubprog(s);
+    checkDeclarations();
+}
+
+// A declared prototype stands for a function defined elsewhere; the unit's
+// own subprograms declare themselves.
+void Verifier::checkDeclarations() {
+    if (unit.getDeclaredPrototypes().empty()) return;
+    for (SUBPROG* s : unit.getSubprogs()) {
+        std::string name(s->getName().data(), s->getName().size());
+        if (unit.getDeclaredPrototype(name))
+            report(s, "subprogram " + quoted(s->getName()) +
+                          ": expected no declared prototype of a function the unit defines, found one");
+    }
 }
 
 void Verifier::report(TreeBase* node, std::string message) {
@@ -208,9 +226,11 @@ void Verifier::checkStmt(StmtBase* s, const char* where) {
         checkExpr(m->getDst(), s, "MOVE destination");
         checkExpr(m->getSrc(), s, "MOVE source");
         ExprBase* d = m->getDst();
-        if (d && !d->isLValue() && d->getNodeType() != NODE_NAME)
+        if (d && !d->isLValue() && !isAssignableName(d))
             report(s, std::string("MOVE: expected a TEMP, BUF_TEMP, MEM, NAME or pointer conversion "
-                                  "as destination, found ") + nodeTypeName(d->getNodeType()));
+                                  "as destination, found ") +
+                          (d->getNodeType() == NODE_NAME ? "the address " + nodeRefText(d)
+                                                         : std::string(nodeTypeName(d->getNodeType()))));
         break;
     }
     case NODE_EXP:
@@ -333,8 +353,52 @@ void Verifier::checkCall(CALL* c, uint32_t depth) {
         checkTempUse(c->getFunctionPointer());
     else if (isAllocaName(c->getFunctionName()) && c->getArgs().empty())
         report(c, "CALL of " + quoted(c->getFunctionName()) + ": expected an argument (the size), found none");
+    else
+        checkCallee(c);
     const auto& args = c->getArgs();
     for (auto it = args.rbegin(); it != args.rend(); ++it) pendingExprs.push_back({*it, c, "CALL argument", depth});
+}
+
+// A function called by name is the unit's own, or has a prototype: one the
+// front end declared, or one derived from a call (addFunctionPrototype).
+// alloca is built in.
+void Verifier::checkCallee(CALL* c) {
+    const ArenaString& callee = c->getFunctionName();
+    std::string name(callee.data(), callee.size());
+    if (const FunctionPrototype* p = unit.getDeclaredPrototype(name)) {
+        checkAgainstPrototype(c, *p);
+        return;
+    }
+    if (isAllocaName(callee) || unit.definesSubprog(name) || unit.getCallPrototypes().count(name)) return;
+    report(c, "CALL of " + quoted(callee) + ": expected a prototype of the function, found none");
+}
+
+void Verifier::checkAgainstPrototype(CALL* c, const FunctionPrototype& p) {
+    std::string call = "CALL of " + quoted(c->getFunctionName());
+    const auto& args = c->getArgs();
+    if (args.size() < p.params.size() || (args.size() > p.params.size() && !p.variadic))
+        report(c, call + ": expected " + (p.variadic ? "at least " : "") + std::to_string(p.params.size()) +
+                      (p.params.size() == 1 ? " argument" : " arguments") + ", as its prototype says, found " +
+                      std::to_string(args.size()));
+    if (c->getDataType() != VOID && c->getDataType() != p.returnType) {
+        const char* which = p.returnType == VOID ? ", its prototype's return type" : " (its prototype's return type) or VOID";
+        report(c, call + ": expected data type " + enumText(dataTypeName(p.returnType), p.returnType) + which +
+                      ", found " + enumText(dataTypeName(c->getDataType()), c->getDataType()));
+    }
+    // Numbers convert to the parameter's type as C converts them; an address
+    // and a number do not.
+    for (size_t i = 0; i < p.params.size(); ++i) {
+        DataType want = p.params[i];
+        std::string where = call + ", parameter " + std::to_string(i + 1) + ": expected ";
+        if (!inRange(want, DATATYPE_COUNT) || want == VOID) {
+            report(c, where + "a data type other than VOID, found " + enumText(dataTypeName(want), want));
+            continue;
+        }
+        ExprBase* a = i < args.size() ? args[i] : nullptr;
+        if (a && (a->getDataType() == POINTER) != (want == POINTER))
+            report(c, where + "an argument of type " + dataTypeName(want) + ", found " +
+                          enumText(dataTypeName(a->getDataType()), a->getDataType()));
+    }
 }
 
 void Verifier::checkTempUse(TEMP* t) {

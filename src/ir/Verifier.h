@@ -57,6 +57,9 @@ private:
     void checkExprNode(const PendingExpr& p);
     void checkChildren(ExprBase* e, uint32_t depth);
     void checkCall(CALL* c, uint32_t depth);
+    void checkCallee(CALL* c);
+    void checkAgainstPrototype(CALL* c, const FunctionPrototype& p);
+    void checkDeclarations();
     void checkTempUse(TEMP* t);
     void checkNameUse(NAME* n);
     void checkLabelRef(LABEL* l, TreeBase* user, const char* what);

@@ -51,6 +51,7 @@ void TextPrinter::printUnit() {
     if (unit.IsGcc()) buf += " gcc";
     if (unit.IsAsmMode()) buf += " asm";
     for (auto& entry : unit.getCallPrototypes()) callPrototype(entry.second);
+    for (auto& entry : unit.getDeclaredPrototypes()) declaration(entry.first, entry.second);
     for (SUBPROG* s : unit.getSubprogs()) subprogNames.emplace(s->getName().data(), s->getName().size());
     for (NAME* n : unit.getGlobalNames()) nameDecl("global", n);
     for (SUBPROG* s : unit.getSubprogs()) subprog(s);
@@ -65,6 +66,21 @@ void TextPrinter::callPrototype(CALL* c) {
     buf.push_back(' ');
     appendQuoted(buf, std::string_view(c->getFunctionName().data(), c->getFunctionName().size()));
     for (ExprBase* a : c->getArgs()) enumName(a ? dataTypeName(a->getDataType()) : "?");
+    buf.push_back(')');
+}
+
+void TextPrinter::declaration(const std::string& name, const FunctionPrototype& p) {
+    newLine(1);
+    buf += "(declare";
+    enumName(dataTypeName(p.returnType));
+    buf.push_back(' ');
+    appendQuoted(buf, name);
+    for (DataType t : p.params) enumName(dataTypeName(t));
+    if (p.variadic) buf += " variadic";
+    if (!p.header.empty()) {
+        buf += " header ";
+        appendQuoted(buf, p.header);
+    }
     buf.push_back(')');
 }
 

@@ -20,6 +20,7 @@ private:
     TextPrinter(const ICR_file& unit, std::ostream& out) : unit(unit), out(out) {}
     void printUnit();
     void callPrototype(CALL* c);
+    void declaration(const std::string& name, const FunctionPrototype& p);
     void nameDecl(const char* head, NAME* n);
     void subprog(SUBPROG* s);
     bool madeBeforeItsSubprog(NAME* n) const;

@@ -52,6 +52,7 @@ private:
     void collectItems(Cursor& c);
     void expectEnd(Cursor c);
     void callPrototype(const SNode& n);
+    void declaration(const SNode& n);
     void createSubprog(SubprogItem& s);
     std::string subprogName(const SubprogItem& s);
     void createSubprogsUpTo(size_t count);
@@ -76,6 +77,7 @@ private:
     bool gcc = false;
     bool asmMode = false;
     std::vector<Cursor> protoItems;
+    std::vector<Cursor> declarationItems;
     std::vector<std::pair<uint32_t, Cursor>> globalItems; // (item, start)
     std::vector<SubprogItem> subprogs;
     size_t createdSubprogs = 0;
@@ -98,6 +100,7 @@ std::unique_ptr<ICR_file> UnitBuilder::build() {
     }
     unit = std::make_unique<ICR_file>(gcc, asmMode, false);
     for (Cursor p : protoItems) callPrototype(parseItem(p));
+    for (Cursor d : declarationItems) declaration(parseItem(d));
     for (size_t k = subprogs.size(); k-- > 0;) firstSubprogNamed[subprogName(subprogs[k])] = k;
     for (auto& g : globalItems) globalName(parseItem(g.second), g.first);
     createSubprogsUpTo(subprogs.size());
@@ -155,12 +158,14 @@ void UnitBuilder::collectItems(Cursor& c) {
         std::string_view head = headOf(doc, n);
         if (head == "call-prototype")
             protoItems.push_back(start);
+        else if (head == "declare")
+            declarationItems.push_back(start);
         else if (head == "global")
             globalItems.emplace_back(item, start);
         else if (head == "SUBPROG")
             subprogs.push_back({item, start, nullptr});
         else
-            Items(doc, n, 0).unexpected(n, "(call-prototype ...), (global ...) or (SUBPROG ...)");
+            Items(doc, n, 0).unexpected(n, "(call-prototype ...), (declare ...), (global ...) or (SUBPROG ...)");
     }
 }
 
@@ -191,6 +196,35 @@ void UnitBuilder::callPrototype(const SNode& n) {
     c->setStaticCall(isStatic);
     positions.emplace_back(c, n.pos);
     unit->addFunctionPrototype(c);
+}
+
+// (declare TYPE "function" TYPE* [variadic] [header "file.h"])
+void UnitBuilder::declaration(const SNode& n) {
+    Items items(doc, n);
+    auto t = static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT, "the return data type"));
+    const SNode& nameNode = items.atEnd() ? n : items.peek();
+    std::string name = items.string("the quoted name of the declared function");
+    if (unit->getDeclaredPrototype(name))
+        fail(nameNode.pos, "expected one declaration per function, found a second one for '" + name + "'");
+    std::vector<DataType> params;
+    while (!items.atEnd() && !items.peekIsSymbol("variadic") && !items.peekIsSymbol("header"))
+        params.push_back(static_cast<DataType>(
+            expectEnum(items, dataTypeName, DATATYPE_COUNT, "a parameter's data type, variadic or header")));
+    bool variadic = items.peekIsSymbol("variadic");
+    if (variadic) items.next("variadic");
+    std::string header;
+    SrcPos headerPos = n.pos;
+    if (items.peekIsSymbol("header")) {
+        items.next("header");
+        if (!items.atEnd()) headerPos = items.peek().pos;
+        header = items.string("the quoted name of the header that declares the function");
+    }
+    if (!items.atEnd()) items.unexpected(items.peek(), "')' closing the declaration");
+    if (!unit->declareFunction(t, name.c_str(), params, variadic, header.c_str())) {
+        std::string shown;
+        appendQuoted(shown, header);
+        fail(headerPos, "expected a header name without '>' or line breaks, found " + shown);
+    }
 }
 
 void UnitBuilder::createSubprog(SubprogItem& s) {

@@ -131,6 +131,13 @@ std::string runCase(const std::string& file, const std::string& path, const Test
     std::string emit = path == "c" ? "--prelude" : "--emit=asm";
     auto e = icrc(emit + " -o " + shellQuote(code) + " " + shellQuote(file));
     EXPECT_EQ(e.status, 0) << e.err;
+    if (path == "c") {
+        // The emitted C itself is clean: it declares what it calls as the C
+        // library does and has no unused label.
+        auto strict = TestSupport::runCommand("gcc -fsyntax-only -Wall -Wextra -Werror" + c.cflags + " " +
+                                              shellQuote(code) + " 2>&1");
+        EXPECT_EQ(strict.status, 0) << file << "\n" << strict.output;
+    }
     std::string flags = path == "c" ? c.cflags : " -m32";
     auto cc = TestSupport::runCommand("gcc -w" + flags + " -o " + shellQuote(exe) + " " + shellQuote(code) + " " +
                                       shellQuote(driverFile) + " 2>&1");

@@ -33,8 +33,8 @@ TEST(UnitDecompile, DataThenPrototypesThenFunctions) {
     unit.decompile(code, protos);
     const std::string prototypes = "int ext(int );\nvoid f();\nvoid zed();\n";
     EXPECT_EQ(code.str(), "static const char *ng0 = \"hi\";\n\n" + prototypes + "\n\n"
-                          "void f()\n{\n\nLAB0:    ext(1);\n\nLAB1:    return;\n\n}\n\n"
-                          "static int g()\n{\n    int t0;\n\nLAB0:;\nLAB1:    return t0;\n\n}\n\n");
+                          "void f()\n{\n\n    ext(1);\n\n    return;\n\n}\n\n"
+                          "static int g()\n{\n    int t0;\n\n    return t0;\n\n}\n\n");
     EXPECT_EQ(protos.str(), prototypes);
     EXPECT_TRUE(unit.getSubprogs().empty());
     EXPECT_TRUE(unit.getGlobalNames().empty());

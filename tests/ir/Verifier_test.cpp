@@ -24,6 +24,12 @@ struct Fixture {
 
     // Adds `s` to g's start label, followed by the label's final jump.
     void inG(StmtBase* s) { g->getStartLabel()->addStmt(new SEQ(s, new JUMP(g->getReturnLabel()))); }
+    // A call of `name` as a statement of g.
+    CALL* call(DataType t, const char* name, const std::vector<ExprBase*>& args) {
+        auto* c = new CALL(t, name, args);
+        inG(new EXP(c));
+        return c;
+    }
 };
 
 // A chain of `depth` negations of `leaf`.
@@ -150,7 +156,74 @@ const Case kCases[] = {
          return innermost;
      },
      "UNOP: expected expressions nested at most 10000 deep, found a deeper one"},
+    {"call of an external function without a prototype",
+     [](Fixture& x) { return x.call(INT_S, "ext", {}); },
+     "CALL of 'ext': expected a prototype of the function, found none"},
+    {"too few arguments for a variadic prototype",
+     [](Fixture& x) {
+         x.unit.declareFunction(INT_S, "printf", {POINTER}, true);
+         return x.call(INT_S, "printf", {});
+     },
+     "CALL of 'printf': expected at least 1 argument, as its prototype says, found 0"},
+    {"too many arguments",
+     [](Fixture& x) {
+         x.unit.declareFunction(INT_S, "putchar", {INT_S});
+         return x.call(INT_S, "putchar", {x.gt, x.gt});
+     },
+     "CALL of 'putchar': expected 1 argument, as its prototype says, found 2"},
+    {"number where the prototype wants an address",
+     [](Fixture& x) {
+         x.unit.declareFunction(INT_S, "puts", {POINTER}, false, "stdio.h");
+         return x.call(INT_S, "puts", {x.gt});
+     },
+     "CALL of 'puts', parameter 1: expected an argument of type POINTER, found INT_S"},
+    {"parameter type VOID",
+     [](Fixture& x) {
+         x.unit.declareFunction(INT_S, "h", {VOID});
+         return x.call(INT_S, "h", {x.gt});
+     },
+     "CALL of 'h', parameter 1: expected a data type other than VOID, found VOID"},
+    {"call type that is not the return type",
+     [](Fixture& x) {
+         x.unit.declareFunction(VOID, "done", {});
+         return x.call(INT_S, "done", {});
+     },
+     "CALL of 'done': expected data type VOID, its prototype's return type, found INT_S"},
+    {"declared prototype of a function the unit defines",
+     [](Fixture& x) {
+         x.unit.declareFunction(INT_S, "f", {});
+         return x.f;
+     },
+     "subprogram 'f': expected no declared prototype of a function the unit defines, found one"},
+    {"external object's address as a destination",
+     [](Fixture& x) {
+         auto* m = new MOVE(x.unit.getName(EXTERN_ADDRESS_REF, "xs"), x.gt);
+         x.g->getStartLabel()->addStmt(m);
+         return m;
+     },
+     "MOVE: expected a TEMP, BUF_TEMP, MEM, NAME or pointer conversion as destination, "
+     "found the address ng0"},
 };
+
+// Calls that follow their prototype, or that the unit can declare otherwise.
+TEST(Verifier, AcceptsCallsThatHaveAPrototype) {
+    Fixture x;
+    x.unit.declareFunction(INT_S, "printf", {POINTER}, true, "stdio.h");
+    x.unit.declareFunction(INT_S, "putchar", {INT_S});
+    NAME* text = x.unit.getName(STRINGLIT_REF, "%d %d");
+    x.call(INT_S, "printf", {text, x.gt, new CONST(CHAR_U, 7LL)});
+    x.call(VOID, "printf", {text}); // the result left unused
+    x.call(INT_S, "putchar", {new CONST(CHAR_U, 65LL)}); // a number converts to the parameter's type
+    CALL* derived = new CALL(INT_S, "ext", {x.gt});
+    x.unit.addFunctionPrototype(derived);
+    x.g->getStartLabel()->addStmt(new EXP(derived));
+    x.call(INT_S, "f", {});
+    x.call(POINTER, "alloca", {new CONST(8)});
+    x.unit.getName(EXTERN_ADDRESS_REF, "xs");
+    x.g->getStartLabel()->addStmt(new MOVE(x.gt, new MEM(INT_S, x.unit.getName(EXTERN_ADDRESS_REF, "xs"))));
+    Verifier v(x.unit);
+    for (const VerifierProblem& p : v.getProblems()) ADD_FAILURE() << p.message;
+}
 
 TEST(Verifier, ReportsEachFaultWithTheNodeItConcerns) {
     for (const Case& c : kCases) {

@@ -35,6 +35,9 @@ void buildRichUnit(ICR_file& u) {
     NAME* arr = u.getName(std::list<ExprBase*>{new CONST(1), new CONST(-2), new CONST(3)});
     u.getName(new CONST(2.5));
     NAME* ext = u.getName(EXTERN_DATA_REF, "errno");
+    NAME* object = u.getName(EXTERN_ADDRESS_REF, "environ");
+    u.declareFunction(INT_S, "printf", {POINTER}, true, "stdio.h");
+    u.declareFunction(CHAR_U, "pick", {POINTER, CHAR_S});
     u.getName(SUBPROG_REF, "callback");
 
     SUBPROG* f = u.createSubprog(INT64_S, "f", true);
@@ -68,8 +71,11 @@ void buildRichUnit(ICR_file& u) {
     start->addStmt(new EXP(viaPointer));
     auto* statik = new CALL(INT_S, "helper");
     statik->setStaticCall(true);
+    u.addFunctionPrototype(statik);
     start->addStmt(new MOVE(late, new UNOP(FLOAT, CONV13_FLOAT, statik)));
     start->addStmt(new MOVE(fp, arr));
+    start->addStmt(new EXP(new CALL(VOID, "printf", std::vector<ExprBase*>{str, spare})));
+    start->addStmt(new MOVE(spare, new CALL(CHAR_U, "pick", std::vector<ExprBase*>{object, a})));
     start->addStmt(new MOVE(new MEM(INT_S, ext), new CONST(INT_U, -1LL)));
     start->addStmt(new MOVE(fp, local));
     start->addStmt(new MOVE(t, one));

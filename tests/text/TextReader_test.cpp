@@ -44,7 +44,16 @@ const BadInput kBadInputs[] = {
      "1:37: error: expected '\"' closing the string, found end of input"},
     {"(unit fast)", "1:7: error: expected a unit flag (gcc or asm) or an item of the unit, found 'fast'"},
     {"(unit (function))",
-     "1:7: error: expected (call-prototype ...), (global ...) or (SUBPROG ...), found (function)"},
+     "1:7: error: expected (call-prototype ...), (declare ...), (global ...) or (SUBPROG ...), found (function)"},
+    // declared prototypes
+    {"(unit (declare INT_S \"puts\" POINTER header \"a>b\"))",
+     "1:44: error: expected a header name without '>' or line breaks, found \"a>b\""},
+    {"(unit (declare INT_S \"f\") (declare VOID \"f\"))",
+     "1:41: error: expected one declaration per function, found a second one for 'f'"},
+    {"(unit (declare INT_S \"f\" INT_S vararg))",
+     "1:32: error: expected a parameter's data type, variadic or header, found 'vararg'"},
+    {"(unit (declare INT_S \"f\" variadic header \"h.h\" INT_S))",
+     "1:48: error: expected ')' closing the declaration, found 'INT_S'"},
     // names
     {"(unit (global ng1 STRINGLIT_REF \"a\"))",
      "1:15: error: expected global name ng0 (global names are numbered in order), found ng1"},
@@ -120,6 +129,11 @@ const BadInput kBadInputs[] = {
     // checks of the unit's structure (the verifier's findings)
     {"(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (EXP (CALL POINTER \"alloca\")) (JUMP L0))))",
      "1:55: error: CALL of 'alloca': expected an argument (the size), found none"},
+    {"(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (EXP (CALL INT_S \"g\")))))",
+     "1:55: error: CALL of 'g': expected a prototype of the function, found none"},
+    {"(unit (global ng0 EXTERN_ADDRESS_REF \"xs\") (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (MOVE ng0 (CONST INT_S 1)))))",
+     "1:87: error: MOVE: expected a TEMP, BUF_TEMP, MEM, NAME or pointer conversion as destination, "
+     "found the address ng0"},
     {"(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (CJUMP PLUS (CONST INT_S 1) (CONST INT_S 2) L0 L0))))",
      "1:50: error: CJUMP: expected a relation EQ, NE, LT, LE, GT or GE, found PLUS"},
     {"(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (MOVE (CONST INT_S 1) (CONST INT_S 1)) (JUMP L0))))",

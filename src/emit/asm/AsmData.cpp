@@ -43,7 +43,8 @@ std::string DecompileASM::dataDirective(DataType t) {
 // the id; local data "nl" and the id (later
 // subprograms add their number, as their ids start again at 0); functions
 // and external data by their own name; labels by their label symbol. Data
-// is used through its address, static and external data through its value.
+// (and an external object's address) is used through its address, static
+// and external data through its value.
 void DecompileASM::nameTexts(NAME* n, unsigned index) {
     ExprAnnotation* a = ensureAnnotation(n);
     if (!a->text.empty()) return;
@@ -51,7 +52,8 @@ void DecompileASM::nameTexts(NAME* n, unsigned index) {
     switch (n->getKind()) {
     case LABEL_REF: symbol = labelSymbol(n->getId(), index); break;
     case SUBPROG_REF:
-    case EXTERN_DATA_REF: symbol = n->getStringValue().c_str(); break;
+    case EXTERN_DATA_REF:
+    case EXTERN_ADDRESS_REF: symbol = n->getStringValue().c_str(); break;
     default:
         if (n->isDeclaredLocal()) {
             symbol = names.prefix(GeneratedNames::LOCAL_DATA) + std::to_string(n->getId());

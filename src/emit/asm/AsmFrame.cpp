@@ -172,7 +172,13 @@ void DecompileASM::visit(CALL* c) {
         if (!regBusy[r]) staging = claimRegister(r);
     if (staging == NO_REGISTER) staging = stealRegister(DWORD_CLASS);
     const auto& args = c->getArgs();
-    for (auto it = args.rbegin(); it != args.rend(); ++it) emitArgument(*it, staging, off);
+    const FunctionPrototype* proto = declarationOf(c);
+    for (size_t i = args.size(); i-- > 0;) {
+        // A declared parameter gets its own type; any other argument (VOID:
+        // no parameter) is passed as its type promotes.
+        bool declared = proto && i < proto->params.size();
+        emitArgument(args[i], declared ? proto->params[i] : VOID, staging, off);
+    }
     setRegBusy(staging, false);
     if (TEMP* fp = c->getFunctionPointer()) {
         fp->accept(this);
@@ -186,9 +192,12 @@ void DecompileASM::visit(CALL* c) {
     endCall(c);
 }
 
-// Stages one argument through the staging register into the outgoing
-// argument area; what the argument needed is released afterwards.
-void DecompileASM::emitArgument(ExprBase* a, unsigned g, unsigned& off) {
+// Stages one argument, converted to the type of its parameter `param`
+// (VOID when it has none), through the staging register into the outgoing
+// argument area; what the argument needed is released afterwards. A byte
+// parameter fills its whole slot, zero- or sign-extended as its type says,
+// as a callee may rely on.
+void DecompileASM::emitArgument(ExprBase* a, DataType param, unsigned g, unsigned& off) {
     a->accept(this);
     const std::string staging = regName(g, false);
     if (isWideType(a->getDataType())) {
@@ -209,10 +218,18 @@ void DecompileASM::emitArgument(ExprBase* a, unsigned g, unsigned& off) {
         off -= 4;
     }
     bool narrow = isNarrow(a) && a->getNodeType() != NODE_CONST;
-    if (narrow)
-        line(extendMnemonic(a) + staging + ", " + byteOperandText(a));
-    else
+    bool byteParam = param == CHAR_U || param == CHAR_S;
+    if (narrow) {
+        line((byteParam ? (param == CHAR_S ? "movsx " : "movzx ") : extendMnemonic(a)) + staging + ", " +
+             byteOperandText(a));
+    } else {
         line("mov " + staging + ", " + sourceText(a, DWORD_CLASS, true));
+        if (param == CHAR_U) line("and " + staging + ", 255");
+        if (param == CHAR_S) {
+            line("sal " + staging + ", 24");
+            line("sar " + staging + ", 24");
+        }
+    }
     std::string slot = off ? "[esp+" + std::to_string(off) + "]" : "[esp]";
     line("mov DWORD PTR " + slot + ", " + staging);
     off -= 4;

@@ -78,7 +78,7 @@ public:
     // description of the problem.
     static TreeBase* firstUntranslatableNode(const ICR_file& unit, std::string* reason = nullptr);
     // The same for one subprogram.
-    static TreeBase* firstUntranslatableNode(SUBPROG* s, std::string* reason = nullptr);
+    static TreeBase* firstUntranslatableNode(const ICR_file& unit, SUBPROG* s, std::string* reason = nullptr);
 
     // The cast a conversion operator stands for.
     enum Conversion { NOT_A_CONVERSION, KEEP, TO_UCHAR, TO_SCHAR, TO_INT, TO_UINT };
@@ -168,7 +168,7 @@ private:
     std::string labelSymbol(LABEL* l) const;
     std::string labelSymbol(unsigned id, unsigned subprogIndex) const;
     void emitAlloca(CALL* c);
-    void emitArgument(ExprBase* a, unsigned staging, unsigned& off);
+    void emitArgument(ExprBase* a, DataType param, unsigned staging, unsigned& off);
     void endCall(CALL* c);
 
     // ---- expressions (AsmExpressions.cpp, AsmBinops.cpp)

@@ -26,6 +26,24 @@ bool needsPointerCast(ExprBase* src) {
     return isArrayName(b->getLeft()) || isArrayName(b->getRight());
 }
 
+// Collects the labels whose address an expression of a subprogram takes,
+// label tables among its local names included.
+class LabelAddresses : public AllVisitor {
+public:
+    LabelAddresses(SUBPROG* s, std::unordered_set<const LABEL*>& into) : AllVisitor(nullptr), into(into) {
+        s->accept(this);
+        for (NAME* n : s->getAllLocalNames()) n->accept(this);
+    }
+    void visit(NAME* n) override {
+        if (n->isLabelRef()) into.insert(n->getLabelRef());
+        AllVisitor::visit(n);
+    }
+    using AllVisitor::visit;
+
+private:
+    std::unordered_set<const LABEL*>& into;
+};
+
 bool isLabelAddress(ExprBase* e) {
     return e->getNodeType() == NODE_NAME && static_cast<NAME*>(e)->isLabelRef();
 }
@@ -141,12 +159,18 @@ void DecompileC::visit(NOP* n) {
     lineEnd();
 }
 
+// A label that nothing refers to is reached only by falling into it: it is
+// left out, so that the text has no unused label (and compiles cleanly with
+// gcc's -Wall). Written outside a whole subprogram, every label is named.
 void DecompileC::visit(LABEL* n) {
     curLabel = n;
-    indent(0) << "\n" << labelName(n->getId()) << ":";
+    bool named = !labelsKnown || referencedLabels.count(n);
+    bool empty = !n->containsStmts() && n != curSubprog->getReturnLabel();
+    if (named) indent(0) << "\n" << labelName(n->getId()) << ":";
+    else if (!empty) indent(0) << "\n";
     if (n->containsStmts()) {
         for (StmtBase* s : n->getStmts()) s->accept(this);
-    } else if (n != curSubprog->getReturnLabel()) {
+    } else if (empty && named) {
         indent(0) << ";";
     }
     if (n->getKind() != EPILOGUE_LABEL) return;
@@ -158,6 +182,41 @@ void DecompileC::visit(LABEL* n) {
         indent(0) << ";";
     }
     indent(0) << "\n";
+}
+
+// The targets of the jumps that are written (a jump to the label laid out
+// next is left out) and the labels whose address is taken.
+void DecompileC::collectReferencedLabels(SUBPROG* s) {
+    referencedLabels.clear();
+    LabelAddresses(s, referencedLabels);
+    for (LABEL* l : labelOrder) {
+        curLabel = l;
+        for (StmtBase* st : l->getStmts()) collectJumpTargets(st);
+    }
+    curLabel = nullptr;
+    labelsKnown = true;
+}
+
+void DecompileC::collectJumpTargets(StmtBase* s) {
+    if (!s) return;
+    switch (s->getNodeType()) {
+    case NODE_JUMP: {
+        auto* j = static_cast<JUMP*>(s);
+        if (j->getKind() == DIRECT_LABEL && !fallsThrough(j)) referencedLabels.insert(j->getTarget());
+        break;
+    }
+    case NODE_CJUMP: {
+        auto* c = static_cast<CJUMP*>(s);
+        referencedLabels.insert(c->getIfTrue());
+        if (!fallsThrough(c)) referencedLabels.insert(c->getIfFalse());
+        break;
+    }
+    case NODE_SEQ:
+        collectJumpTargets(static_cast<SEQ*>(s)->getLeft());
+        collectJumpTargets(static_cast<SEQ*>(s)->getRight());
+        break;
+    default: break;
+    }
 }
 
 void DecompileC::declareTemp(TEMP* t) {
@@ -204,7 +263,9 @@ void DecompileC::visit(SUBPROG* n) {
     declareLocals(n);
     for (NAME* local : n->getAllLocalNames()) emitData(local);
     orderLabels();
+    collectReferencedLabels(n);
     for (LABEL* l : labelOrder) l->accept(this);
+    labelsKnown = false;
     indent(0) << "\n}\n\n";
     --indentLevel;
 }

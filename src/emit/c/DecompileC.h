@@ -1,10 +1,15 @@
 // Writes a compilation unit as C text: GNU C with label addresses and
 // computed gotos when the gcc flag is set, otherwise C that does those two
 // things in inline-assembly blocks. Temporaries are "t<id>", labels
-// "LAB<id>", data names "nl<id>" (local) or "ng<id>" (global), each prefix
-// lengthened when the unit's own names would collide (GeneratedNames). The text uses
+// "LAB<id>" (written only where a jump or a label address refers to them),
+// data names "nl<id>" (local) or "ng<id>" (global), each prefix lengthened
+// when the unit's own names would collide (GeneratedNames). The text uses
 // the type names "int64" and "uint64" without declaring them.
 #pragma once
+
+#include <set>
+#include <string>
+#include <unordered_set>
 
 #include "../DecompileBase.h"
 
@@ -21,6 +26,7 @@ public:
     void emitNamePrototype(NAME* n) override;
     void emitSubprogPrototype(SUBPROG* s) override;
     void emitCallPrototype(CALL* c) override;
+    void emitDeclaredPrototype(const std::string& name, const FunctionPrototype& p) override;
 
     // The C text of a type, ending in a blank except "char *"; "" for a
     // value outside DataType.
@@ -51,6 +57,8 @@ private:
     void computedJump(ExprBase* target);
     void declareTemp(TEMP* t);
     void declareLocals(SUBPROG* s);
+    void collectReferencedLabels(SUBPROG* s);
+    void collectJumpTargets(StmtBase* s);
 
     // Data (DecompileCData.cpp).
     void arrayData(NAME* n);
@@ -58,8 +66,16 @@ private:
     void stringLiteralData(NAME* n);
     void staticData(NAME* n);
     void externData(NAME* n);
+    void externObject(NAME* n);
     void element(ExprBase* e);
     void quoted(const ArenaString& text);
+
+    // The headers already included in this stream.
+    std::set<std::string> includedHeaders;
+    // The labels of the subprogram being written that something refers
+    // to; only those are written (when labelsKnown).
+    std::unordered_set<const LABEL*> referencedLabels;
+    bool labelsKnown = false;
 };
 
 template <class Seq>

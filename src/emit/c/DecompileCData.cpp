@@ -19,6 +19,7 @@ void DecompileC::emitData(NAME* n) {
     case STRINGLIT_REF: stringLiteralData(n); break;
     case STATIC_DATA_REF: staticData(n); break;
     case EXTERN_DATA_REF: externData(n); break;
+    case EXTERN_ADDRESS_REF: externObject(n); break;
     case LABEL_REF:
     case SUBPROG_REF: break;
     }
@@ -105,6 +106,12 @@ void DecompileC::externData(NAME* n) {
     indent(indentLevel) << "extern " << typeName(n->getDataType()) << n->getStringValue() << ";\n";
 }
 
+// Only the object's address is used, as a POINTER: declared as bytes, the
+// object's name is that address without a cast.
+void DecompileC::externObject(NAME* n) {
+    indent(indentLevel) << "extern char " << n->getStringValue() << "[];\n";
+}
+
 // The text already holds C escapes; only quotes that are not escaped yet
 // gain a backslash.
 void DecompileC::quoted(const ArenaString& text) {
@@ -125,6 +132,26 @@ void DecompileC::emitCallPrototype(CALL* c) {
     if (c->isCallStatic()) indent(0) << "static ";
     indent(0) << typeName(c->getDataType()) << c->getFunctionName() << "(";
     typeList(c->getArgs());
+    indent(0) << ");\n";
+}
+
+// A function that a header declares is declared by including that header,
+// once per stream. C needs "(void)" for a function without parameters, and
+// a fixed parameter before "...": without one the declaration leaves the
+// parameters unsaid, "()", which lets any arguments through.
+void DecompileC::emitDeclaredPrototype(const std::string& name, const FunctionPrototype& p) {
+    if (!p.header.empty()) {
+        if (includedHeaders.insert(p.header).second) indent(0) << "#include <" << p.header << ">\n";
+        return;
+    }
+    indent(0) << typeName(p.returnType) << name << "(";
+    const char* sep = "";
+    for (DataType t : p.params) {
+        indent(0) << sep << typeName(t);
+        sep = ", ";
+    }
+    if (p.variadic && !p.params.empty()) indent(0) << sep << "...";
+    else if (p.params.empty() && !p.variadic) indent(0) << "void";
     indent(0) << ");\n";
 }
 

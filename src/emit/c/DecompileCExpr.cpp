@@ -184,7 +184,8 @@ void DecompileC::visit(NAME* n) {
     case DATA_ARRAY_REF:
     case STRINGLIT_REF: dataName(n); break;
     case STATIC_DATA_REF: staticDataVariable(n); break;
-    case EXTERN_DATA_REF: indent(0) << n->getStringValue(); break;
+    case EXTERN_DATA_REF:
+    case EXTERN_ADDRESS_REF: indent(0) << n->getStringValue(); break;
     }
 }
 

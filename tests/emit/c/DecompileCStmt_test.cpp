@@ -17,7 +17,7 @@ TEST_F(CStmt, WorkedFunction) {
     g->getStartLabel()->addStmt(new MOVE(g->getReturnTemp(), new BINOP(INT_S, PLUS, t1, new CONST(1))));
     g->getStartLabel()->addStmt(new JUMP(g->getReturnLabel()));
     EXPECT_EQ(function(g),
-              "static int g(int t1)\n{\n    int t0;\n\nLAB0:    t0 = (t1 + 1);\n\nLAB1:    return t0;\n\n}\n\n");
+              "static int g(int t1)\n{\n    int t0;\n\n    t0 = (t1 + 1);\n\n    return t0;\n\n}\n\n");
 }
 
 TEST_F(CStmt, FunctionHeadsAndDeclarations) {
@@ -35,8 +35,8 @@ TEST_F(CStmt, FunctionHeadsAndDeclarations) {
     EXPECT_EQ(function(v),
               "extern void v(double t0, char *t1)\n{\n"
               "    char t3[16];\n    char t4[8];\n    char t5[8];\n    uint64 t2;\n"
-              "\nLAB0:    t2 = 1ULL;\n    use(t1, t3, t4, t5);\n"
-              "\nLAB2:;\nLAB1:    return;\n\n}\n\n");
+              "\n    t2 = 1ULL;\n    use(t1, t3, t4, t5);\n"
+              "\n    return;\n\n}\n\n");
 
     SUBPROG* w = unit.createSubprog(CHAR_U, "w", false);
     TEMP* zero = w->getTemp(POINTER, 0, IN_USE_TEMP);
@@ -46,7 +46,7 @@ TEST_F(CStmt, FunctionHeadsAndDeclarations) {
     w->getStartLabel()->addStmt(new JUMP(w->getReturnLabel()));
     EXPECT_EQ(function(w),
               "unsigned char w()\n{\n    char t2[0];\n    unsigned char t0;\n    char *t1;\n"
-              "\nLAB0:    t1 = t2;\n\nLAB1:    return t0;\n\n}\n\n");
+              "\n    t1 = t2;\n\n    return t0;\n\n}\n\n");
 }
 
 TEST_F(CStmt, LocalNamesAreDefinedInTheBody) {
@@ -57,7 +57,7 @@ TEST_F(CStmt, LocalNamesAreDefinedInTheBody) {
     g->getStartLabel()->addStmt(new MOVE(new MEM(INT_S, arr), new CONST(0)));
     EXPECT_EQ(function(g),
               "int g()\n{\n    int t0;\n    static int nl0[] = {1, 2, 3};\n    static int nl1 = 9;\n"
-              "\nLAB0:    t0 = nl1;\n    *((int *)(nl0)) = 0;\n\nLAB1:    return t0;\n\n}\n\n");
+              "\n    t0 = nl1;\n    *((int *)(nl0)) = 0;\n\n    return t0;\n\n}\n\n");
 }
 
 TEST_F(CStmt, ConditionalJumps) {
@@ -236,7 +236,7 @@ TEST_F(CStmt, BufferArgumentIsDeclaredByItsBuffer) {
     SUBPROG* g = unit.createSubprog(VOID, "g", false);
     TEMP* buf = g->getTemp(POINTER, 3, IN_USE_TEMP);
     g->getStartLabel()->addStmt(new EXP(new CALL(VOID, "use", {buf})));
-    EXPECT_EQ(function(g), "void g()\n{\n    char t0[8];\n\nLAB0:    use(t0);\n\nLAB1:    return;\n\n}\n\n");
+    EXPECT_EQ(function(g), "void g()\n{\n    char t0[8];\n\n    use(t0);\n\n    return;\n\n}\n\n");
 }
 
 } // namespace

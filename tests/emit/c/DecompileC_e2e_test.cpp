@@ -24,6 +24,7 @@ class CProgram : public ::testing::Test {
 protected:
     ICR_file unit{true, false, true};
     std::string emitted;
+    std::string diagnostics; // what gcc said about the last program
 
     TEMP* temp(SUBPROG* s, DataType t = INT_S) { return s->getTemp(t, 0, IN_USE_TEMP); }
     void add(LABEL* l, std::initializer_list<StmtBase*> stmts) {
@@ -43,6 +44,7 @@ protected:
         emitted = code.str();
         CProgramRun r = buildAndRunC({emittedCTypedefs + emitted,
                                       std::string(emittedCTypedefs) + "#include <stdio.h>\n" + driver});
+        diagnostics = r.diagnostics;
         EXPECT_TRUE(r.built) << r.diagnostics << "\n--- emitted C:\n" << emitted;
         EXPECT_EQ(r.run.status, 0) << emitted;
         return r.run.output;
@@ -259,6 +261,46 @@ TEST_F(CProgram, ConversionToUnsigned64Bits) {
                   "int main(void) { printf(\"%llu\\n\", widen(-1, 4294967295u)); return 0; }\n"),
               std::to_string(9223372036854775807ULL + 4294967295ULL) + "\n");
     EXPECT_NE(emitted.find("(uint64)"), std::string::npos) << emitted;
+}
+
+// Calls that follow the prototypes the front end declared: the C library's
+// through its header, so gcc finds nothing to warn about.
+TEST_F(CProgram, CallsFollowDeclaredPrototypes) {
+    unit.declareFunction(INT_S, "printf", {POINTER}, true, "stdio.h");
+    unit.declareFunction(INT_S, "putchar", {INT_S}, false, "stdio.h");
+    unit.declareFunction(INT_S, "twice", {CHAR_U});
+    NAME* format = unit.getName(STRINGLIT_REF, "%d %d %d %d\\n");
+    SUBPROG* s = unit.createSubprog(INT_S, "show", true);
+    TEMP* second = temp(s);
+    TEMP* doubled = temp(s);
+    LABEL* l = s->getStartLabel();
+    add(l, {new MOVE(second, new CONST(6)),
+            new MOVE(doubled, new CONST(300)),
+            new MOVE(doubled, new CALL(INT_S, "twice", {doubled})), // 300 passes as 44
+            new EXP(new CALL(INT_S, "printf", {format, new CONST(CHAR_U, 200LL), new CONST((char)-1), second, doubled})),
+            new EXP(new CALL(VOID, "putchar", {new CONST(CHAR_U, 65LL)}))});
+    ret(s, l, new CONST(5));
+    EXPECT_EQ(run("int twice(unsigned char c) { return 2 * c; }\n"
+                  "int show(void);\n"
+                  "int main(void) { int r = show(); printf(\"\\n%d\\n\", r); return 0; }\n"),
+              "200 -1 6 88\nA\n5\n");
+    EXPECT_NE(emitted.find("#include <stdio.h>\nint twice(unsigned char );\n"), std::string::npos) << emitted;
+    EXPECT_EQ(diagnostics, "");
+}
+
+// The address of an array defined outside the unit, and a load through it:
+// the array is the driver's.
+TEST_F(CProgram, AddressOfAnExternalObject) {
+    NAME* xs = unit.getName(EXTERN_ADDRESS_REF, "xs");
+    SUBPROG* s = unit.createSubprog(INT_S, "second", true);
+    TEMP* p = temp(s, POINTER);
+    LABEL* l = s->getStartLabel();
+    add(l, {new MOVE(p, xs)});
+    ret(s, l, new MEM(INT_S, bin(PLUS, p, new CONST(4), POINTER)));
+    EXPECT_EQ(run("int xs[3] = {5, 6, 7};\nint second(void);\n"
+                  "int main(void) { printf(\"%d\\n\", second()); return 0; }\n"),
+              "6\n");
+    EXPECT_NE(emitted.find("extern char xs[];"), std::string::npos) << emitted;
 }
 
 // Infinities and NaNs have no C literal: their text must still compile and

@@ -1,7 +1,7 @@
 static const char *ng0 = "item %d: %d\n";
 static int ng1[] = {10, 20, 30, 40};
 
-int printf(char *, int , int );
+#include <stdio.h>
 int count(int );
 int inc(int );
 
@@ -10,9 +10,9 @@ int inc(int t1)
 {
     int t0;
 
-LAB0:    t0 = (t1 + 1);
+    t0 = (t1 + 1);
 
-LAB1:    return t0;
+    return t0;
 
 }
 
@@ -24,14 +24,14 @@ int count(int t1)
     char *t4;
     int t5;
 
-LAB0:    t0 = 0;
+    t0 = 0;
     t2 = 0;
     t4 = (char *)ng1;
 
 LAB2:    if (t2 < t1)
         goto LAB3;
 
-LAB1:    return t0;
+    return t0;
 
 LAB3:    t5 = (t2 * 4);
     t3 = *((int *)((t4 + t5)));

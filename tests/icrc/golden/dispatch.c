@@ -9,7 +9,7 @@ int classify(int t1)
     int t3;
     static char *nl0[] = {&&LAB2, &&LAB3, &&LAB4};
 
-LAB0:    t2 = (char *)nl0;
+    t2 = (char *)nl0;
     t3 = (t1 * 4);
     goto **((char **)((t2 + t3)));
 

@@ -6,12 +6,12 @@ int fact(int t1)
 {
     int t0;
 
-LAB0:    t0 = 1;
+    t0 = 1;
 
 LAB2:    if (t1 > 1)
         goto LAB3;
 
-LAB1:    return t0;
+    return t0;
 
 LAB3:    t0 = (t0 * t1);
     t1 = (t1 - 1);

@@ -7,13 +7,13 @@ int gcd(int t1, int t2)
     int t0;
     int t3;
 
-LAB0:
+
 LAB2:    if (t2 != 0)
         goto LAB3;
 
-LAB4:    t0 = t1;
+    t0 = t1;
 
-LAB1:    return t0;
+    return t0;
 
 LAB3:    t3 = (t1 % t2);
     t1 = t2;

@@ -1,6 +1,6 @@
 static const char *ng0 = "Hello from the IR";
 
-int puts(char *);
+#include <stdio.h>
 int hello();
 
 
@@ -9,11 +9,11 @@ int hello()
     int t0;
     static const char *nl0 = "a \"quoted\" word\tand a tab";
 
-LAB0:    puts(ng0);
+    puts(ng0);
     puts(nl0);
     t0 = 2;
 
-LAB1:    return t0;
+    return t0;
 
 }
 

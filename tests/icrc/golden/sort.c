@@ -2,8 +2,7 @@ static const char *ng0 = "%d ";
 static int ng1[] = {5, 3, 9, 1, 7, 2};
 static const char *ng2 = "";
 
-int printf(char *, int );
-int puts(char *);
+#include <stdio.h>
 void sort_print();
 
 
@@ -19,25 +18,25 @@ void sort_print()
     int t7;
     int t8;
 
-LAB0:    t5 = (char *)ng1;
+    t5 = (char *)ng1;
     t1 = 0;
 
 LAB2:    if (t1 < 6)
         goto LAB3;
 
-LAB4:    t1 = 0;
+    t1 = 0;
 
 LAB5:    if (t1 < 5)
         goto LAB6;
 
-LAB10:    t1 = 0;
+    t1 = 0;
 
 LAB13:    if (t1 < 6)
         goto LAB14;
 
-LAB15:    puts(ng2);
+    puts(ng2);
 
-LAB1:    return;
+    return;
 
 LAB3:    t7 = (t1 * 4);
     t3 = *((int *)((t5 + t7)));
@@ -52,7 +51,7 @@ LAB7:    t7 = (5 - t1);
     if (t2 < t7)
         goto LAB8;
 
-LAB9:    t1 = (t1 + 1);
+    t1 = (t1 + 1);
     goto LAB5;
 
 LAB8:    t8 = (t2 * 4);
