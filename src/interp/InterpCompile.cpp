@@ -150,7 +150,8 @@ struct Compiler {
         case SUBPROG_REF: return address(n, m.nativeEntry(n->getStringValue().c_str()));
         case CONST_ARRAY_REF:
         case DATA_ARRAY_REF:
-        case STRINGLIT_REF: return address(n, m.nameStorage(n));
+        case STRINGLIT_REF:
+        case EXTERN_ADDRESS_REF: return address(n, m.nameStorage(n));
         case STATIC_DATA_REF:
         case EXTERN_DATA_REF: {
             if (n->getDataType() == VOID) reject(n, "a variable of type VOID has no value");

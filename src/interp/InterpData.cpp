@@ -65,6 +65,9 @@ DataType elementType(NAME* n) {
     return elems.empty() ? n->getDataType() : elems.front()->getDataType();
 }
 
+// Data defined outside the unit: found by its symbol, never filled.
+bool isExternal(NAME* n) { return n->getKind() == EXTERN_DATA_REF || n->getKind() == EXTERN_ADDRESS_REF; }
+
 // Bytes of storage a name needs; 0 for names that have none of their own.
 size_t storageSize(NAME* n) {
     switch (n->getKind()) {
@@ -91,7 +94,7 @@ void Machine::layOutData() {
     if (!memory.map(total, options.stackBytes)) throw PrepareError{nullptr, "no memory for the program"};
     for (NAME* n : names) {
         if (storage.count(n)) continue;
-        if (n->getKind() == EXTERN_DATA_REF)
+        if (isExternal(n))
             storage[n] = static_cast<char*>(dlsym(RTLD_DEFAULT, n->getStringValue().c_str()));
         else if (size_t size = storageSize(n))
             storage[n] = memory.global(size, n->getKind() == STRINGLIT_REF ? READ_ONLY : READ_WRITE);
@@ -151,7 +154,7 @@ struct Initialiser {
 void Machine::fillData() {
     auto fill = [this](NAME* n, Initialiser& init) {
         auto it = storage.find(n);
-        if (it == storage.end() || !it->second || n->getKind() == EXTERN_DATA_REF) return;
+        if (it == storage.end() || !it->second || isExternal(n)) return;
         char* at = it->second;
         if (n->getKind() == STRINGLIT_REF) {
             std::string bytes = decodeEscapes(n->getStringValue());
