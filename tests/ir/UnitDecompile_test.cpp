@@ -29,6 +29,7 @@ TEST(UnitDecompile, DataThenPrototypesThenFunctions) {
     unit.addFunctionPrototype(ext);
     unit.addFunctionPrototype(new CALL(INT_S, g->getTemp(POINTER, 0, IN_USE_TEMP)));
     f->getStartLabel()->addStmt(new EXP(ext));
+    f->getStartLabel()->addStmt(new JUMP(f->getReturnLabel()));
     std::ostringstream code, protos;
     unit.decompile(code, protos);
     const std::string prototypes = "int ext(int );\nvoid f();\nvoid zed();\n";

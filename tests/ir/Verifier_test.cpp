@@ -120,6 +120,7 @@ const Case kCases[] = {
      "BINOP right operand: expected a BINOP of its own, found one already used elsewhere in the unit"},
     {"call used in two statements",
      [](Fixture& x) {
+         x.unit.declareFunction(INT_S, "h", {});
          auto* c = new CALL(INT_S, "h");
          x.inG(new MOVE(x.gt, c));
          x.inG(new EXP(c));
@@ -198,7 +199,7 @@ const Case kCases[] = {
     {"external object's address as a destination",
      [](Fixture& x) {
          auto* m = new MOVE(x.unit.getName(EXTERN_ADDRESS_REF, "xs"), x.gt);
-         x.g->getStartLabel()->addStmt(m);
+         x.inG(m);
          return m;
      },
      "MOVE: expected a TEMP, BUF_TEMP, MEM, NAME or pointer conversion as destination, "
@@ -216,11 +217,11 @@ TEST(Verifier, AcceptsCallsThatHaveAPrototype) {
     x.call(INT_S, "putchar", {new CONST(CHAR_U, 65LL)}); // a number converts to the parameter's type
     CALL* derived = new CALL(INT_S, "ext", {x.gt});
     x.unit.addFunctionPrototype(derived);
-    x.g->getStartLabel()->addStmt(new EXP(derived));
+    x.inG(new EXP(derived));
     x.call(INT_S, "f", {});
     x.call(POINTER, "alloca", {new CONST(8)});
     x.unit.getName(EXTERN_ADDRESS_REF, "xs");
-    x.g->getStartLabel()->addStmt(new MOVE(x.gt, new MEM(INT_S, x.unit.getName(EXTERN_ADDRESS_REF, "xs"))));
+    x.inG(new MOVE(x.gt, new MEM(INT_S, x.unit.getName(EXTERN_ADDRESS_REF, "xs"))));
     Verifier v(x.unit);
     for (const VerifierProblem& p : v.getProblems()) ADD_FAILURE() << p.message;
 }

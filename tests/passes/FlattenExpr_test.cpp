@@ -34,8 +34,13 @@ struct Unit {
     Lines flatten(std::initializer_list<StmtBase*> stmts, LABEL* into = nullptr) {
         LABEL* l = into ? into : f->getStartLabel();
         for (StmtBase* s : stmts) l->addStmt(s);
-        file.flatten();
+        // The pass itself, on statements shown alone: the unit's operation
+        // would first ask for a final jump and prototypes.
+        flattenAll();
         return TreeText::stmts(l);
+    }
+    void flattenAll() {
+        for (SUBPROG* s : file.getSubprogs()) FlattenExpr pass(s);
     }
 
     ICR_file file;
@@ -161,7 +166,7 @@ TEST(FlattenExpr, EachStatementGetsItsOwnHoistsAndLaterOnesAreNotRevisited) {
     });
     EXPECT_EQ(got, (Lines{"t4 := f()", "t1 := PLUS(t4, t2)", "NOP", "t5 := g()",
                           "t2 := PLUS(t5, t3)"}));
-    EXPECT_TRUE(u.file.flatten());
+    u.flattenAll();
     EXPECT_EQ(TreeText::stmts(u.f->getStartLabel()), got) << "flattening twice changes nothing";
 }
 
@@ -197,7 +202,7 @@ TEST(FlattenExpr, ReusesTemporariesOnlyInLaterLabels) {
     callsInto(l2, 1);
     callsInto(l2, 1, DOUBLE);
     callsInto(l3, 3);
-    u.file.flatten();
+    u.flattenAll();
 
     EXPECT_EQ(TreeText::stmts(u.f->getStartLabel()), (Lines{"t4 := g()", "t5 := g()", "EXP f(t4, t5)"}));
     EXPECT_EQ(TreeText::stmts(l2), (Lines{"t4 := g()", "EXP f(t4)", "t6 := g()", "EXP f(t6)"}));
@@ -215,7 +220,7 @@ TEST(FlattenExpr, UnitWithoutSubprogramsAndTemporariesPerSubprogram) {
     SUBPROG* g = u.file.createSubprog(VOID, "g", false);
     u.f->getStartLabel()->addStmt(new EXP(Unit::call("f", {Unit::call("h")})));
     g->getStartLabel()->addStmt(new EXP(Unit::call("f", {Unit::call("h")})));
-    u.file.flatten();
+    u.flattenAll();
     EXPECT_EQ(TreeText::stmts(g->getStartLabel()), (Lines{"t0 := h()", "EXP f(t0)"}))
         << "no temporary crosses into another subprogram";
 }

@@ -88,10 +88,12 @@ private:
         begin("pt_memfold");
         TEMP* buf = s->getTemp(POINTER, 16, IN_USE_TEMP);
         TEMP *p = temp(POINTER), *t = temp(POINTER), *t2 = temp(POINTER), *x = temp(), *y = temp();
+        CALL* touch = new CALL(VOID, "pt_touch", {a});
+        unit.addFunctionPrototype(touch);
         add(s->getStartLabel(),
             {new MOVE(p, buf), new MOVE(t, bin(PLUS, p, new CONST(4), POINTER)), new MOVE(new MEM(INT_S, t), a),
              new MOVE(t2, bin(PLUS, p, new CONST(8), POINTER)), new MOVE(new MEM(INT_S, t2), b),
-             new MOVE(t, bin(PLUS, p, new CONST(8), POINTER)), new EXP(new CALL(VOID, "pt_touch", {a})),
+             new MOVE(t, bin(PLUS, p, new CONST(8), POINTER)), new EXP(touch),
              new MOVE(x, new MEM(INT_S, t)), new MOVE(t, bin(PLUS, p, new CONST(4), POINTER)),
              new MOVE(y, new MEM(INT_S, t)), new MOVE(t2, bin(PLUS, t2, new CONST(-4), POINTER)),
              new MOVE(x, bin(PLUS, x, new MEM(INT_S, t2))), new MOVE(s->getReturnTemp(), bin(MINUS, bin(MUL, x, new CONST(3)), y)),

@@ -129,9 +129,9 @@ const BadInput kBadInputs[] = {
     // checks of the unit's structure (the verifier's findings)
     {"(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (EXP (CALL POINTER \"alloca\")) (JUMP L0))))",
      "1:55: error: CALL of 'alloca': expected an argument (the size), found none"},
-    {"(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (EXP (CALL INT_S \"g\")))))",
+    {"(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (EXP (CALL INT_S \"g\")) (JUMP L1)) (LABEL L1 EPILOGUE_LABEL)))",
      "1:55: error: CALL of 'g': expected a prototype of the function, found none"},
-    {"(unit (global ng0 EXTERN_ADDRESS_REF \"xs\") (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (MOVE ng0 (CONST INT_S 1)))))",
+    {"(unit (global ng0 EXTERN_ADDRESS_REF \"xs\") (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (MOVE ng0 (CONST INT_S 1)) (JUMP L1)) (LABEL L1 EPILOGUE_LABEL)))",
      "1:87: error: MOVE: expected a TEMP, BUF_TEMP, MEM, NAME or pointer conversion as destination, "
      "found the address ng0"},
     {"(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (CJUMP PLUS (CONST INT_S 1) (CONST INT_S 2) L0 L0))))",

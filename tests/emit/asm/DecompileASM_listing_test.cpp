@@ -30,10 +30,20 @@ struct Fixture {
         t[3] = s->getTemp(t3, 0, IN_USE_TEMP);
     }
     void add(StmtBase* stmt) { s->getStartLabel()->addStmt(stmt); }
+    // A call of an external function by name gets the prototype its own
+    // arguments give, as a front end would ask for.
+    void declareCallee(StmtBase* st) {
+        ExprBase* e = st->getNodeType() == NODE_EXP    ? static_cast<EXP*>(st)->getExpr()
+                      : st->getNodeType() == NODE_MOVE ? static_cast<MOVE*>(st)->getSrc()
+                                                       : nullptr;
+        if (e && e->getNodeType() == NODE_CALL && !static_cast<CALL*>(e)->getFunctionPointer())
+            unit.addFunctionPrototype(static_cast<CALL*>(e));
+    }
     // A label that does not end in a jump of its own gets one to the return
     // label, written next, so that jump leaves no line.
     Lines label0() {
         const auto& stmts = s->getStartLabel()->getStmts();
+        for (StmtBase* st : stmts) declareCallee(st);
         NodeType last = stmts.empty() ? NODE_NOP : stmts.back()->getNodeType();
         if (last != NODE_JUMP && last != NODE_CJUMP) add(new JUMP(s->getReturnLabel()));
         return labelLines(emitAsm(unit), ".La0");
@@ -103,7 +113,9 @@ TEST(DecompileASMListing, FrameLayout) {
 TEST(DecompileASMListing, ArgumentAreaEntersTheFrame) {
     ICR_file unit(true, true, true);
     SUBPROG* s = unit.createSubprog(VOID, "g", true);
+    unit.declareFunction(VOID, "h", {INT_S, INT_S, INT_S});
     s->getStartLabel()->addStmt(new EXP(new CALL(VOID, "h", {i32(1), i32(2), i32(3)})));
+    s->getStartLabel()->addStmt(new JUMP(s->getReturnLabel()));
     EXPECT_NE(emitAsm(unit).find("    sub esp, 16\n"), std::string::npos);
 }
 

@@ -115,7 +115,9 @@ TEST_F(AsmPrograms, CallsInBothDirections) {
     TEMP* r = temp(mix, INT_S);
     TEMP* q = temp(mix, INT_S);
     LABEL* l0 = mix->getStartLabel();
-    l0->addStmt(new MOVE(r, new CALL(INT_S, "weigh", {a, b, c, new CONST(CHAR_U, 7LL), new MEM(INT_S, p), d})));
+    CALL* weigh = new CALL(INT_S, "weigh", {a, b, c, new CONST(CHAR_U, 7LL), new MEM(INT_S, p), d});
+    unit.addFunctionPrototype(weigh);
+    l0->addStmt(new MOVE(r, weigh));
     l0->addStmt(new MOVE(q, new CALL(INT_S, "weigh", {i32(1), i32(2), i32(3), i32(4), i32(5), i32(6)})));
     l0->addStmt(new MOVE(mix->getReturnTemp(), bin(INT_S, MINUS, r, q)));
     l0->addStmt(new JUMP(mix->getReturnLabel()));
@@ -124,6 +126,7 @@ TEST_F(AsmPrograms, CallsInBothDirections) {
     TEMP* fp = twice->getArgTemp(POINTER);
     twice->getStartLabel()->addStmt(new EXP(new CALL(VOID, fp, {i32(11)})));
     twice->getStartLabel()->addStmt(new EXP(new CALL(VOID, fp, {i32(22)})));
+    twice->getStartLabel()->addStmt(new JUMP(twice->getReturnLabel()));
 
     const char* driver =
         "#include <stdio.h>\n"
@@ -157,7 +160,9 @@ TEST_F(AsmPrograms, AllocaAndIndexedMemory) {
     LABEL* readBody = s->createNewLabel(REGULAR_LABEL);
     LABEL* done = s->createNewLabel(REGULAR_LABEL);
     LABEL* l0 = s->getStartLabel();
-    l0->addStmt(new EXP(new CALL(VOID, "touch", {i32(1), i32(2)})));
+    CALL* touch = new CALL(VOID, "touch", {i32(1), i32(2)});
+    unit.addFunctionPrototype(touch);
+    l0->addStmt(new EXP(touch));
     l0->addStmt(new MOVE(bytes, bin(INT_S, MUL, n, i32(4))));
     l0->addStmt(new MOVE(p, new CALL(POINTER, "alloca", {bytes})));
     l0->addStmt(new MOVE(i, i32(0)));
@@ -218,7 +223,9 @@ TEST_F(AsmPrograms, GlobalAndLocalData) {
 
     SUBPROG* bump = unit.createSubprog(INT_S, "bump", true);
     bump->getStartLabel()->addStmt(new MOVE(counter, bin(INT_S, PLUS, counter, i32(1))));
-    bump->getStartLabel()->addStmt(new EXP(new CALL(INT_S, "puts", {msg})));
+    CALL* puts = new CALL(INT_S, "puts", {msg});
+    unit.addFunctionPrototype(puts);
+    bump->getStartLabel()->addStmt(new EXP(puts));
     bump->getStartLabel()->addStmt(new MOVE(bump->getReturnTemp(), counter));
     bump->getStartLabel()->addStmt(new JUMP(bump->getReturnLabel()));
 
