@@ -1,9 +1,6 @@
 #include "Set.h"
 
-#include <iostream>
-#include <typeinfo>
 
-#include "../dump/DumpTree.h"
 #include "../ir/MemMgr.h"
 
 namespace ICR {
@@ -134,16 +131,5 @@ Set::const_iterator Set::begin() const {
     return it;
 }
 
-void Set::print() const {
-    std::cout << typeid(*this).name() << "(" << static_cast<const void*>(this) << ") = {"
-              << "\n" << std::flush;
-    bool first = true;
-    for (TreeBase* e : *this) {
-        if (!first) std::cout << "," << "\n" << std::flush;
-        first = false;
-        dumpToStdout(e, false);
-    }
-    std::cout << "}";
-}
 
 } // namespace ICR

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "../emit/asm/DecompileASM.h"
 #include "../ir/Verifier.h"
 #include "TextBodyReader.h"
 #include "TextLiterals.h"
@@ -530,8 +529,7 @@ std::unique_ptr<ICR_file> TextReader::read(std::string_view source, const std::s
     std::unordered_map<TreeBase*, SrcPos> where(builder.positions.begin(), builder.positions.end());
     if (verifier.isValid()) {
         std::string reason;
-        TreeBase* beyond = options.requireAsmTranslatable ? DecompileASM::firstUntranslatableNode(*unit, &reason)
-                                                          : nullptr;
+        TreeBase* beyond = options.extraCheck ? options.extraCheck(*unit, reason) : nullptr;
         if (!beyond) {
             if (options.positions)
                 for (const auto& entry : where)

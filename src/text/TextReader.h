@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,9 +31,10 @@ struct TextReadOptions {
     bool overrideFlags = false;
     bool gcc = true;
     bool asmMode = false;
-    // Refuse a unit that the assembly emitter cannot translate, with a
-    // diagnostic at the first such node.
-    bool requireAsmTranslatable = false;
+    // A further check of a valid unit, such as whether a target can
+    // translate it: the first node it returns is reported at its place in
+    // the text with the reason it gives, and the unit is refused.
+    std::function<TreeBase*(const ICR_file& unit, std::string& reason)> extraCheck;
     // When set, receives the line and column at which each node of the
     // unit was written (filled only when a unit is handed out), so that
     // later reports about a node can point into the text.

@@ -37,7 +37,7 @@ CommandResult run32(const std::string& exe) {
 bool emitText(const std::string& source, EmitKind kind, std::string& code, std::string& why) {
     ICR::TextReadOptions read;
     read.overrideFlags = emitFixesFlags(kind, read.gcc, read.asmMode);
-    read.requireAsmTranslatable = kind == EmitKind::Asm;
+    read.extraCheck = targetCheck(kind);
     std::vector<ICR::TextDiagnostic> diagnostics;
     ICR::MemMgr::init();
     auto unit = ICR::TextReader::read(source, "unit.icr", diagnostics, read);

@@ -90,6 +90,13 @@ bool knownPass(const std::string& name) {
     return false;
 }
 
+std::function<ICR::TreeBase*(const ICR::ICR_file&, std::string&)> targetCheck(EmitKind k) {
+    if (k != EmitKind::Asm) return nullptr;
+    return [](const ICR::ICR_file& unit, std::string& reason) {
+        return ICR::DecompileASM::firstUntranslatableNode(unit, &reason);
+    };
+}
+
 bool emitFixesFlags(EmitKind k, bool& gcc, bool& asmMode) {
     if (!isCodeKind(k)) return false;
     gcc = k != EmitKind::CAsmBlocks;

@@ -1,6 +1,7 @@
 // Runs the requested passes and output kind over a unit that was read.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -14,6 +15,11 @@ bool emitAvailable(EmitKind k);
 // Whether this build has the registry of passes; fills `names` when so.
 bool passesAvailable(std::string& names);
 bool knownPass(const std::string& name);
+
+// What the target behind `k` checks before it translates a unit (the reader
+// reports the node it returns at its place in the text); empty for kinds
+// that take every valid unit.
+std::function<ICR::TreeBase*(const ICR::ICR_file&, std::string&)> targetCheck(EmitKind k);
 
 // The flags a unit must carry for `k`, when `k` fixes them.
 bool emitFixesFlags(EmitKind k, bool& gcc, bool& asmMode);

@@ -60,7 +60,7 @@ std::unique_ptr<ICR::ICR_file> readUnit(const icrc::Options& options, const std:
     ICR::TextReadOptions readOptions;
     readOptions.positions = positions;
     readOptions.overrideFlags = icrc::emitFixesFlags(options.emit, readOptions.gcc, readOptions.asmMode);
-    readOptions.requireAsmTranslatable = options.emit == icrc::EmitKind::Asm;
+    readOptions.extraCheck = icrc::targetCheck(options.emit);
     std::vector<ICR::TextDiagnostic> diagnostics;
     ICR::MemMgr::init();
     auto unit = ICR::TextReader::read(source, inputName(options), diagnostics, readOptions);

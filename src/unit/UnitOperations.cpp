@@ -1,6 +1,6 @@
 // The operations that run a pass, a dump or the emitters over a whole unit.
 // This file is where the IR meets the components built on it.
-#include "ICR_file.h"
+#include "../ir/ICR_file.h"
 
 #include <fstream>
 #include <memory>
@@ -12,7 +12,7 @@
 #include "../emit/asm/DecompileASM.h"
 #include "../emit/c/DecompileC.h"
 #include "../passes/FlattenExpr.h"
-#include "Verifier.h"
+#include "../ir/Verifier.h"
 
 namespace ICR {
 
