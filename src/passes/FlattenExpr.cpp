@@ -1,5 +1,7 @@
 #include "FlattenExpr.h"
 
+#include <vector>
+
 namespace ICR {
 
 namespace {
@@ -87,11 +89,33 @@ void FlattenExpr::visit(MEM* n) {
 }
 
 // A member of a chain may read what an earlier member assigned, so its
-// hoists go right before it, not before the whole chain. A member that is
-// itself a SEQ places its own members' hoists.
-void FlattenExpr::visit(SEQ* n) {
-    if (StmtBase* left = n->getLeft()) n->replaceLeft(flatMember(left));
-    if (StmtBase* right = n->getRight()) n->replaceRight(flatMember(right));
+// hoists go right before it, not before the whole chain. The members are
+// taken in execution order from an explicit stack: a chain may be longer
+// than the call stack is deep.
+void FlattenExpr::visit(SEQ* root) {
+    struct Part {
+        SEQ* seq;
+        bool right;
+    };
+    std::vector<Part> todo{{root, true}, {root, false}};
+    while (!todo.empty()) {
+        Part p = todo.back();
+        todo.pop_back();
+        StmtBase* member = p.right ? p.seq->getRight() : p.seq->getLeft();
+        if (!member) continue;
+        if (member->getNodeType() == NODE_SEQ) {
+            auto* inner = static_cast<SEQ*>(member);
+            todo.push_back({inner, true});
+            todo.push_back({inner, false});
+            continue;
+        }
+        StmtBase* flat = flatMember(member);
+        if (flat == member) continue;
+        if (p.right)
+            p.seq->replaceRight(flat);
+        else
+            p.seq->replaceLeft(flat);
+    }
 }
 
 StmtBase* FlattenExpr::flatMember(StmtBase* member) {
