@@ -246,7 +246,8 @@ const Kind kinds[NODETYPE_COUNT] = {
 
 // The base is given no root: the collecting walk below needs this object's
 // own visits.
-DumpDot::DumpDot(TreeBase* root, std::ostream& out) : AllVisitor(nullptr), root(root), out(out) {
+DumpDot::DumpDot(TreeBase* root, std::ostream& out, std::ostream& stats)
+    : AllVisitor(nullptr), root(root), out(out), stats(stats) {
     root->accept(this);
     writeStatistics();
     writeHead();
@@ -286,9 +287,9 @@ void DumpDot::visit(BINOP* n) { AllVisitor::visit(n); collect(n); }
 
 // ------------------------------------------------------------------- output
 
-// To the diagnostic stream: standard output may be where the graph goes.
+// Never to standard output, which may be where the graph goes.
 void DumpDot::writeStatistics() {
-    std::ostream& o = diagnosticStream();
+    std::ostream& o = stats;
     o << "ICR Statictics for SUBPROG " << static_cast<SUBPROG*>(root)->getName() << "\n" << kStars << "\n";
     o << "Size of subprogs is " << nodeLists[NODE_SUBPROG].size() << "\n";
     size_t total = 0;

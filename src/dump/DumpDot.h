@@ -8,14 +8,16 @@
 #include <unordered_set>
 #include <vector>
 
+#include "../ir/Diagnostics.h"
 #include "../ir/Visitor.h"
 
 namespace ICR {
 
 class DumpDot : public AllVisitor {
 public:
-    // Writes the whole graph of `root`, which must be a SUBPROG.
-    DumpDot(TreeBase* root, std::ostream& out);
+    // Writes the whole graph of `root`, which must be a SUBPROG, to `out`
+    // and its statistics block to `stats`.
+    DumpDot(TreeBase* root, std::ostream& out, std::ostream& stats = diagnosticStream());
     ~DumpDot() override = default;
 
     ICR_OVERRIDE_ALL_VISITS
@@ -33,6 +35,7 @@ private:
     std::array<std::vector<TreeBase*>, NODETYPE_COUNT> nodeLists;
     TreeBase* root;
     std::ostream& out;
+    std::ostream& stats;
     // Nodes shared between statements (constants, names, temporaries,
     // labels) that are already in their list.
     std::unordered_set<TreeBase*> sharedSeen;

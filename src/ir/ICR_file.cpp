@@ -8,7 +8,7 @@ unsigned ICR_file::liveUnits = 0;
 
 // Another unit's nodes live in the arena; rewinding it would hand their
 // memory out again. (The arena initialises itself on first use.)
-ICR_file::ICR_file(bool gcc, bool asmMode, bool initArena) : gcc(gcc), asmMode(asmMode), diagnostics(&std::cerr) {
+ICR_file::ICR_file(bool gcc, bool asmMode, bool initArena) : gcc(gcc), asmMode(asmMode), diagnostics(nullptr) {
     if (initArena && liveUnits == 0) MemMgr::init();
     ++liveUnits;
 }

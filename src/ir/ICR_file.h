@@ -26,6 +26,7 @@
 #include <unordered_set>
 
 #include "FunctionPrototype.h"
+#include "Diagnostics.h"
 #include "NameIndex.h"
 #include "SUBPROG.h"
 
@@ -96,10 +97,11 @@ public:
     bool decompile(std::ostream& code, std::ostream& protos);
 
     // Where the library's messages about this unit go (the reasons an
-    // operation refused it); standard error by default. The stream must
-    // outlive the unit or be replaced before it goes.
+    // operation refused it, the Graphviz dump's statistics); by default the
+    // library's stream (setDiagnosticStream, standard error unless set).
+    // The stream must outlive the unit or be replaced before it goes.
     void setDiagnostics(std::ostream& stream) { diagnostics = &stream; }
-    std::ostream& getDiagnostics() const { return *diagnostics; }
+    std::ostream& getDiagnostics() const { return diagnostics ? *diagnostics : diagnosticStream(); }
 
     // Runs the Verifier over the whole unit. When it finds problems, writes
     // each as one line "`operation`: message" to the diagnostics stream and

@@ -58,7 +58,7 @@ void lineEnd(std::ostream& out) {
 
 bool ICR_file::verifyFor(const char* operation) {
     Verifier verifier(*this);
-    for (const VerifierProblem& p : verifier.getProblems()) *diagnostics << operation << ": " << problemText(p) << '\n';
+    for (const VerifierProblem& p : verifier.getProblems()) getDiagnostics() << operation << ": " << problemText(p) << '\n';
     return verifier.isValid();
 }
 
@@ -69,15 +69,15 @@ bool ICR_file::flatten() {
 }
 
 bool ICR_file::dumpAscii(std::ostream& stream) {
-    if (!streamUsable(*diagnostics, "dumpAscii", stream, "output") || !verifyFor("dumpAscii")) return false;
+    if (!streamUsable(getDiagnostics(), "dumpAscii", stream, "output") || !verifyFor("dumpAscii")) return false;
     for (SUBPROG* s : subprogs) DumpTree(s, stream, true);
-    return streamWritten(*diagnostics, "dumpAscii", stream, "output");
+    return streamWritten(getDiagnostics(), "dumpAscii", stream, "output");
 }
 
 bool ICR_file::dumpDot(std::ostream& stream) {
-    if (!streamUsable(*diagnostics, "dumpDot", stream, "output") || !verifyFor("dumpDot")) return false;
-    for (SUBPROG* s : subprogs) DumpDot dump(s, stream);
-    return streamWritten(*diagnostics, "dumpDot", stream, "output");
+    if (!streamUsable(getDiagnostics(), "dumpDot", stream, "output") || !verifyFor("dumpDot")) return false;
+    for (SUBPROG* s : subprogs) DumpDot dump(s, stream, getDiagnostics());
+    return streamWritten(getDiagnostics(), "dumpDot", stream, "output");
 }
 
 // The assembly emitter writes 32-bit code for 8-bit, 32-bit and pointer
@@ -86,7 +86,7 @@ bool ICR_file::translatableAsAsm() {
     for (SUBPROG* s : subprogs) {
         std::string reason;
         if (DecompileASM::firstUntranslatableNode(*this, s, &reason)) {
-            *diagnostics << "decompile: in subprogram '" << std::string(s->getName().data(), s->getName().size())
+            getDiagnostics() << "decompile: in subprogram '" << std::string(s->getName().data(), s->getName().size())
                          << "': " << reason << '\n';
             return false;
         }
@@ -146,13 +146,13 @@ void ICR_file::writeUnit(std::ostream& code, std::ostream& protos) {
 // it out and annotated it), so it is cleared even when a stream failed on
 // the way; that failure is reported.
 bool ICR_file::decompile(std::ostream& code, std::ostream& protos) {
-    if (!streamUsable(*diagnostics, "decompile", code, "code") ||
-        !streamUsable(*diagnostics, "decompile", protos, "prototype"))
+    if (!streamUsable(getDiagnostics(), "decompile", code, "code") ||
+        !streamUsable(getDiagnostics(), "decompile", protos, "prototype"))
         return false;
     if (!verifyFor("decompile") || (asmMode && !translatableAsAsm())) return false;
     writeUnit(code, protos);
-    bool codeWritten = streamWritten(*diagnostics, "decompile", code, "code");
-    bool protosWritten = streamWritten(*diagnostics, "decompile", protos, "prototype");
+    bool codeWritten = streamWritten(getDiagnostics(), "decompile", code, "code");
+    bool protosWritten = streamWritten(getDiagnostics(), "decompile", protos, "prototype");
     clear();
     if (liveUnits == 1) MemMgr::init();
     return codeWritten && protosWritten;
