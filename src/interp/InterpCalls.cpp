@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "InterpEval.h"
@@ -156,6 +157,22 @@ Builtin interp::builtinNamed(const std::string& name, size_t count) {
     return Builtin::NONE;
 }
 
+void interp::nativeSignature(CallSite& site, const FunctionPrototype* declared) {
+    size_t params = site.argTypes.size();
+    if (declared) {
+        params = std::min(declared->params.size(), params);
+        std::copy(declared->params.begin(), declared->params.begin() + params, site.argTypes.begin());
+        site.returnType = declared->returnType;
+        site.fixed = declared->variadic ? static_cast<int>(params) : -1;
+    } else {
+        site.fixed = site.pointer ? -1 : fixedArguments(site.name);
+        if (site.fixed >= 0 && static_cast<size_t>(site.fixed) <= params) params = static_cast<size_t>(site.fixed);
+        else site.fixed = -1;
+    }
+    if (site.fixed >= 0)
+        for (size_t i = params; i < site.argTypes.size(); ++i) site.argTypes[i] = promotedArgument(site.argTypes[i]);
+}
+
 void Machine::makeEntries() {
     for (SubprogCode& c : codes) {
         c.machine = this;
@@ -198,7 +215,12 @@ void Machine::releaseEntries() {
 void* Machine::nativeEntry(const std::string& name) {
     auto it = byName.find(name);
     if (it != byName.end()) return it->second->entry;
-    return dlsym(RTLD_DEFAULT, name.c_str());
+    return externalSymbol(name);
+}
+
+void* Machine::externalSymbol(const std::string& name) const {
+    void* found = options.findSymbol ? options.findSymbol(name) : nullptr;
+    return found ? found : dlsym(RTLD_DEFAULT, name.c_str());
 }
 
 SubprogCode* Machine::codeAt(uint64_t address) const {
@@ -232,7 +254,7 @@ Value Machine::callSite(const XNode& n, Frame& f) {
         if (memory.owns(pointer)) trap(f, n.src, "call of an address that is no function");
         fn = reinterpret_cast<void*>(pointer);
     } else if (!fn) {
-        fn = site.native = dlsym(RTLD_DEFAULT, site.name.c_str());
+        fn = site.native = externalSymbol(site.name);
         if (!fn) trap(f, n.src, "call of an unknown function '" + site.name + "'");
     }
     return callNative(site, fn, args, f);
@@ -240,18 +262,12 @@ Value Machine::callSite(const XNode& n, Frame& f) {
 
 Value Machine::callNative(CallSite& site, void* fn, const Value* args, Frame& f) {
     if (!site.cifReady) {
-        int fixed = site.pointer ? -1 : fixedArguments(site.name);
-        for (size_t i = 0; i < site.argTypes.size(); ++i) {
-            bool variadic = fixed >= 0 && i >= static_cast<size_t>(fixed);
-            if (variadic) site.argTypes[i] = promotedArgument(site.argTypes[i]);
-            site.ffiTypes.push_back(ffiType(site.argTypes[i]));
-        }
+        for (DataType t : site.argTypes) site.ffiTypes.push_back(ffiType(t));
         unsigned count = static_cast<unsigned>(site.ffiTypes.size());
         ffi_type* ret = ffiType(site.returnType);
-        ffi_status status = fixed >= 0 && static_cast<unsigned>(fixed) <= count
-                                ? ffi_prep_cif_var(&site.cif, FFI_DEFAULT_ABI, static_cast<unsigned>(fixed), count,
-                                                   ret, site.ffiTypes.data())
-                                : ffi_prep_cif(&site.cif, FFI_DEFAULT_ABI, count, ret, site.ffiTypes.data());
+        ffi_status status = site.fixed >= 0 ? ffi_prep_cif_var(&site.cif, FFI_DEFAULT_ABI, static_cast<unsigned>(site.fixed),
+                                                               count, ret, site.ffiTypes.data())
+                                            : ffi_prep_cif(&site.cif, FFI_DEFAULT_ABI, count, ret, site.ffiTypes.data());
         if (status != FFI_OK) trap(f, nullptr, "libffi cannot describe the call of '" + site.name + "'");
         site.cifReady = true;
     }
@@ -259,7 +275,7 @@ Value Machine::callNative(CallSite& site, void* fn, const Value* args, Frame& f)
     void* pointers[MAX_ARGS];
     for (size_t i = 0; i < site.argTypes.size(); ++i) {
         bool fits = true;
-        DataType t = site.argTypes[i]; // promoted when it is a variadic argument
+        DataType t = site.argTypes[i]; // the parameter's type, or the promoted variadic argument's
         toRaw(t, convertTo(args[i], site.args[i]->kind, t, fits), raw[i]);
         if (t == POINTER) memory.handedToC(raw[i].u64);
         pointers[i] = &raw[i];

@@ -42,8 +42,9 @@ struct CallSite {
     const XNode* pointer = nullptr; // the function pointer, for an indirect call
     Builtin builtin = Builtin::NONE;
     std::vector<const XNode*> args; // each converted to its parameter type
-    std::vector<DataType> argTypes;
+    std::vector<DataType> argTypes; // what a C function receives (nativeSignature)
     DataType returnType = VOID;
+    int fixed = -1; // for a variadic C function: the arguments before its "..."
     ffi_cif cif;
     std::vector<ffi_type*> ffiTypes;
     bool cifReady = false;

@@ -261,10 +261,10 @@ struct Compiler {
         bool isAlloca = site.name == "alloca" || site.name == "_alloca";
         if (isAlloca && !site.callee && c->getArgs().size() != 1) reject(c, "alloca takes one argument, the size");
         for (ExprBase* a : c->getArgs()) {
-            // The prototype the C text declares has the arguments' own types.
             site.args.push_back(toType(operand(a), a->getDataType(), a));
             site.argTypes.push_back(a->getDataType());
         }
+        if (!site.callee) nativeSignature(site, site.pointer ? nullptr : m.unit.getDeclaredPrototype(site.name));
         // A call of a subprogram of the unit has that subprogram's type.
         DataType type = site.callee ? site.callee->src->getReturnType() : c->getDataType();
         if (site.builtin == Builtin::ALLOCA) type = POINTER;

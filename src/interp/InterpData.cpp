@@ -3,8 +3,6 @@
 // C text defines it (arrays of the first element's type, string literals
 // as read-only text, static variables with their initial value), and every
 // subprogram a block of label addresses.
-#include <dlfcn.h>
-
 #include <unordered_map>
 
 #include "InterpEval.h"
@@ -95,7 +93,7 @@ void Machine::layOutData() {
     for (NAME* n : names) {
         if (storage.count(n)) continue;
         if (isExternal(n))
-            storage[n] = static_cast<char*>(dlsym(RTLD_DEFAULT, n->getStringValue().c_str()));
+            storage[n] = static_cast<char*>(externalSymbol(n->getStringValue().c_str()));
         else if (size_t size = storageSize(n))
             storage[n] = memory.global(size, n->getKind() == STRINGLIT_REF ? READ_ONLY : READ_WRITE);
     }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "../ir/FunctionPrototype.h"
 #include "InterpCode.h"
 
 namespace ICR {
@@ -38,6 +39,14 @@ EvalFn pointerPlusImmediate();
 // The function the interpreter provides for a call of `name` with `count`
 // arguments, if it provides one.
 Builtin builtinNamed(const std::string& name, size_t count);
+
+// The C type of a call of a function outside the unit, set in the site's
+// argTypes, returnType and fixed. A declared prototype is followed as C
+// follows it: each fixed argument converted to its parameter's type, the
+// rest promoted when it is variadic. Without one, the arguments keep their
+// own types, and the known variadic C functions get C's promotions after
+// their fixed arguments.
+void nativeSignature(CallSite& site, const FunctionPrototype* declared);
 
 // Statements.
 int execMoveTemp(const XStmt& s, Frame& f);

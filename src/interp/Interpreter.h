@@ -46,6 +46,11 @@ struct InterpOptions {
     // Where a node stands in the source of the unit ("FILE:LINE:COL"), or
     // an empty text; used in the messages of undefined behaviour.
     std::function<std::string(const TreeBase*)> where;
+    // Looks up a symbol the unit uses but does not define (a C function or
+    // external data) before the process's global symbols are searched: one
+    // of a shared object loaded for this unit alone, for instance. May be
+    // empty; null when it does not know the name.
+    std::function<void*(const std::string&)> findSymbol;
 };
 
 struct InterpOutcome {

@@ -38,6 +38,8 @@ public:
     InterpOutcome run(const std::string& entry, const std::vector<InterpValue>& args);
     InterpOutcome runMain(const std::vector<std::string>& argv);
     void* nativeEntry(const std::string& name);
+    // The address of a C function or external object, or null.
+    void* externalSymbol(const std::string& name) const;
 
     // Used by the evaluation functions (InterpEval.cpp, InterpCalls.cpp).
     interp::Value callSite(const interp::XNode& n, interp::Frame& caller);

@@ -37,6 +37,8 @@ TEST(IcrcCheck, EveryExampleAgreesAlongEveryPath) {
 // different numbers.
 TEST(IcrcCheck, APlantedDifferenceIsReported) {
     const char* unit = R"((unit gcc
+  (declare INT_S "printf" POINTER variadic header "stdio.h")
+  (declare INT_S "getpid" header "unistd.h")
   (global ng0 STRINGLIT_REF "same\\n")
   (global ng1 STRINGLIT_REF "%d\\n")
   (SUBPROG "main" INT_S (temp t0 INT_S RETURN_TEMP)
@@ -53,6 +55,7 @@ TEST(IcrcCheck, APlantedDifferenceIsReported) {
 }
 
 const char* const kMain = R"((unit
+  (declare INT_S "printf" POINTER variadic header "stdio.h")
   (global ng0 STRINGLIT_REF "%s|")
   (SUBPROG "main" INT_S (temp t0 INT_S RETURN_TEMP) (temp t1 INT_S ARGUMENT_TEMP) (temp t2 POINTER ARGUMENT_TEMP)
     (LABEL L0 PROLOGUE_LABEL
@@ -74,8 +77,8 @@ TEST(IcrcRun, TheProgramsStatusArgumentsAndStops) {
     } const cases[] = {
         {"--run - -- a b c", 100, "a|", ""}, // 100 / (argc - 3)
         {"--run --entry=twice - -- 21", 42, "", ""},
-        {"--run - -- only two", 125, "only|", "<stdin>:6:16: error: division by zero\n"
-                                              "    in subprogram 'main', label L0, statement 2 (MOVE) at <stdin>:6:7"},
+        {"--run - -- only two", 125, "only|", "<stdin>:7:16: error: division by zero\n"
+                                              "    in subprogram 'main', label L0, statement 2 (MOVE) at <stdin>:7:7"},
         {"--run --entry=none -", 125, "", "the unit has no subprogram 'none'"},
         {"--run --max-steps=1 - -- a b c", 125, "a|", "step limit of 1 reached"},
         {"--run --max-depth=x -", 125, "", "--max-steps and --max-depth take a count"},
@@ -99,6 +102,7 @@ TEST(IcrcRun, CallsAFunctionOfALoadedLibrary) {
     auto cc = TestSupport::runCommand("gcc -shared -fPIC -o " + shellQuote(lib) + " " + shellQuote(source) + " 2>&1");
     ASSERT_EQ(cc.status, 0) << cc.output;
     const char* unit = R"((unit
+  (declare DOUBLE "scale" DOUBLE INT_S)
   (SUBPROG "main" INT_S (temp t0 INT_S RETURN_TEMP)
     (LABEL L0 PROLOGUE_LABEL
       (MOVE t0 (UNOP INT_S CONV18_INT (CALL DOUBLE "scale" (CONST DOUBLE 2.5) (CONST INT_S 8))))

@@ -40,9 +40,12 @@ inline std::unique_ptr<Loaded> load(const std::string& text, InterpOptions optio
     return l;
 }
 
-// A unit with one subprogram "f" of return type `type` that returns `expr`.
-inline std::string returning(const std::string& type, const std::string& expr, const std::string& decls = "") {
-    return "(unit (SUBPROG \"f\" " + type + " (temp t0 " + type + " RETURN_TEMP)" + decls +
+// A unit with one subprogram "f" of return type `type` that returns `expr`;
+// `decls` declare its temporaries, `unitDecls` the unit's prototypes and
+// names (all on the first line).
+inline std::string returning(const std::string& type, const std::string& expr, const std::string& decls = "",
+                             const std::string& unitDecls = "") {
+    return "(unit " + unitDecls + " (SUBPROG \"f\" " + type + " (temp t0 " + type + " RETURN_TEMP)" + decls +
            "\n (LABEL L0 PROLOGUE_LABEL\n  (MOVE t0 " + expr + ")\n  (JUMP L1))\n (LABEL L1 EPILOGUE_LABEL)))";
 }
 

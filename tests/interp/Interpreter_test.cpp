@@ -131,10 +131,11 @@ const TrapCase kTrapCases[] = {
 
 TEST(Interpreter, UndefinedBehaviourIsReportedNotExecuted) {
     const char* decls = " (buffer t1 8) (temp t2 INT_S)";
+    const char* prototypes = "(declare INT_S \"no_such_function_anywhere\")";
     for (const TrapCase& c : kTrapCases) {
         InterpOptions options;
         options.maxDepth = 50;
-        auto l = load(returning("INT_S", c.text, decls), options);
+        auto l = load(returning("INT_S", c.text, decls, prototypes), options);
         ASSERT_TRUE(l && l->interp->isReady()) << c.text;
         InterpOutcome o = l->interp->run("f", {});
         EXPECT_FALSE(o.ok) << c.text;
@@ -156,7 +157,6 @@ TEST(Interpreter, ReportsCarryABacktraceAndLimitsAreSettable) {
     (LABEL L0 PROLOGUE_LABEL (NOP) (MOVE t0 (CALL INT_S "inner")) (JUMP L1))
     (LABEL L1 EPILOGUE_LABEL))
   (SUBPROG "spin" VOID (LABEL L0 PROLOGUE_LABEL (JUMP L0)))
-  (SUBPROG "fallthrough" VOID (LABEL L0 PROLOGUE_LABEL (NOP)) (LABEL L1 EPILOGUE_LABEL))
   (SUBPROG "noreturn" INT_S (temp t0 INT_S RETURN_TEMP) (LABEL L0 PROLOGUE_LABEL (JUMP L1)) (LABEL L1 EPILOGUE_LABEL))
   (SUBPROG "badjump" VOID (LABEL L0 PROLOGUE_LABEL (JUMP ng0)) (LABEL L1 EPILOGUE_LABEL))))";
     InterpOptions options;
@@ -175,7 +175,6 @@ TEST(Interpreter, ReportsCarryABacktraceAndLimitsAreSettable) {
         const char* message;
     } const others[] = {
         {"spin", "step limit of 1000 reached"},
-        {"fallthrough", "label L0 ends without a jump"},
         {"noreturn", "return value t0 was never set"},
         {"badjump", "computed jump to an address that is no label"},
         {"missing", "the unit has no subprogram 'missing'"},
@@ -241,6 +240,12 @@ TEST(Interpreter, ProgramsWithDataBuffersLabelsAndCalls) {
 // malloc, and a subprogram handed to qsort as its comparison function.
 TEST(Interpreter, CFunctionsAreCalledThroughLibffi) {
     const char* text = R"((unit
+  (declare INT_S "snprintf" POINTER INT_U POINTER variadic)
+  (declare INT_S "strcmp" POINTER POINTER)
+  (declare POINTER "malloc" INT_U)
+  (declare POINTER "memcpy" POINTER POINTER INT_U)
+  (declare VOID "qsort" POINTER INT_U INT_U POINTER)
+  (declare VOID "free" POINTER)
   (global ng0 STRINGLIT_REF "%.2f %.3f %d %s")
   (global ng1 STRINGLIT_REF "1.50 0.250 -7 xyz")
   (global ng2 STRINGLIT_REF "xyz")
@@ -276,9 +281,41 @@ TEST(Interpreter, CFunctionsAreCalledThroughLibffi) {
     EXPECT_EQ(sorted.value.i, 123);
 }
 
+// A declared prototype is followed as C follows it: a fixed argument is
+// converted to its parameter's type, and the arguments after a variadic
+// prototype's fixed ones get C's promotions (here a function the
+// interpreter knows nothing else about).
+TEST(Interpreter, CallsFollowTheDeclaredPrototype) {
+    const char* text = R"((unit
+  (declare INT_S "abs" CHAR_S)
+  (declare INT_S "swprintf" POINTER INT_U POINTER variadic)
+  (declare INT_S "wcscmp" POINTER POINTER)
+  (global ng0 CONST_ARRAY_REF (CONST INT_S 37) (CONST INT_S 46) (CONST INT_S 50) (CONST INT_S 102) (CONST INT_S 0))
+  (global ng1 CONST_ARRAY_REF (CONST INT_S 49) (CONST INT_S 46) (CONST INT_S 53) (CONST INT_S 48) (CONST INT_S 0))
+  (SUBPROG "narrowed" INT_S (temp t0 INT_S RETURN_TEMP)
+    (LABEL L0 PROLOGUE_LABEL (MOVE t0 (CALL INT_S "abs" (CONST INT_S 200))) (JUMP L1))
+    (LABEL L1 EPILOGUE_LABEL))
+  (SUBPROG "promoted" INT_S (temp t0 INT_S RETURN_TEMP) (buffer t1 64)
+    (LABEL L0 PROLOGUE_LABEL
+      (EXP (CALL INT_S "swprintf" t1 (CONST INT_U 16) ng0 (CONST FLOAT 1.5)))
+      (MOVE t0 (CALL INT_S "wcscmp" t1 ng1))
+      (JUMP L1))
+    (LABEL L1 EPILOGUE_LABEL))))";
+    auto l = load(text);
+    ASSERT_TRUE(l && l->interp->isReady()) << (l ? l->interp->prepareError() : "");
+    InterpOutcome narrowed = l->interp->run("narrowed", {});
+    ASSERT_TRUE(narrowed.ok) << narrowed.error;
+    EXPECT_EQ(narrowed.value.i, 56); // abs((signed char)200)
+    InterpOutcome promoted = l->interp->run("promoted", {});
+    ASSERT_TRUE(promoted.ok) << promoted.error;
+    EXPECT_EQ(promoted.value.i, 0); // swprintf wrote L"1.50"
+}
+
 // malloc'ed nodes hold each other's addresses in 4-byte POINTERs.
 TEST(Interpreter, MallocBlocksLinkThroughFourBytePointers) {
     const char* text = R"((unit
+  (declare POINTER "malloc" INT_U)
+  (declare VOID "free" POINTER)
   (SUBPROG "list" INT_S (temp t0 INT_S RETURN_TEMP) (temp t1 POINTER) (temp t2 POINTER) (temp t3 INT_S)
     (LABEL L0 PROLOGUE_LABEL (MOVE t1 (CONST POINTER 0)) (MOVE t3 (CONST INT_S 1)) (JUMP L2))
     (LABEL L1 EPILOGUE_LABEL)

@@ -110,18 +110,30 @@ std::string glueSource(const ICR::ICR_file& unit) {
     return c.str();
 }
 
-int runDriver(const ICR::ICR_file& unit, ICR::Interpreter& interp, const std::string& driver,
-              const Options& options) {
+// Builds the driver with the glue as a shared object and loads it before
+// the interpreter prepares the unit, so that the unit finds the objects and
+// functions the driver defines. Returns null (and why) when it cannot.
+void* loadDriver(const ICR::ICR_file& unit, const std::string& driver, std::string& error) {
     ScratchDir dir;
     std::string glue = dir.write("unit.c", glueSource(unit));
     std::string main = dir.write("driver.c", driver);
     std::string object = dir.path("driver.so");
-    if (glue.empty() || main.empty()) return stopped("icrc: error: cannot write the driver's files");
+    if (glue.empty() || main.empty()) {
+        error = "icrc: error: cannot write the driver's files";
+        return nullptr;
+    }
     CommandResult cc = runShell("gcc -shared -fPIC -fexceptions -w -Wl,-Bsymbolic -o " + shellQuote(object) + " " +
                                 shellQuote(glue) + " " + shellQuote(main) + " 2>&1");
-    if (cc.status != 0) return stopped("icrc: error: gcc cannot build the driver:\n" + cc.output);
+    if (cc.status != 0) {
+        error = "icrc: error: gcc cannot build the driver:\n" + cc.output;
+        return nullptr;
+    }
     void* handle = dlopen(object.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return stopped(std::string("icrc: error: cannot load the driver: ") + dlerror());
+    if (!handle) error = std::string("icrc: error: cannot load the driver: ") + dlerror();
+    return handle;
+}
+
+int runDriver(const ICR::ICR_file& unit, ICR::Interpreter& interp, void* handle, const Options& options) {
     for (const ICR::SUBPROG* s : unit.getSubprogs()) {
         std::string name = s->getName().c_str();
         if (auto* slot = static_cast<void**>(dlsym(handle, ("icrc_entry_" + name).c_str())))
@@ -155,12 +167,18 @@ int runProgram(const ICR::ICR_file& unit, const Positions& positions, const std:
         if (it == positions.end()) return std::string();
         return fileName + ":" + std::to_string(it->second.first) + ":" + std::to_string(it->second.second);
     };
+    std::string entry = options.entry.empty() ? "main" : options.entry;
+    const ICR::SUBPROG* s = findSubprog(unit, entry);
+    std::string driver = s || !options.entry.empty() ? "" : readDirectives(source).driver;
+    void* handle = nullptr;
+    if (!driver.empty()) {
+        if (!(handle = loadDriver(unit, driver, error))) return stopped(error);
+        o.findSymbol = [handle](const std::string& name) { return dlsym(handle, name.c_str()); };
+    }
     ICR::Interpreter interp(unit, o);
     if (!interp.isReady()) return stopped(interp.prepareError());
-    std::string entry = options.entry.empty() ? "main" : options.entry;
-    if (const ICR::SUBPROG* s = findSubprog(unit, entry)) return runEntry(interp, s, options);
-    Directives d = readDirectives(source);
-    if (options.entry.empty() && !d.driver.empty()) return runDriver(unit, interp, d.driver, options);
+    if (s) return runEntry(interp, s, options);
+    if (handle) return runDriver(unit, interp, handle, options);
     return stopped("icrc: error: the unit has no subprogram '" + entry + "'" +
                    (options.entry.empty() ? " and no '; DRIVER:' lines" : ""));
 }
