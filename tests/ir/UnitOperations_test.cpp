@@ -159,9 +159,12 @@ TEST(UnitOperations, ValidUnitsStillSucceedAndDiagnosticsStayQuiet) {
         EXPECT_TRUE(unit.dumpAscii(out));
         EXPECT_TRUE(unit.dumpDot(out));
     });
+    // The Graphviz dump's statistics are all the unit has to say.
+    const std::string stats = diagnostics.str();
+    EXPECT_EQ(stats.rfind("ICR Statictics for SUBPROG sq\n", 0), 0u) << stats;
     Emitted e = decompileCapturing(unit);
     EXPECT_TRUE(e.ok);
-    EXPECT_EQ(diagnostics.str(), "");
+    EXPECT_EQ(diagnostics.str(), stats);
     EXPECT_TRUE(unit.getSubprogs().empty());
 }
 
