@@ -64,6 +64,12 @@ bool storeValue(const std::string& value, Options& options, std::string&) {
     return true;
 }
 
+template <Mode mode>
+bool setMode(const std::string&, Options& options, std::string&) {
+    options.mode = mode;
+    return true;
+}
+
 bool addLibrary(const std::string& value, Options& options, std::string&) {
     options.libraries.push_back(value);
     return true;
@@ -108,18 +114,10 @@ const OptionRow kOptions[] = {
     {"--max-input", nullptr, "SIZE", parseMaxInput,
      "refuse an input larger than SIZE bytes (a K, M or G suffix\n"
      "multiplies by 1024, 1024^2 or 1024^3)"},
-    {"--run", nullptr, nullptr,
-     [](const std::string&, Options& o, std::string&) {
-         o.mode = Mode::Run;
-         return true;
-     },
+    {"--run", nullptr, nullptr, setMode<Mode::Run>,
      "run the unit in the interpreter: its main, the subprogram\n"
      "named by --entry, or the C driver of its '; DRIVER:' lines"},
-    {"--check", nullptr, nullptr,
-     [](const std::string&, Options& o, std::string&) {
-         o.mode = Mode::Check;
-         return true;
-     },
+    {"--check", nullptr, nullptr, setMode<Mode::Check>,
      "run the unit in the interpreter and along every output this\n"
      "machine can build (C, 32-bit assembly) and compare"},
     {"--entry", nullptr, "NAME", storeValue<&Options::entry>, "the subprogram --run starts (default main)"},
