@@ -85,7 +85,7 @@ bool SDocument::parseAt(std::string_view source, Cursor& c, bool headerOnly, std
     if (lx.atEnd() || lx.peek() == ')') {
         err = lx.atEnd() ? "expected an element, found end of input" : "expected an element, found ')'";
         errPos = lx.c.pos;
-    } else if (parseElement(lx, 0, rootIndex)) {
+    } else if (parseElement(lx, rootIndex)) {
         c = lx.c;
         return true;
     }
@@ -94,51 +94,82 @@ bool SDocument::parseAt(std::string_view source, Cursor& c, bool headerOnly, std
     return false;
 }
 
-bool SDocument::parseElement(Lexer& lx, uint32_t depth, uint32_t& index) {
-    SrcPos start = lx.c.pos;
-    char ch = lx.peek();
-    if (ch == '"') return parseString(lx, index);
-    if (ch == '(') return parseList(lx, depth, index);
-    size_t from = lx.c.at;
-    while (!lx.atEnd() && !isDelimiter(lx.peek())) lx.advance();
-    index = static_cast<uint32_t>(nodes.size());
-    nodes.push_back({SKind::Symbol, start, start, static_cast<uint32_t>(from),
-                     static_cast<uint32_t>(lx.c.at - from)});
+// One element, a list with everything nested in it included. Open lists
+// wait on an explicit stack, so that nesting costs no call stack; the
+// children of every open list wait in `pending`.
+bool SDocument::parseElement(Lexer& lx, uint32_t& index) {
+    std::vector<OpenList> open;
+    for (;;) {
+        uint32_t done;
+        if (lx.peek() == '(') {
+            if (!openList(lx, open)) return false;
+        } else {
+            if (!parseAtom(lx, done)) return false;
+            if (open.empty()) {
+                index = done;
+                return true;
+            }
+            pending.push_back(done);
+        }
+        // Close what ends here, up to the next element of an open list.
+        for (;;) {
+            lx.skipBlanksAndComments();
+            uint32_t depth = static_cast<uint32_t>(open.size()) - 1;
+            if (lx.atEnd()) {
+                SrcPos start = open.back().start;
+                err = "expected ')' closing the list opened at line " + std::to_string(start.line) + ", column " +
+                      std::to_string(start.column) + ", found end of input";
+                errPos = lx.c.pos;
+                return false;
+            }
+            if (lx.peek() != ')' && !(header && depth == 0 && lx.peek() == '(')) break;
+            done = closeList(lx, open.back());
+            open.pop_back();
+            if (open.empty()) {
+                index = done;
+                return true;
+            }
+            pending.push_back(done);
+        }
+    }
+}
+
+bool SDocument::openList(Lexer& lx, std::vector<OpenList>& open) {
+    if (open.size() >= MAX_NESTING) {
+        err = "expected at most " + std::to_string(MAX_NESTING) + " nested lists, found a deeper nesting";
+        errPos = lx.c.pos;
+        return false;
+    }
+    open.push_back({lx.c.pos, pending.size()});
+    lx.advance();
     return true;
 }
 
-bool SDocument::parseList(Lexer& lx, uint32_t depth, uint32_t& index) {
-    SrcPos start = lx.c.pos;
-    if (depth >= MAX_NESTING) {
-        err = "expected at most " + std::to_string(MAX_NESTING) + " nested lists, found a deeper nesting";
-        errPos = start;
-        return false;
-    }
-    lx.advance();
-    size_t mark = pending.size();
-    for (;;) {
-        lx.skipBlanksAndComments();
-        if (lx.atEnd()) {
-            err = "expected ')' closing the list opened at line " + std::to_string(start.line) + ", column " +
-                  std::to_string(start.column) + ", found end of input";
-            errPos = lx.c.pos;
-            return false;
-        }
-        if (lx.peek() == ')' || (header && depth == 0 && lx.peek() == '(')) break;
-        uint32_t childIndex;
-        if (!parseElement(lx, depth + 1, childIndex)) return false;
-        pending.push_back(childIndex);
-    }
+// The list's node, its children taken from `pending`; a list that a header
+// read stops early is marked cut.
+uint32_t SDocument::closeList(Lexer& lx, const OpenList& list) {
     SrcPos close = lx.c.pos;
     if (lx.peek() == ')')
         lx.advance();
     else
         cut = true;
+    uint32_t index = static_cast<uint32_t>(nodes.size());
+    nodes.push_back({SKind::List, list.start, close, static_cast<uint32_t>(kids.size()),
+                     static_cast<uint32_t>(pending.size() - list.mark)});
+    kids.insert(kids.end(), pending.begin() + list.mark, pending.end());
+    pending.resize(list.mark);
+    return index;
+}
+
+// A string or a symbol.
+bool SDocument::parseAtom(Lexer& lx, uint32_t& index) {
+    if (lx.peek() == '"') return parseString(lx, index);
+    SrcPos start = lx.c.pos;
+    size_t from = lx.c.at;
+    while (!lx.atEnd() && !isDelimiter(lx.peek())) lx.advance();
     index = static_cast<uint32_t>(nodes.size());
-    nodes.push_back({SKind::List, start, close, static_cast<uint32_t>(kids.size()),
-                     static_cast<uint32_t>(pending.size() - mark)});
-    kids.insert(kids.end(), pending.begin() + mark, pending.end());
-    pending.resize(mark);
+    nodes.push_back({SKind::Symbol, start, start, static_cast<uint32_t>(from),
+                     static_cast<uint32_t>(lx.c.at - from)});
     return true;
 }
 

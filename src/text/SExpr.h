@@ -66,8 +66,14 @@ public:
 
 private:
     struct Lexer;
-    bool parseElement(Lexer& lx, uint32_t depth, uint32_t& index);
-    bool parseList(Lexer& lx, uint32_t depth, uint32_t& index);
+    struct OpenList {
+        SrcPos start;
+        size_t mark; // where its children begin in `pending`
+    };
+    bool parseElement(Lexer& lx, uint32_t& index);
+    bool openList(Lexer& lx, std::vector<OpenList>& open);
+    uint32_t closeList(Lexer& lx, const OpenList& list);
+    bool parseAtom(Lexer& lx, uint32_t& index);
     bool parseString(Lexer& lx, uint32_t& index);
 
     std::string_view src;

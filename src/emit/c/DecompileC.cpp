@@ -197,26 +197,19 @@ void DecompileC::collectReferencedLabels(SUBPROG* s) {
     labelsKnown = true;
 }
 
+// The jumps of a SEQ tree are found without a recursion per link: a label
+// may be one chain of any length.
 void DecompileC::collectJumpTargets(StmtBase* s) {
-    if (!s) return;
-    switch (s->getNodeType()) {
-    case NODE_JUMP: {
-        auto* j = static_cast<JUMP*>(s);
-        if (j->getKind() == DIRECT_LABEL && !fallsThrough(j)) referencedLabels.insert(j->getTarget());
-        break;
-    }
-    case NODE_CJUMP: {
-        auto* c = static_cast<CJUMP*>(s);
-        referencedLabels.insert(c->getIfTrue());
-        if (!fallsThrough(c)) referencedLabels.insert(c->getIfFalse());
-        break;
-    }
-    case NODE_SEQ:
-        collectJumpTargets(static_cast<SEQ*>(s)->getLeft());
-        collectJumpTargets(static_cast<SEQ*>(s)->getRight());
-        break;
-    default: break;
-    }
+    walkSeqTree(s, [this](StmtBase* part) {
+        if (part->getNodeType() == NODE_JUMP) {
+            auto* j = static_cast<JUMP*>(part);
+            if (j->getKind() == DIRECT_LABEL && !fallsThrough(j)) referencedLabels.insert(j->getTarget());
+        } else if (part->getNodeType() == NODE_CJUMP) {
+            auto* c = static_cast<CJUMP*>(part);
+            referencedLabels.insert(c->getIfTrue());
+            if (!fallsThrough(c)) referencedLabels.insert(c->getIfFalse());
+        }
+    });
 }
 
 void DecompileC::declareTemp(TEMP* t) {
