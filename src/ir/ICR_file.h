@@ -21,6 +21,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <unordered_set>
@@ -90,10 +91,26 @@ public:
     // afterwards: it is reported, and decompile has then emitted the unit
     // and cleared it as it does after success, so the front end must build
     // the unit again to write it elsewhere.
+    //
+    // flatten hoists every operator and call that stands as an operand into
+    // a temporary of its own. decompile in assembly mode flattens the unit
+    // itself, so a front end need not call flatten first; the C text of an
+    // unflattened unit nests the expressions as the tree does, and a
+    // flattened unit gives the same output as before.
     bool flatten();
     bool dumpDot(std::ostream& stream);
     bool dumpAscii(std::ostream& stream);
     bool decompile(std::ostream& code, std::ostream& protos);
+
+    // A second unit with the same subprograms, names and prototypes, made
+    // for another output (`gcc`, `asmMode` as at construction), so that one
+    // built unit can be emitted as C and as assembly: decompile each unit
+    // once. The copy goes through the IR text (TextPrinter, TextReader) and
+    // shares this unit's diagnostics stream. Null, with the Verifier's
+    // messages on the diagnostics stream, for a unit the Verifier rejects.
+    // Both units' nodes live in the arena, which is rewound only when a unit
+    // is emitted while it is the only one alive (see the rule above).
+    std::unique_ptr<ICR_file> copyFor(bool gcc, bool asmMode) const;
 
     // Where the library's messages about this unit go (the reasons an
     // operation refused it); standard error by default. The stream must
@@ -104,7 +121,7 @@ public:
     // Runs the Verifier over the whole unit. When it finds problems, writes
     // each as one line "`operation`: message" to the diagnostics stream and
     // returns false. For components that run over a whole unit.
-    bool verifyFor(const char* operation);
+    bool verifyFor(const char* operation) const;
 
     unsigned getMemoryUsage() const { return MemMgr::getMemoryUsage(); }
     unsigned getTotalMemoryUsage() const { return MemMgr::getTotalMemoryUsage(); }
@@ -124,6 +141,7 @@ private:
     NAME* addGlobalName(NAME* n);
 
     bool translatableAsAsm();
+    void flattenSubprogs();
     void writeUnit(std::ostream& code, std::ostream& protos);
 
     // Units constructed and not yet destroyed, in the whole process: the
