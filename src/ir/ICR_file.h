@@ -44,16 +44,34 @@ public:
     using NameMap = std::map<std::string, NAME*>;
     using DeclarationMap = std::map<std::string, FunctionPrototype>;
 
+    // A unit for one output, fixed for its life: `asmMode` picks 32-bit
+    // assembly over C text; with `gcc` the C text writes label addresses
+    // and computed jumps in GNU C (&&label, goto *), without it as inline
+    // assembly. `initArena` rewinds the arena first (only when no other
+    // unit is alive); front ends normally pass true.
     ICR_file(bool gcc, bool asmMode, bool initArena);
     ~ICR_file();
     ICR_file(const ICR_file&) = delete;
     ICR_file& operator=(const ICR_file&) = delete;
 
+    // The flags the unit was made with.
     bool IsGcc() const { return gcc; }
     bool IsAsmMode() const { return asmMode; }
 
+    // A new function `name` returning `returnType` (VOID for none), with its
+    // start label, return label and return temporary made; its parameters
+    // are its getArgTemp temporaries. `prototype` writes its declaration
+    // ahead of every function body (and to the prototype stream), so that
+    // it can be called before its definition and from other units.
     SUBPROG* createSubprog(DataType returnType, const char* name, bool prototype);
 
+    // Global names, seen by every subprogram; equal requests share one node
+    // except for labels. getName(l): the address of label `l` (GNU C only),
+    // new on every call. getName(c): static data initialised with constant
+    // `c`, of its type. getName(elems): a read-only array (CONST_ARRAY_REF)
+    // of the constants `elems`, which share one data type. getName(k, s):
+    // the name of kind `k` with text `s` (see NameKind); a SUBPROG_REF also
+    // gets a prototype unless the unit defines `s`.
     NAME* getName(LABEL* l);
     NAME* getName(CONST* c);
     NAME* getName(const std::list<ExprBase*>& elems);
@@ -78,7 +96,11 @@ public:
     // Whether the unit defines a subprogram called `name`.
     bool definesSubprog(const std::string& name) const { return subprogNames.count(name) != 0; }
 
+    // Does nothing and returns true; the passes are run one by one (see
+    // PassRegistry).
     bool optimize();
+    // Forgets every subprogram, name and prototype; the nodes stay in the
+    // arena. Returns true.
     bool clear();
 
     // Unit operations. Each returns false, and reports why on the
@@ -123,9 +145,11 @@ public:
     // returns false. For components that run over a whole unit.
     bool verifyFor(const char* operation) const;
 
+    // Bytes of the arena in use now, and in use since the process began.
     unsigned getMemoryUsage() const { return MemMgr::getMemoryUsage(); }
     unsigned getTotalMemoryUsage() const { return MemMgr::getTotalMemoryUsage(); }
 
+    // What the unit holds, in creation order (the maps by name).
     const SubprogList& getSubprogs() const { return subprogs; }
     const NameList& getGlobalNames() const { return globalNames; }
     const CallMap& getCallPrototypes() const { return callPrototypes; }
