@@ -51,11 +51,12 @@ enum UnopKind : int {
 // the address of the function `text`; CONST_ARRAY_REF a read-only array
 // (made by getName(elements)); DATA_ARRAY_REF the address of a writable
 // zeroed array of the unit; STRINGLIT_REF the address of the string literal
-// `text`; STATIC_DATA_REF a variable `text` of the unit, or one initialised
-// by a constant (getName(CONST*)), used by value. EXTERN_DATA_REF is a
-// variable defined outside the unit, read and written by value;
-// EXTERN_ADDRESS_REF is the address of an object defined outside the unit
-// (C's "extern char xs[]; ... xs").
+// `text`, written as it stands (its escapes in C's syntax: "a\\n" in C++
+// source for a line end); STATIC_DATA_REF a variable of the unit, or one
+// initialised by a constant (getName(CONST*)), used by value.
+// EXTERN_DATA_REF is a variable defined outside the unit, read and written
+// by value; EXTERN_ADDRESS_REF is the address of an object defined outside
+// the unit (C's "extern char xs[]; ... xs").
 enum NameKind : int {
     LABEL_REF = 0, SUBPROG_REF, CONST_ARRAY_REF, DATA_ARRAY_REF,
     STRINGLIT_REF, STATIC_DATA_REF, EXTERN_DATA_REF, EXTERN_ADDRESS_REF
