@@ -46,18 +46,32 @@ enum UnopKind : int {
     MAX_UNOP // 29
 };
 
-// What a NAME stands for. EXTERN_DATA_REF is a variable defined outside the
-// unit, read and written by value; EXTERN_ADDRESS_REF is the address of an
-// object defined outside the unit (C's "extern char xs[]; ... xs").
+// What a NAME stands for, and what getName(kind, text) makes of the text:
+// LABEL_REF the address of a label (made by getName(LABEL*)); SUBPROG_REF
+// the address of the function `text`; CONST_ARRAY_REF a read-only array
+// (made by getName(elements)); DATA_ARRAY_REF the address of a writable
+// zeroed array of the unit; STRINGLIT_REF the address of the string literal
+// `text`, written as it stands (its escapes in C's syntax: "a\\n" in C++
+// source for a line end); STATIC_DATA_REF a variable of the unit, or one
+// initialised by a constant (getName(CONST*)), used by value.
+// EXTERN_DATA_REF is a variable defined outside the unit, read and written
+// by value; EXTERN_ADDRESS_REF is the address of an object defined outside
+// the unit (C's "extern char xs[]; ... xs").
 enum NameKind : int {
     LABEL_REF = 0, SUBPROG_REF, CONST_ARRAY_REF, DATA_ARRAY_REF,
     STRINGLIT_REF, STATIC_DATA_REF, EXTERN_DATA_REF, EXTERN_ADDRESS_REF
 };
 constexpr int NAMEKIND_COUNT = 8;
 
+// Front ends make REGULAR_LABELs; a subprogram's start and return labels
+// are the PROLOGUE and EPILOGUE ones.
 enum LabelKind : int { REGULAR_LABEL = 0, PROLOGUE_LABEL, EPILOGUE_LABEL };
+// A JUMP to a label, or to an address computed by an expression.
 enum JumpKind : int { DIRECT_LABEL = 0, DIRECT_EXPR };
+// Variables, parameters (getArgTemp), the return temporary, globals.
 enum TempKind : int { REGULAR_TEMP = 0, ARGUMENT_TEMP, RETURN_TEMP, GLOBAL_TEMP };
+// PERMANENT_TEMP is never reused; an IN_USE_TEMP becomes AVAILABLE_TEMP when
+// freed, and getTemp may then hand it out again (SUBPROG::getTemp).
 enum TempState : int { PERMANENT_TEMP = 0, IN_USE_TEMP, AVAILABLE_TEMP };
 
 // Printed names, as the dumps write them. A value outside its enumeration

@@ -14,6 +14,7 @@ class LABEL;
 
 class BINOP : public ExprBase {
 public:
+    // `left` `op` `right`, computed as type `t` (a relation gives 0 or 1).
     BINOP(DataType t, BinopKind op, ExprBase* left, ExprBase* right)
         : ExprBase(t), op(op), left(left), right(right) {}
     BINOP(const BINOP&) = default;
@@ -37,6 +38,8 @@ private:
 
 class UNOP : public ExprBase {
 public:
+    // `op` applied to `e`, of type `t`; the conversions are listed in
+    // docs/conversions.md.
     UNOP(DataType t, UnopKind op, ExprBase* e) : ExprBase(t), op(op), expr(e) {}
     UNOP(const UNOP&) = default;
     NodeType getNodeType() override { return NODE_UNOP; }
@@ -55,6 +58,7 @@ private:
     ExprBase* expr;
 };
 
+// A local variable of a subprogram, made by SUBPROG::getTemp or getArgTemp.
 class TEMP : public ExprBase {
 public:
     TEMP(const TEMP&) = default;
@@ -63,6 +67,7 @@ public:
     bool isLValue() const override { return true; }
 
     unsigned getId() const { return id; }
+    // Variable, parameter, return temporary or global (not the data type).
     TempKind getType() const { return kind; }
     TempState getState() const { return state; }
     void setState(TempState s) { state = s; }
@@ -78,7 +83,8 @@ private:
     TempState state;
 };
 
-// The address of a stack buffer of `arraySize` bytes owned by the subprogram.
+// The address of a stack buffer of `arraySize` bytes owned by the subprogram
+// (SUBPROG::getTemp with a size); its bytes start undefined.
 class BUF_TEMP : public TEMP {
 public:
     BUF_TEMP(unsigned id, unsigned size) : TEMP(id, POINTER), arraySize(size) {}
@@ -95,6 +101,10 @@ private:
 
 class CALL : public ExprBase {
 public:
+    // A call of the function `name`, or of the address in `fp`, with
+    // `args`, giving a value of type `t` (VOID for none). A call of a
+    // function the unit does not define needs a prototype: declareFunction,
+    // or ICR_file::addFunctionPrototype to derive one from this call.
     CALL(DataType t, const char* name, const std::vector<ExprBase*>& args);
     CALL(DataType t, const char* name);
     CALL(DataType t, TEMP* fp, const std::vector<ExprBase*>& args);
@@ -107,6 +117,7 @@ public:
     TEMP* getFunctionPointer() const { return functionPointer; }
     const ArenaVector<ExprBase*>& getArgs() const { return args; }
     bool isCallStatic() const { return callStatic; }
+    // Marks a call of a static function of the unit.
     void setStaticCall(bool s) { callStatic = s; }
 
 private:
@@ -176,6 +187,8 @@ private:
     bool pointerText = false;
 };
 
+// A named object: data, a string, a function, a label address (NameKind).
+// Made only by the getName operations of ICR_file and SUBPROG.
 class NAME : public ExprBase {
 public:
     NAME(const NAME&) = default;
@@ -213,6 +226,7 @@ private:
 
 class MEM : public ExprBase {
 public:
+    // The value of type `t` stored at `address` (a POINTER), read or written.
     MEM(DataType t, ExprBase* address) : ExprBase(t), expr(address) {}
     MEM(const MEM&) = default;
     NodeType getNodeType() override { return NODE_MEM; }

@@ -21,6 +21,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <unordered_set>
@@ -44,16 +45,34 @@ public:
     using NameMap = std::map<std::string, NAME*>;
     using DeclarationMap = std::map<std::string, FunctionPrototype>;
 
+    // A unit for one output, fixed for its life: `asmMode` picks 32-bit
+    // assembly over C text; with `gcc` the C text writes label addresses
+    // and computed jumps in GNU C (&&label, goto *), without it as inline
+    // assembly. `initArena` rewinds the arena first (only when no other
+    // unit is alive); front ends normally pass true.
     ICR_file(bool gcc, bool asmMode, bool initArena);
     ~ICR_file();
     ICR_file(const ICR_file&) = delete;
     ICR_file& operator=(const ICR_file&) = delete;
 
+    // The flags the unit was made with.
     bool IsGcc() const { return gcc; }
     bool IsAsmMode() const { return asmMode; }
 
+    // A new function `name` returning `returnType` (VOID for none), with its
+    // start label, return label and return temporary made; its parameters
+    // are its getArgTemp temporaries. `prototype` writes its declaration
+    // ahead of every function body (and to the prototype stream), so that
+    // it can be called before its definition and from other units.
     SUBPROG* createSubprog(DataType returnType, const char* name, bool prototype);
 
+    // Global names, seen by every subprogram; equal requests share one node
+    // except for labels. getName(l): the address of label `l` (GNU C only),
+    // new on every call. getName(c): static data initialised with constant
+    // `c`, of its type. getName(elems): a read-only array (CONST_ARRAY_REF)
+    // of the constants `elems`, which share one data type. getName(k, s):
+    // the name of kind `k` with text `s` (see NameKind); a SUBPROG_REF also
+    // gets a prototype unless the unit defines `s`.
     NAME* getName(LABEL* l);
     NAME* getName(CONST* c);
     NAME* getName(const std::list<ExprBase*>& elems);
@@ -78,7 +97,11 @@ public:
     // Whether the unit defines a subprogram called `name`.
     bool definesSubprog(const std::string& name) const { return subprogNames.count(name) != 0; }
 
+    // Does nothing and returns true; the passes are run one by one (see
+    // PassRegistry).
     bool optimize();
+    // Forgets every subprogram, name and prototype; the nodes stay in the
+    // arena. Returns true.
     bool clear();
 
     // Unit operations. Each returns false, and reports why on the
@@ -91,10 +114,26 @@ public:
     // afterwards: it is reported, and decompile has then emitted the unit
     // and cleared it as it does after success, so the front end must build
     // the unit again to write it elsewhere.
+    //
+    // flatten hoists every operator and call that stands as an operand into
+    // a temporary of its own. decompile in assembly mode flattens the unit
+    // itself, so a front end need not call flatten first; the C text of an
+    // unflattened unit nests the expressions as the tree does, and a
+    // flattened unit gives the same output as before.
     bool flatten();
     bool dumpDot(std::ostream& stream);
     bool dumpAscii(std::ostream& stream);
     bool decompile(std::ostream& code, std::ostream& protos);
+
+    // A second unit with the same subprograms, names and prototypes, made
+    // for another output (`gcc`, `asmMode` as at construction), so that one
+    // built unit can be emitted as C and as assembly: decompile each unit
+    // once. The copy goes through the IR text (TextPrinter, TextReader) and
+    // shares this unit's diagnostics stream. Null, with the Verifier's
+    // messages on the diagnostics stream, for a unit the Verifier rejects.
+    // Both units' nodes live in the arena, which is rewound only when a unit
+    // is emitted while it is the only one alive (see the rule above).
+    std::unique_ptr<ICR_file> copyFor(bool gcc, bool asmMode) const;
 
     // Where the library's messages about this unit go (the reasons an
     // operation refused it, the Graphviz dump's statistics); by default the
@@ -106,11 +145,13 @@ public:
     // Runs the Verifier over the whole unit. When it finds problems, writes
     // each as one line "`operation`: message" to the diagnostics stream and
     // returns false. For components that run over a whole unit.
-    bool verifyFor(const char* operation);
+    bool verifyFor(const char* operation) const;
 
+    // Bytes of the arena in use now, and in use since the process began.
     unsigned getMemoryUsage() const { return MemMgr::getMemoryUsage(); }
     unsigned getTotalMemoryUsage() const { return MemMgr::getTotalMemoryUsage(); }
 
+    // What the unit holds, in creation order (the maps by name).
     const SubprogList& getSubprogs() const { return subprogs; }
     const NameList& getGlobalNames() const { return globalNames; }
     const CallMap& getCallPrototypes() const { return callPrototypes; }
@@ -126,6 +167,7 @@ private:
     NAME* addGlobalName(NAME* n);
 
     bool translatableAsAsm();
+    void flattenSubprogs();
     void writeUnit(std::ostream& code, std::ostream& protos);
 
     // Units constructed and not yet destroyed, in the whole process: the

@@ -16,6 +16,7 @@ public:
     using TempList = ArenaList<TEMP*>;
     using NameList = ArenaList<NAME*>;
 
+    // Made by ICR_file::createSubprog, which also lists it in the unit.
     SUBPROG(DataType returnType, const char* name);
     ~SUBPROG() override = default;
     NodeType getNodeType() override { return NODE_SUBPROG; }
@@ -23,10 +24,15 @@ public:
 
     const ArenaString& getName() const { return name; }
     DataType getReturnType() const { return returnType; }
+    // Move the result here, then JUMP to the return label, which returns it.
     TEMP* getReturnTemp() const { return returnTemp; }
+    // Where the body begins: the front end's first statements go here.
     LABEL* getStartLabel() const { return startLabel; }
+    // The function's exit: every path ends with a JUMP to it.
     LABEL* getReturnLabel() const { return returnLabel; }
 
+    // Storage class of the function: static (local to the unit) or extern.
+    // The resolution flag is kept for the IR text; the outputs ignore it.
     void makeStatic() { staticFlag = true; }
     bool isStatic() const { return staticFlag; }
     void makeExtern() { externFlag = true; }
@@ -34,11 +40,13 @@ public:
     void makeResolutionFunction() { resolutionFlag = true; }
     bool isResolutionFunction() const { return resolutionFlag; }
 
+    // Everything the subprogram made, in creation order.
     const TempList& getAllTemps() const { return allTemps; }
     const TempList& getAllArgTemps() const { return allArgTemps; }
     const NameList& getAllLocalNames() const { return allLocalNames; }
     const LabelTable& getAllLabels() const { return labels; }
 
+    // The next unused id of each kind (temporaries are t<id>, labels L<id>).
     unsigned createTempId() { return tempIdCounter++; }
     unsigned createNameId() { return nameIdCounter++; }
     unsigned createLabelId() { return labelIdCounter++; }
@@ -49,19 +57,35 @@ public:
     void skipNameIds(unsigned count) { nameIdCounter += count; }
     void skipLabelIds(unsigned count) { labelIdCounter += count; }
 
+    // Does nothing and returns true.
     bool optimize() { return true; }
 
-    // Temporaries. A freed temporary of the same shape is reused first.
+    // Temporaries (the function's local variables). getTemp(t, 0, state):
+    // a variable of type `t`. getTemp(POINTER, size, state) with a non-zero
+    // `size`: a BUF_TEMP, the address of a stack buffer of `size` bytes
+    // whose contents start undefined (neither output clears it). `state`:
+    // IN_USE_TEMP for a temporary that freeTemp may later hand back for
+    // reuse, PERMANENT_TEMP for one that stays the front end's for good; a
+    // fresh temporary should take one of the two. A freed temporary of the
+    // same type and size is reused first (and becomes IN_USE_TEMP).
     TEMP* getTemp(DataType t, unsigned size, TempState state);
+    // The next parameter, of type `t`: parameters are in the order made.
     TEMP* getArgTemp(DataType t);
+    // Offers an IN_USE_TEMP temporary for reuse by a later getTemp; others
+    // are left alone. freeAllTemps frees every one.
     void freeTemp(TEMP* t);
     void freeAllTemps();
 
+    // A new empty basic block of the function; front ends make REGULAR_LABEL
+    // ones (start and return labels come with the subprogram).
     LABEL* createNewLabel(LabelKind k);
+    // Removes a label that no statement can reach any more from the table.
     void freeDeadLabel(LABEL* l);
 
-    // Names. The three matching forms return an existing local name when one
-    // matches; a label reference is new on every call.
+    // Names local to this function, as ICR_file::getName makes global ones
+    // (static data is then a static of the function). The three matching
+    // forms return an existing local name when one matches; a label
+    // reference is new on every call.
     NAME* getName(LABEL* l);
     NAME* getName(CONST* c);
     NAME* getName(const std::list<ExprBase*>& elems);

@@ -12,6 +12,8 @@ class LABEL;
 
 class CJUMP : public StmtBase {
 public:
+    // Goes to `ifTrue` when `left` `relOp` `right` holds (relOp is EQ to
+    // GE), to `ifFalse` otherwise; it ends its label.
     CJUMP(BinopKind relOp, ExprBase* left, ExprBase* right, LABEL* ifTrue, LABEL* ifFalse)
         : relOp(relOp), left(left), right(right), ifTrue(ifTrue), ifFalse(ifFalse) {}
     CJUMP(const CJUMP&) = default;
@@ -44,6 +46,8 @@ private:
 
 class JUMP : public StmtBase {
 public:
+    // Goes to `target`, or to the address computed by `address` (a
+    // label's NAME); it ends its label.
     explicit JUMP(LABEL* target) : kind(DIRECT_LABEL), expr(nullptr), target(target) {}
     explicit JUMP(ExprBase* address) : kind(DIRECT_EXPR), expr(address), target(nullptr) {}
     JUMP(const JUMP&) = default;
@@ -66,6 +70,7 @@ private:
 
 class EXP : public StmtBase {
 public:
+    // Evaluates `e` for its effects (a call) and drops the value.
     explicit EXP(ExprBase* e) : expr(e) {}
     EXP(const EXP&) = default;
     EXP& operator=(const EXP&) = default;
@@ -102,6 +107,7 @@ private:
 
 class SEQ : public StmtBase {
 public:
+    // `left`, then `right`: several statements where one is expected.
     SEQ(StmtBase* left, StmtBase* right) : left(left), right(right) {}
     SEQ(const SEQ&) = default;
     SEQ& operator=(const SEQ&) = default;
@@ -121,6 +127,7 @@ private:
 
 class NOP : public StmtBase {
 public:
+    // Does nothing.
     NOP() = default;
     NOP(const NOP&) = default;
     NOP& operator=(const NOP&) = default;

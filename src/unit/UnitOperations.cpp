@@ -56,7 +56,7 @@ void lineEnd(std::ostream& out) {
 
 } // namespace
 
-bool ICR_file::verifyFor(const char* operation) {
+bool ICR_file::verifyFor(const char* operation) const {
     Verifier verifier(*this);
     for (const VerifierProblem& p : verifier.getProblems()) getDiagnostics() << operation << ": " << problemText(p) << '\n';
     return verifier.isValid();
@@ -64,8 +64,12 @@ bool ICR_file::verifyFor(const char* operation) {
 
 bool ICR_file::flatten() {
     if (!verifyFor("flatten")) return false;
-    for (SUBPROG* s : subprogs) FlattenExpr pass(s);
+    flattenSubprogs();
     return true;
+}
+
+void ICR_file::flattenSubprogs() {
+    for (SUBPROG* s : subprogs) FlattenExpr pass(s);
 }
 
 bool ICR_file::dumpAscii(std::ostream& stream) {
@@ -142,7 +146,9 @@ void ICR_file::writeUnit(std::ostream& code, std::ostream& protos) {
 }
 
 // Whatever can be known before writing is checked first, and a refused unit
-// stays as it was. Once written, the unit is spent (the emitters have laid
+// stays as it was. The assembly emitter computes one operator at a time, so
+// it gets the flat form whether or not the front end flattened (flattening
+// a flat unit changes nothing); the C text nests expressions as C does. Once written, the unit is spent (the emitters have laid
 // it out and annotated it), so it is cleared even when a stream failed on
 // the way; that failure is reported.
 bool ICR_file::decompile(std::ostream& code, std::ostream& protos) {
@@ -150,6 +156,7 @@ bool ICR_file::decompile(std::ostream& code, std::ostream& protos) {
         !streamUsable(getDiagnostics(), "decompile", protos, "prototype"))
         return false;
     if (!verifyFor("decompile") || (asmMode && !translatableAsAsm())) return false;
+    if (asmMode) flattenSubprogs();
     writeUnit(code, protos);
     bool codeWritten = streamWritten(getDiagnostics(), "decompile", code, "code");
     bool protosWritten = streamWritten(getDiagnostics(), "decompile", protos, "prototype");

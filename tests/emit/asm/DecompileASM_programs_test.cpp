@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <regex>
 
 #include "AsmToolchain.h"
@@ -255,48 +256,39 @@ TEST_F(AsmPrograms, DeepExpressionsSpillWaitingValues) {
     SUBPROG* s = unit.createSubprog(INT_U, "deep", true);
     TEMP* a = s->getArgTemp(INT_S);
     TEMP* b = s->getArgTemp(INT_U);
-    TEMP* p = s->getArgTemp(POINTER);
-    const BinopKind ops[] = {PLUS, MINUS, XOR, BITWISE_OR, MUL, BITWISE_AND, LT, RSHIFT};
-    const char* const cOps[] = {"+", "-", "^", "|", "*", "&", "<", ">>"};
+    s->getArgTemp(POINTER); // p, the buffer, which the code reaches only through t
+    // decompile flattens the unit, so the depth that stays is that of
+    // addresses. Each load has two deep sides, so one waits while the other
+    // is computed: byte(d) = (t[byte(d-1)])[byte(d-1)], where every entry of
+    // the pointer table t is p (the bytes are multiples of 4, and t is
+    // indexed in bytes), which is p[byte(d-1)].
+    TEMP* t = s->getArgTemp(POINTER);
     TEMP* local = temp(s, INT_U); // a slot the spill slots must stay clear of
-    s->getStartLabel()->addStmt(new MOVE(local, bin(INT_U, PLUS, b, new CONST(INT_U, 1LL))));
-    ExprBase* e = local;
-    std::string c = "(b + 1u)";
-    for (int i = 15; i >= 0; --i) {
-        ExprBase* left;
-        std::string leftText;
-        if (i % 3 == 0) { // an address that waits
-            left = new MEM(INT_U, bin(POINTER, PLUS, p, i32(4 * i)));
-            leftText = "*(unsigned *)(p + " + std::to_string(4 * i) + ")";
-        } else if (i % 3 == 1) { // a byte, extended, plus an argument
-            left = bin(INT_S, PLUS, new MEM(CHAR_S, bin(POINTER, PLUS, p, i32(i + 1))), a);
-            leftText = "((signed char)p[" + std::to_string(i + 1) + "] + a)";
-        } else {
-            left = bin(INT_U, XOR, new MEM(INT_U, bin(POINTER, PLUS, p, i32(4 * i))), b);
-            leftText = "(*(unsigned *)(p + " + std::to_string(4 * i) + ") ^ b)";
-        }
-        BinopKind op = ops[i % 8];
-        if (op == RSHIFT) { // a count in range, as C requires
-            e = bin(INT_U, BITWISE_AND, e, new CONST(INT_U, 31LL));
-            c = "(" + c + " & 31u)";
-        }
-        e = bin(INT_U, op, left, e);
-        // A shift keeps its left operand's signedness; the others convert it.
-        c = "(" + std::string(op == RSHIFT ? "" : "(unsigned)") + leftText + " " + cOps[i % 8] + " " + c + ")";
-    }
+    s->getStartLabel()->addStmt(new MOVE(local, bin(INT_U, BITWISE_AND, b, new CONST(INT_U, 60LL))));
+    std::function<ExprBase*(int)> byte = [&](int d) -> ExprBase* {
+        if (d == 0) return local;
+        MEM* row = new MEM(POINTER, bin(POINTER, PLUS, t, byte(d - 1)));
+        return new MEM(CHAR_U, bin(POINTER, PLUS, row, byte(d - 1)));
+    };
+    std::string c = "(b & 60u)";
+    for (int d = 0; d < 8; ++d) c = "p[" + c + "]";
+    ExprBase* e = bin(INT_U, PLUS, byte(8), a);
+    c = "(unsigned)(" + c + " + a)";
     s->getStartLabel()->addStmt(new MOVE(s->getReturnTemp(), e));
     s->getStartLabel()->addStmt(new JUMP(s->getReturnLabel()));
     std::string listing = emitAsm(unit);
     expectSpillSlotsInsideTheFrame(listing);
     std::string driver = "#include <stdio.h>\n"
-                         "unsigned deep(int, unsigned, unsigned char *);\n"
+                         "unsigned deep(int, unsigned, unsigned char *, unsigned char **);\n"
                          "static unsigned expected(int a, unsigned b, unsigned char *p) { return " + c + "; }\n"
                          "int main(void) {\n"
                          "    unsigned char buf[64];\n"
-                         "    for (int i = 0; i < 64; ++i) buf[i] = (unsigned char)(i * 37 + 11);\n"
+                         "    unsigned char *t[16];\n"
+                         "    for (int i = 0; i < 64; ++i) buf[i] = (unsigned char)(((i * 37 + 11) & 15) * 4);\n"
+                         "    for (int i = 0; i < 16; ++i) t[i] = buf;\n"
                          "    unsigned args[][2] = {{7, 3000000000u}, {0u - 200u, 5}, {0, 0xffffffffu}};\n"
                          "    for (int k = 0; k < 3; ++k)\n"
-                         "        printf(\"%u %u\\n\", deep((int)args[k][0], args[k][1], buf),\n"
+                         "        printf(\"%u %u\\n\", deep((int)args[k][0], args[k][1], buf, t),\n"
                          "               expected((int)args[k][0], args[k][1], buf));\n"
                          "}\n";
     AsmOutcome outcome = assembleLinkRun(listing, driver);
