@@ -109,7 +109,8 @@ const OptionRow kOptions[] = {
          o.flatten = false;
          return true;
      },
-     "do not flatten expressions before C or assembly output"},
+     "do not flatten expressions before C output (the assembly\n"
+     "output always flattens: it translates only flat trees)"},
     {"--pass", nullptr, "NAME,...", splitPasses, "run these passes over every subprogram, in order"},
     {"--max-input", nullptr, "SIZE", parseMaxInput,
      "refuse an input larger than SIZE bytes (a K, M or G suffix\n"
