@@ -15,8 +15,8 @@ std::unique_ptr<ICR_file> ICR_file::copyFor(bool gcc, bool asmMode) const {
     options.asmMode = asmMode;
     std::vector<TextDiagnostic> problems;
     std::unique_ptr<ICR_file> copy = TextReader::read(TextPrinter::toString(*this), "unit", problems, options);
-    for (const TextDiagnostic& p : problems) *diagnostics << "copyFor: " << p.message << '\n';
-    if (copy) copy->setDiagnostics(*diagnostics);
+    for (const TextDiagnostic& p : problems) getDiagnostics() << "copyFor: " << p.message << '\n';
+    if (copy && diagnostics) copy->setDiagnostics(*diagnostics);
     return copy;
 }
 
