@@ -260,22 +260,18 @@ Value evalPointerPlusImmediate(const XNode& n, Frame& f) {
 
 } // namespace
 
+// The int operators with a function of their own, indexed by BinopKind; the
+// others (division, shifts, logical and/or) take the general path.
+constexpr const EvalFn* kIntFunctions[MAX_BINOP] = {
+    intPair<PLUS>, intPair<MINUS>, intPair<MUL>, nullptr,           nullptr,           // PLUS .. MOD
+    nullptr,       nullptr,        intPair<EQ>,  intPair<NE>,       intPair<LT>,       // AND .. LT
+    intPair<LE>,   intPair<GT>,    intPair<GE>,  nullptr,           nullptr,           // LE .. RSHIFT
+    intPair<BITWISE_AND>, intPair<BITWISE_OR>, intPair<XOR>,                           // BITWISE_AND .. XOR
+};
+
 EvalFn intFunction(BinopKind op, bool immediate) {
-    switch (op) {
-    case PLUS: return intPair<PLUS>[immediate];
-    case MINUS: return intPair<MINUS>[immediate];
-    case MUL: return intPair<MUL>[immediate];
-    case BITWISE_AND: return intPair<BITWISE_AND>[immediate];
-    case BITWISE_OR: return intPair<BITWISE_OR>[immediate];
-    case XOR: return intPair<XOR>[immediate];
-    case EQ: return intPair<EQ>[immediate];
-    case NE: return intPair<NE>[immediate];
-    case LT: return intPair<LT>[immediate];
-    case LE: return intPair<LE>[immediate];
-    case GT: return intPair<GT>[immediate];
-    case GE: return intPair<GE>[immediate];
-    default: return nullptr;
-    }
+    if (static_cast<unsigned>(op) >= MAX_BINOP || !kIntFunctions[op]) return nullptr;
+    return kIntFunctions[op][immediate];
 }
 
 EvalFn pointerPlusImmediate() { return evalPointerPlusImmediate; }

@@ -148,9 +148,10 @@ void ICR_file::writeUnit(std::ostream& code, std::ostream& protos) {
 // Whatever can be known before writing is checked first, and a refused unit
 // stays as it was. The assembly emitter computes one operator at a time, so
 // it gets the flat form whether or not the front end flattened (flattening
-// a flat unit changes nothing); the C text nests expressions as C does. Once written, the unit is spent (the emitters have laid
-// it out and annotated it), so it is cleared even when a stream failed on
-// the way; that failure is reported.
+// a flat unit changes nothing); the C text nests expressions as C does.
+// Once written, the unit is spent (the emitters have laid it out and
+// annotated it), so it is cleared even when a stream failed on the way;
+// that failure is reported.
 bool ICR_file::decompile(std::ostream& code, std::ostream& protos) {
     if (!streamUsable(getDiagnostics(), "decompile", code, "code") ||
         !streamUsable(getDiagnostics(), "decompile", protos, "prototype"))

@@ -111,7 +111,8 @@ bool runAndEmit(ICR::ICR_file& unit, const Options& options, std::ostream& code,
         protos << kPrelude;
     }
     CoutToCerr quiet;
-    return runPasses(unit, options) && (!options.flatten || !isCodeKind(options.emit) || unit.flatten()) &&
+    // The assembly output flattens inside decompile; only the C text needs it here.
+    return runPasses(unit, options) && (!options.flatten || !cText || unit.flatten()) &&
            emitUnit(unit, options, code, protos);
 }
 
