@@ -8,7 +8,11 @@ unsigned ICR_file::liveUnits = 0;
 
 // Another unit's nodes live in the arena; rewinding it would hand their
 // memory out again. (The arena initialises itself on first use.)
-ICR_file::ICR_file(bool gcc, bool asmMode, bool initArena) : gcc(gcc), asmMode(asmMode), diagnostics(nullptr) {
+ICR_file::ICR_file(bool gcc, bool asmMode, bool initArena) : ICR_file(gcc, asmMode, initArena, TARGET_I386) {}
+
+ICR_file::ICR_file(bool gcc, bool asmMode, bool initArena, Target target)
+    : gcc(gcc), asmMode(asmMode), target(static_cast<unsigned>(target) < TARGET_COUNT ? target : TARGET_I386),
+      diagnostics(nullptr) {
     if (initArena && liveUnits == 0) MemMgr::init();
     ++liveUnits;
 }

@@ -30,6 +30,7 @@
 #include "Diagnostics.h"
 #include "NameIndex.h"
 #include "SUBPROG.h"
+#include "Target.h"
 
 namespace ICR {
 
@@ -51,6 +52,10 @@ public:
     // assembly. `initArena` rewinds the arena first (only when no other
     // unit is alive); front ends normally pass true.
     ICR_file(bool gcc, bool asmMode, bool initArena);
+    // The same, for the machine `target` (see Target.h): the unit lays out
+    // its data for it, and in assembly mode decompile writes that machine's
+    // assembly. The constructor above builds for TARGET_I386.
+    ICR_file(bool gcc, bool asmMode, bool initArena, Target target);
     ~ICR_file();
     ICR_file(const ICR_file&) = delete;
     ICR_file& operator=(const ICR_file&) = delete;
@@ -58,6 +63,10 @@ public:
     // The flags the unit was made with.
     bool IsGcc() const { return gcc; }
     bool IsAsmMode() const { return asmMode; }
+    Target getTarget() const { return target; }
+    // Bytes of a POINTER in memory on the unit's target: what a front end
+    // steps by through an array of pointers or a record holding one.
+    int pointerSize() const { return targetFacts(target).pointerSize; }
 
     // A new function `name` returning `returnType` (VOID for none), with its
     // start label, return label and return temporary made; its parameters
@@ -133,6 +142,7 @@ public:
     // messages on the diagnostics stream, for a unit the Verifier rejects.
     // Both units' nodes live in the arena, which is rewound only when a unit
     // is emitted while it is the only one alive (see the rule above).
+    // The copy is for this unit's target.
     std::unique_ptr<ICR_file> copyFor(bool gcc, bool asmMode) const;
 
     // Where the library's messages about this unit go (the reasons an
@@ -176,6 +186,7 @@ private:
 
     bool gcc;
     bool asmMode;
+    Target target;
     std::ostream* diagnostics;
     SubprogList subprogs;
     NameList globalNames;

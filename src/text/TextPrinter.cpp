@@ -50,6 +50,7 @@ void TextPrinter::printUnit() {
     buf += "(unit";
     if (unit.IsGcc()) buf += " gcc";
     if (unit.IsAsmMode()) buf += " asm";
+    if (unit.getTarget() != TARGET_I386) enumName(targetFacts(unit.getTarget()).name);
     for (auto& entry : unit.getCallPrototypes()) callPrototype(entry.second);
     for (auto& entry : unit.getDeclaredPrototypes()) declaration(entry.first, entry.second);
     for (SUBPROG* s : unit.getSubprogs()) subprogNames.emplace(s->getName().data(), s->getName().size());

@@ -75,6 +75,7 @@ private:
     std::unique_ptr<ICR_file> unit;
     bool gcc = false;
     bool asmMode = false;
+    Target target = TARGET_I386;
     std::vector<Cursor> protoItems;
     std::vector<Cursor> declarationItems;
     std::vector<std::pair<uint32_t, Cursor>> globalItems; // (item, start)
@@ -97,7 +98,8 @@ std::unique_ptr<ICR_file> UnitBuilder::build() {
         gcc = options.gcc;
         asmMode = options.asmMode;
     }
-    unit = std::make_unique<ICR_file>(gcc, asmMode, false);
+    if (options.overrideTarget) target = options.target;
+    unit = std::make_unique<ICR_file>(gcc, asmMode, false, target);
     for (Cursor p : protoItems) callPrototype(parseItem(p));
     for (Cursor d : declarationItems) declaration(parseItem(d));
     for (size_t k = subprogs.size(); k-- > 0;) firstSubprogNamed[subprogName(subprogs[k])] = k;
@@ -133,8 +135,8 @@ bool UnitBuilder::readUnitHeader(Cursor& c) {
             gcc = true;
         else if (f == "asm")
             asmMode = true;
-        else
-            items.unexpected(n, "a unit flag (gcc or asm) or an item of the unit");
+        else if (f.empty() || !targetByName(std::string(f).c_str(), target))
+            items.unexpected(n, "a unit flag (gcc, asm or a target) or an item of the unit");
         items.next("a flag");
     }
     unitPos = u.pos;

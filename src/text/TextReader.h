@@ -31,6 +31,9 @@ struct TextReadOptions {
     bool overrideFlags = false;
     bool gcc = true;
     bool asmMode = false;
+    // When set, the unit is built for `target` instead of the text's.
+    bool overrideTarget = false;
+    Target target = TARGET_I386;
     // A further check of a valid unit, such as whether a target can
     // translate it: the first node it returns is reported at its place in
     // the text with the reason it gives, and the unit is refused.

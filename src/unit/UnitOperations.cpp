@@ -87,6 +87,10 @@ bool ICR_file::dumpDot(std::ostream& stream) {
 // The assembly emitter writes 32-bit code for 8-bit, 32-bit and pointer
 // values only; anything wider would come out as wrong code.
 bool ICR_file::translatableAsAsm() {
+    if (target != TARGET_I386) {
+        getDiagnostics() << "decompile: no assembly output for the target " << targetFacts(target).name << '\n';
+        return false;
+    }
     for (SUBPROG* s : subprogs) {
         std::string reason;
         if (DecompileASM::firstUntranslatableNode(*this, s, &reason)) {

@@ -12,6 +12,26 @@ protected:
     void SetUp() override { MemMgr::init(); }
 };
 
+// The target fixes the data layout a front end builds for; the unit's copy
+// keeps it, and a value outside Target falls back to the default machine.
+TEST_F(Unit, TargetGivesThePointerSizeAndCopiesKeepIt) {
+    ICR_file plain(true, false, false);
+    ICR_file wide(true, false, false, TARGET_X86_64);
+    ICR_file odd(true, false, false, static_cast<Target>(7));
+    EXPECT_EQ(plain.getTarget(), TARGET_I386);
+    EXPECT_EQ(plain.pointerSize(), 4);
+    EXPECT_EQ(wide.pointerSize(), 8);
+    EXPECT_EQ(odd.getTarget(), TARGET_I386);
+    wide.createSubprog(VOID, "f", true);
+    std::unique_ptr<ICR_file> copy = wide.copyFor(true, true);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->getTarget(), TARGET_X86_64);
+    Target t = TARGET_I386;
+    EXPECT_TRUE(targetByName("x86-64", t));
+    EXPECT_EQ(t, TARGET_X86_64);
+    EXPECT_FALSE(targetByName("x86_64", t));
+}
+
 TEST_F(Unit, SubprogDefinedBeforeItsNameNeedsNoNamePrototype) {
     ICR_file unit(true, false, false);
     SUBPROG* f = unit.createSubprog(INT_S, "f", true);

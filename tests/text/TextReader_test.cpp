@@ -42,7 +42,7 @@ const BadInput kBadInputs[] = {
      "1:35: error: expected an escape \\\\, \\\", \\n, \\t, \\r or \\xHH, found \"\\\\q\""},
     {"(unit (global ng0 STRINGLIT_REF \"abc",
      "1:37: error: expected '\"' closing the string, found end of input"},
-    {"(unit fast)", "1:7: error: expected a unit flag (gcc or asm) or an item of the unit, found 'fast'"},
+    {"(unit fast)", "1:7: error: expected a unit flag (gcc, asm or a target) or an item of the unit, found 'fast'"},
     {"(unit (function))",
      "1:7: error: expected (call-prototype ...), (declare ...), (global ...) or (SUBPROG ...), found (function)"},
     // declared prototypes
@@ -153,7 +153,7 @@ TEST(TextReader, BadInputsGiveExactDiagnostics) {
 TEST(TextReader, LinesAndColumnsCountFromOneAcrossComments) {
     MemMgr::init();
     EXPECT_EQ(diagnosticsOf("; a comment\n(unit\n  ; (global ng0 x)\n\tfast)"),
-              "in.icr:4:2: error: expected a unit flag (gcc or asm) or an item of the unit, found 'fast'\n");
+              "in.icr:4:2: error: expected a unit flag (gcc, asm or a target) or an item of the unit, found 'fast'\n");
 }
 
 TEST(TextReader, DeepNestingIsRefusedNotRecursedInto) {

@@ -70,6 +70,15 @@ bool setMode(const std::string&, Options& options, std::string&) {
     return true;
 }
 
+bool parseTarget(const std::string& value, Options& options, std::string& error) {
+    if (!ICR::targetByName(value.c_str(), options.target)) {
+        error = "unknown target '" + value + "' (i386 or x86-64)";
+        return false;
+    }
+    options.targetGiven = true;
+    return true;
+}
+
 bool addLibrary(const std::string& value, Options& options, std::string&) {
     options.libraries.push_back(value);
     return true;
@@ -90,6 +99,11 @@ const OptionRow kOptions[] = {
      "c (GNU C, the default), c-asm-blocks (C with inline-assembly\n"
      "blocks), asm (32-bit x86, GNU assembler), ascii (tree dump),\n"
      "dot (Graphviz), ir (canonical IR text)"},
+    {"--target", nullptr, "NAME",
+     parseTarget,
+     "i386 or x86-64: the machine the unit is built for (the\n"
+     "pointer size of its data, the assembly --emit=asm writes);\n"
+     "default: the unit text's target, i386 when it names none"},
     {"-o", nullptr, "FILE",
      [](const std::string& v, Options& o, std::string&) {
          o.output = v;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ir/Target.h"
+
 namespace icrc {
 
 enum class EmitKind { C, CAsmBlocks, Asm, Ascii, Dot, Ir };
@@ -20,6 +22,9 @@ enum class Mode { Emit, Run, Check };
 
 struct Options {
     EmitKind emit = EmitKind::C;
+    // --target: the machine the unit is built for; without it, the text's.
+    ICR::Target target = ICR::TARGET_I386;
+    bool targetGiven = false;
     std::string input = "-";
     std::string output;  // empty: standard output
     std::string protos;  // empty: the prototype stream is dropped

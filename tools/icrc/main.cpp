@@ -60,6 +60,8 @@ std::unique_ptr<ICR::ICR_file> readUnit(const icrc::Options& options, const std:
     ICR::TextReadOptions readOptions;
     readOptions.positions = positions;
     readOptions.overrideFlags = icrc::emitFixesFlags(options.emit, readOptions.gcc, readOptions.asmMode);
+    readOptions.overrideTarget = options.targetGiven;
+    readOptions.target = options.target;
     readOptions.extraCheck = icrc::targetCheck(options.emit);
     std::vector<ICR::TextDiagnostic> diagnostics;
     ICR::MemMgr::init();
