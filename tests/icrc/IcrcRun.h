@@ -20,10 +20,11 @@ struct Run {
     std::string err;
 };
 
-// The directives of an executable case: "; RUN: c asm" names the paths,
-// "; DRIVER: ..." lines form the C driver, "; EXPECT: ..." lines the output,
-// "; CFLAGS: ..." adds options for gcc on the C path (with -m32 the program
-// is run like the assembly path's).
+// The directives of an executable case: "; RUN: c asm" names the paths (a
+// RUN line of options belongs to a text test, TextCase.h), "; DRIVER: ..."
+// lines form the C driver, "; EXPECT: ..." lines the output, "; CFLAGS: ..."
+// adds options for gcc on the C path (with -m32 the program is run like the
+// assembly path's).
 struct ExecCase {
     std::vector<std::string> paths;
     std::string cflags;
@@ -76,6 +77,7 @@ inline ExecCase readDirectives(const std::string& text) {
     std::string rest;
     while (std::getline(in, line)) {
         if (take("; RUN:", rest)) {
+            if (rest.rfind("-", 0) == 0) continue;
             std::istringstream words(rest);
             for (std::string w; words >> w;) c.paths.push_back(w);
         } else if (take("; CFLAGS:", rest)) {
