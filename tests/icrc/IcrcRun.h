@@ -50,15 +50,18 @@ inline bool emitAvailable(const std::string& kind) {
     return r.err.find("not available") == std::string::npos;
 }
 
-// The .icr files of examples/ and tests/icrc/cases/, sorted. A folder that
-// holds no file is not in a checkout at all.
+// The .icr files of examples/ and of every cases/ folder under tests/,
+// sorted. A folder that holds no file is not in a checkout at all.
 inline std::vector<std::string> icrFiles() {
+    namespace fs = std::filesystem;
     std::vector<std::string> files;
-    for (const char* dir : {VORNICR_SOURCE_DIR "/examples", VORNICR_SOURCE_DIR "/tests/icrc/cases"}) {
-        if (!std::filesystem::is_directory(dir)) continue;
-        for (auto& e : std::filesystem::directory_iterator(dir))
-            if (e.path().extension() == ".icr") files.push_back(e.path().string());
-    }
+    auto add = [&files](const fs::path& file) {
+        if (file.extension() == ".icr") files.push_back(file.string());
+    };
+    if (fs::is_directory(VORNICR_SOURCE_DIR "/examples"))
+        for (auto& e : fs::directory_iterator(VORNICR_SOURCE_DIR "/examples")) add(e.path());
+    for (auto& e : fs::recursive_directory_iterator(VORNICR_SOURCE_DIR "/tests"))
+        if (e.path().parent_path().filename() == "cases") add(e.path());
     std::sort(files.begin(), files.end());
     return files;
 }

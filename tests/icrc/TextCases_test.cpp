@@ -4,7 +4,6 @@
 // afresh instead.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -24,10 +23,8 @@ const char kTestsDir[] = VORNICR_SOURCE_DIR "/tests";
 // The case files, as paths relative to tests/, sorted.
 std::vector<std::string> caseFiles() {
     std::vector<std::string> files;
-    for (auto& e : fs::recursive_directory_iterator(kTestsDir))
-        if (e.path().extension() == ".icr" && e.path().parent_path().filename() == "cases")
-            files.push_back(fs::relative(e.path(), kTestsDir).string());
-    std::sort(files.begin(), files.end());
+    for (const std::string& file : TestIcrc::icrFiles())
+        if (file.rfind(std::string(kTestsDir) + "/", 0) == 0) files.push_back(file.substr(sizeof kTestsDir));
     return files;
 }
 
