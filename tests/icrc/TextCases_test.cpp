@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "../text/Normalize.h"
+#include "AsmToolchain.h"
 #include "IcrcRun.h"
 #include "TextCase.h"
 
@@ -39,6 +40,12 @@ TestText::TextRun runIcrc(const TestText::TextRun& want, const std::string& inpu
     return {r.status != 0, want.args, out, r.err};
 }
 
+// A listing for the 32-bit target goes to its assembler as well: a text the
+// expectations hold must also be one GNU as accepts.
+bool isListingFor32Bits(const std::string& args) {
+    return args.find("--emit=asm") != std::string::npos && args.find("--target=") == std::string::npos;
+}
+
 class TextCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(TextCase, Runs) {
@@ -62,6 +69,10 @@ TEST_P(TextCase, Runs) {
         EXPECT_EQ(got.fail, want.fail) << where << "\n" << got.err;
         EXPECT_EQ(got.out, want.out) << where << " (stdout; VORNICR_UPDATE_TESTS=1 rewrites it)";
         EXPECT_EQ(got.err, want.err) << where << " (stderr; VORNICR_UPDATE_TESTS=1 rewrites it)";
+        if (!got.fail && isListingFor32Bits(want.args)) {
+            TestSupport::AsmOutcome as = TestSupport::assembleOnly(got.out);
+            EXPECT_TRUE(as.assembled) << where << ": the assembler refuses the listing\n" << as.diagnostics;
+        }
     }
     // An update keeps what each run is meant to do: a RUN that now fails (or
     // a RUN-FAIL that succeeds) is reported, not written down.
