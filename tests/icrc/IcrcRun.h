@@ -50,18 +50,44 @@ inline bool emitAvailable(const std::string& kind) {
     return r.err.find("not available") == std::string::npos;
 }
 
-// The .icr files of examples/ and of every cases/ folder under tests/,
-// sorted. A folder that holds no file is not in a checkout at all.
-inline std::vector<std::string> icrFiles() {
+namespace detail {
+inline void addIcrFiles(const std::filesystem::path& dir, bool recursive, std::vector<std::string>& files) {
     namespace fs = std::filesystem;
-    std::vector<std::string> files;
-    auto add = [&files](const fs::path& file) {
-        if (file.extension() == ".icr") files.push_back(file.string());
+    if (!fs::is_directory(dir)) return;
+    auto add = [&files, recursive](const fs::path& file) {
+        if (file.extension() == ".icr" && (!recursive || file.parent_path().filename() == "cases"))
+            files.push_back(file.string());
     };
-    if (fs::is_directory(VORNICR_SOURCE_DIR "/examples"))
-        for (auto& e : fs::directory_iterator(VORNICR_SOURCE_DIR "/examples")) add(e.path());
-    for (auto& e : fs::recursive_directory_iterator(VORNICR_SOURCE_DIR "/tests"))
-        if (e.path().parent_path().filename() == "cases") add(e.path());
+    if (recursive)
+        for (auto& e : fs::recursive_directory_iterator(dir)) add(e.path());
+    else
+        for (auto& e : fs::directory_iterator(dir)) add(e.path());
+}
+} // namespace detail
+
+// The .icr files of examples/ and tests/icrc/cases/, sorted: the units the
+// driver's own tests (golden files, the interpreter) run. A folder that
+// holds no file is not in a checkout at all.
+inline std::vector<std::string> icrFiles() {
+    std::vector<std::string> files;
+    detail::addIcrFiles(VORNICR_SOURCE_DIR "/examples", false, files);
+    detail::addIcrFiles(VORNICR_SOURCE_DIR "/tests/icrc/cases", false, files);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The .icr files of every cases/ folder under tests/ (TextCase.h), sorted.
+inline std::vector<std::string> caseFiles() {
+    std::vector<std::string> files;
+    detail::addIcrFiles(VORNICR_SOURCE_DIR "/tests", true, files);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The files whose executable cases run: the examples and every case file.
+inline std::vector<std::string> executableFiles() {
+    std::vector<std::string> files = caseFiles();
+    detail::addIcrFiles(VORNICR_SOURCE_DIR "/examples", false, files);
     std::sort(files.begin(), files.end());
     return files;
 }

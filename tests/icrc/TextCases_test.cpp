@@ -22,10 +22,9 @@ namespace fs = std::filesystem;
 const char kTestsDir[] = VORNICR_SOURCE_DIR "/tests";
 
 // The case files, as paths relative to tests/, sorted.
-std::vector<std::string> caseFiles() {
+std::vector<std::string> relativeCaseFiles() {
     std::vector<std::string> files;
-    for (const std::string& file : TestIcrc::icrFiles())
-        if (file.rfind(std::string(kTestsDir) + "/", 0) == 0) files.push_back(file.substr(sizeof kTestsDir));
+    for (const std::string& file : TestIcrc::caseFiles()) files.push_back(file.substr(sizeof kTestsDir));
     return files;
 }
 
@@ -92,7 +91,7 @@ std::string caseName(const ::testing::TestParamInfo<std::string>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, TextCase, ::testing::ValuesIn(caseFiles()), caseName);
+INSTANTIATE_TEST_SUITE_P(Files, TextCase, ::testing::ValuesIn(relativeCaseFiles()), caseName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TextCase);
 
 } // namespace
