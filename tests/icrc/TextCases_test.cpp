@@ -45,6 +45,37 @@ bool isListingFor32Bits(const std::string& args) {
     return args.find("--emit=asm") != std::string::npos && args.find("--target=") == std::string::npos;
 }
 
+// What icrc makes of each run of `text` (the whole file on its stdin);
+// false when this build lacks what a run needs.
+bool runAll(const std::vector<TestText::TextRun>& runs, const std::string& text,
+            std::vector<TestText::TextRun>& actual, std::string& missing) {
+    actual.clear();
+    for (const TestText::TextRun& want : runs) {
+        actual.push_back(runIcrc(want, text));
+        if (actual.back().fail && actual.back().err.find("not available in this build") != std::string::npos) {
+            missing = want.args + ": " + actual.back().err;
+            return false;
+        }
+    }
+    return true;
+}
+
+void expectAsWritten(const std::string& file, const std::vector<TestText::TextRun>& runs,
+                     const std::vector<TestText::TextRun>& actual) {
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const TestText::TextRun& want = runs[i];
+        const TestText::TextRun& got = actual[i];
+        std::string where = file + ": " + (want.fail ? "RUN-FAIL: " : "RUN: ") + want.args;
+        EXPECT_EQ(got.fail, want.fail) << where << "\n" << got.err;
+        EXPECT_EQ(got.out, want.out) << where << " (stdout; VORNICR_UPDATE_TESTS=1 rewrites it)";
+        EXPECT_EQ(got.err, want.err) << where << " (stderr; VORNICR_UPDATE_TESTS=1 rewrites it)";
+        if (!got.fail && isListingFor32Bits(want.args)) {
+            TestSupport::AsmOutcome as = TestSupport::assembleOnly(got.out);
+            EXPECT_TRUE(as.assembled) << where << ": the assembler refuses the listing\n" << as.diagnostics;
+        }
+    }
+}
+
 class TextCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(TextCase, Runs) {
@@ -56,31 +87,25 @@ TEST_P(TextCase, Runs) {
     TestIcrc::ExecCase exec = TestIcrc::readDirectives(text);
     ASSERT_FALSE(runs.empty() && exec.paths.empty()) << file << " has no RUN line";
 
-    bool update = std::getenv("VORNICR_UPDATE_TESTS") != nullptr;
     std::vector<TestText::TextRun> actual;
-    for (const TestText::TextRun& want : runs) {
-        actual.push_back(runIcrc(want, text));
-        const TestText::TextRun& got = actual.back();
-        if (got.fail && got.err.find("not available in this build") != std::string::npos)
-            GTEST_SKIP() << want.args << ": " << got.err;
-        if (update) continue;
-        std::string where = file + ": " + (want.fail ? "RUN-FAIL: " : "RUN: ") + want.args;
-        EXPECT_EQ(got.fail, want.fail) << where << "\n" << got.err;
-        EXPECT_EQ(got.out, want.out) << where << " (stdout; VORNICR_UPDATE_TESTS=1 rewrites it)";
-        EXPECT_EQ(got.err, want.err) << where << " (stderr; VORNICR_UPDATE_TESTS=1 rewrites it)";
-        if (!got.fail && isListingFor32Bits(want.args)) {
-            TestSupport::AsmOutcome as = TestSupport::assembleOnly(got.out);
-            EXPECT_TRUE(as.assembled) << where << ": the assembler refuses the listing\n" << as.diagnostics;
-        }
-    }
+    std::string missing;
+    if (!runAll(runs, text, actual, missing)) GTEST_SKIP() << missing;
+    if (!std::getenv("VORNICR_UPDATE_TESTS")) return expectAsWritten(file, runs, actual);
+
     // An update keeps what each run is meant to do: a RUN that now fails (or
-    // a RUN-FAIL that succeeds) is reported, not written down.
-    if (update) {
+    // a RUN-FAIL that succeeds) is reported, not written down. Messages name
+    // lines of the file, which the new expectations may move: the update is
+    // repeated until the file stands still.
+    for (int round = 0; round < 3; ++round) {
         for (size_t i = 0; i < runs.size(); ++i)
             ASSERT_EQ(actual[i].fail, runs[i].fail) << file << ": " << runs[i].args << "\n" << actual[i].err;
         std::string updated = TestText::withExpectations(text, actual);
-        if (updated != text) std::ofstream(file, std::ios::binary) << updated;
+        if (updated == text) return;
+        std::ofstream(file, std::ios::binary) << updated;
+        text = updated;
+        ASSERT_TRUE(runAll(runs, text, actual, missing)) << missing;
     }
+    ADD_FAILURE() << file << ": the expectations do not settle; its output depends on their length";
 }
 
 // "passes/cases/const-folds.icr" reads "passes_cases_const_folds" in test names.
