@@ -50,28 +50,20 @@ inline bool emitAvailable(const std::string& kind) {
     return r.err.find("not available") == std::string::npos;
 }
 
-namespace detail {
-inline void addIcrFiles(const std::filesystem::path& dir, bool recursive, std::vector<std::string>& files) {
-    namespace fs = std::filesystem;
-    if (!fs::is_directory(dir)) return;
-    auto add = [&files, recursive](const fs::path& file) {
-        if (file.extension() == ".icr" && (!recursive || file.parent_path().filename() == "cases"))
-            files.push_back(file.string());
-    };
-    if (recursive)
-        for (auto& e : fs::recursive_directory_iterator(dir)) add(e.path());
-    else
-        for (auto& e : fs::directory_iterator(dir)) add(e.path());
+// Adds the .icr files directly in `dir`. A folder that holds no file is
+// not in a checkout at all.
+inline void addIcrFiles(const std::filesystem::path& dir, std::vector<std::string>& files) {
+    if (!std::filesystem::is_directory(dir)) return;
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().extension() == ".icr") files.push_back(e.path().string());
 }
-} // namespace detail
 
 // The .icr files of examples/ and tests/icrc/cases/, sorted: the units the
-// driver's own tests (golden files, the interpreter) run. A folder that
-// holds no file is not in a checkout at all.
+// driver's own tests (golden files, the interpreter) run.
 inline std::vector<std::string> icrFiles() {
     std::vector<std::string> files;
-    detail::addIcrFiles(VORNICR_SOURCE_DIR "/examples", false, files);
-    detail::addIcrFiles(VORNICR_SOURCE_DIR "/tests/icrc/cases", false, files);
+    addIcrFiles(VORNICR_SOURCE_DIR "/examples", files);
+    addIcrFiles(VORNICR_SOURCE_DIR "/tests/icrc/cases", files);
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -79,7 +71,8 @@ inline std::vector<std::string> icrFiles() {
 // The .icr files of every cases/ folder under tests/ (TextCase.h), sorted.
 inline std::vector<std::string> caseFiles() {
     std::vector<std::string> files;
-    detail::addIcrFiles(VORNICR_SOURCE_DIR "/tests", true, files);
+    for (auto& e : std::filesystem::recursive_directory_iterator(VORNICR_SOURCE_DIR "/tests"))
+        if (e.is_directory() && e.path().filename() == "cases") addIcrFiles(e.path(), files);
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -87,7 +80,7 @@ inline std::vector<std::string> caseFiles() {
 // The files whose executable cases run: the examples and every case file.
 inline std::vector<std::string> executableFiles() {
     std::vector<std::string> files = caseFiles();
-    detail::addIcrFiles(VORNICR_SOURCE_DIR "/examples", false, files);
+    addIcrFiles(VORNICR_SOURCE_DIR "/examples", files);
     std::sort(files.begin(), files.end());
     return files;
 }
