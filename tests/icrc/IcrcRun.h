@@ -20,10 +20,11 @@ struct Run {
     std::string err;
 };
 
-// The directives of an executable case: "; RUN: c asm" names the paths,
-// "; DRIVER: ..." lines form the C driver, "; EXPECT: ..." lines the output,
-// "; CFLAGS: ..." adds options for gcc on the C path (with -m32 the program
-// is run like the assembly path's).
+// The directives of an executable case: "; RUN: c asm" names the paths (a
+// RUN line of options belongs to a text test, TextCase.h), "; DRIVER: ..."
+// lines form the C driver, "; EXPECT: ..." lines the output, "; CFLAGS: ..."
+// adds options for gcc on the C path (with -m32 the program is run like the
+// assembly path's).
 struct ExecCase {
     std::vector<std::string> paths;
     std::string cflags;
@@ -49,15 +50,37 @@ inline bool emitAvailable(const std::string& kind) {
     return r.err.find("not available") == std::string::npos;
 }
 
-// The .icr files of examples/ and tests/icrc/cases/, sorted. A folder that
-// holds no file is not in a checkout at all.
+// Adds the .icr files directly in `dir`. A folder that holds no file is
+// not in a checkout at all.
+inline void addIcrFiles(const std::filesystem::path& dir, std::vector<std::string>& files) {
+    if (!std::filesystem::is_directory(dir)) return;
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().extension() == ".icr") files.push_back(e.path().string());
+}
+
+// The .icr files of examples/ and tests/icrc/cases/, sorted: the units the
+// driver's own tests (golden files, the interpreter) run.
 inline std::vector<std::string> icrFiles() {
     std::vector<std::string> files;
-    for (const char* dir : {VORNICR_SOURCE_DIR "/examples", VORNICR_SOURCE_DIR "/tests/icrc/cases"}) {
-        if (!std::filesystem::is_directory(dir)) continue;
-        for (auto& e : std::filesystem::directory_iterator(dir))
-            if (e.path().extension() == ".icr") files.push_back(e.path().string());
-    }
+    addIcrFiles(VORNICR_SOURCE_DIR "/examples", files);
+    addIcrFiles(VORNICR_SOURCE_DIR "/tests/icrc/cases", files);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The .icr files of every cases/ folder under tests/ (TextCase.h), sorted.
+inline std::vector<std::string> caseFiles() {
+    std::vector<std::string> files;
+    for (auto& e : std::filesystem::recursive_directory_iterator(VORNICR_SOURCE_DIR "/tests"))
+        if (e.is_directory() && e.path().filename() == "cases") addIcrFiles(e.path(), files);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The files whose executable cases run: the examples and every case file.
+inline std::vector<std::string> executableFiles() {
+    std::vector<std::string> files = caseFiles();
+    addIcrFiles(VORNICR_SOURCE_DIR "/examples", files);
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -76,6 +99,7 @@ inline ExecCase readDirectives(const std::string& text) {
     std::string rest;
     while (std::getline(in, line)) {
         if (take("; RUN:", rest)) {
+            if (rest.rfind("-", 0) == 0) continue;
             std::istringstream words(rest);
             for (std::string w; words >> w;) c.paths.push_back(w);
         } else if (take("; CFLAGS:", rest)) {

@@ -147,7 +147,7 @@ std::string runCase(const std::string& file, const std::string& path, const Test
 
 TEST(Icrc, ExecutableCasesPrintWhatTheyExpect) {
     int ran = 0;
-    for (const std::string& file : TestIcrc::icrFiles()) {
+    for (const std::string& file : TestIcrc::executableFiles()) {
         auto c = TestIcrc::readDirectives(TestSupport::readFile(file));
         for (const std::string& path : c.paths) {
             ASSERT_TRUE(path == "c" || path == "asm") << file << ": unknown RUN path " << path;

@@ -48,7 +48,10 @@ struct Unit {
     TEMP *a, *b, *c;
 };
 
-TEST(FlattenExpr, HoistsNestedOperandsInOrder) {
+// The order of hoists and their temporaries are text tests in cases/
+// (flatten-*.icr), seen in the C that icrc writes; C shows no SEQ, so how
+// the hoists of a SEQ's members are chained is checked here.
+TEST(FlattenExpr, HoistsInsideASeqAreChainedBeforeTheirMember) {
     using U = Unit;
     struct Case {
         const char* what;
@@ -56,45 +59,6 @@ TEST(FlattenExpr, HoistsNestedOperandsInOrder) {
         Lines expected;
     };
     const Case cases[] = {
-        {"top-level source stays a BINOP",
-         [](Unit& u) { return new MOVE(u.f->getReturnTemp(), U::bin(PLUS, U::bin(MUL, u.a, u.b), u.c)); },
-         {"t4 := MUL(t1, t2)", "t0 := PLUS(t4, t3)"}},
-        {"right operand's inner hoists come before the left operand",
-         [](Unit& u) {
-             return new MOVE(u.a, U::bin(PLUS, U::call("f"), U::bin(MUL, U::call("g"), u.b)));
-         },
-         {"t4 := g()", "t5 := f()", "t6 := MUL(t4, t2)", "t1 := PLUS(t5, t6)"}},
-        {"call address of a MEM is hoisted, also as destination",
-         [](Unit& u) { return new MOVE(new MEM(INT_S, U::call("f")), u.a); },
-         {"t4 := f()", "MEM(t4) := t1"}},
-        {"BINOP address of a MEM stays",
-         [](Unit& u) { return new MOVE(new MEM(INT_S, U::bin(PLUS, u.a, U::num(4))), u.b); },
-         {"MEM(PLUS(t1, 4)) := t2"}},
-        {"arguments of arguments",
-         [](Unit&) {
-             return new EXP(U::call("f", {U::call("g"), U::bin(PLUS, U::call("h"), U::num(1))}));
-         },
-         {"t4 := h()", "t5 := g()", "t6 := PLUS(t4, 1)", "EXP f(t5, t6)"}},
-        {"jump condition operands",
-         [](Unit& u) {
-             return new CJUMP(LT, U::call("f"), U::bin(PLUS, u.a, U::num(1)), u.f->getReturnLabel(),
-                              u.f->getStartLabel());
-         },
-         {"t4 := f()", "t5 := PLUS(t1, 1)", "CJUMP LT(t4, t5) L1 L0"}},
-        {"out of a UNOP, but a UNOP operand stays",
-         [](Unit& u) {
-             return new MOVE(u.c, U::bin(PLUS, new UNOP(INT_S, NEG, U::bin(MINUS, u.a, u.b)),
-                                         new UNOP(INT_S, NEG, u.a)));
-         },
-         {"t4 := MINUS(t1, t2)", "t3 := PLUS(NEG(t4), NEG(t1))"}},
-        {"indirect call: pointer and plain arguments stay",
-         [](Unit& u) {
-             TEMP* fp = u.f->getTemp(POINTER, 0, IN_USE_TEMP);  // t4
-             NAME* s = u.f->getName(STRINGLIT_REF, "s");
-             return new EXP(new CALL(INT_S, fp, {u.a, U::num(2), s, new MEM(INT_S, u.b),
-                                                 new UNOP(INT_S, NEG, u.c), U::call("g")}));
-         },
-         {"t5 := g()", "EXP *t4(t1, 2, n0, MEM(t2), NEG(t3), t5)"}},
         {"hoists inside a SEQ go before the member that needs them",
          [](Unit& u) {
              return new SEQ(new MOVE(u.a, U::bin(PLUS, U::call("f"), u.b)),
@@ -107,12 +71,6 @@ TEST(FlattenExpr, HoistsNestedOperandsInOrder) {
                             nullptr);
          },
          {"SEQ(SEQ(NOP; SEQ(SEQ(t4 := g(); t5 := h()); SEQ(t6 := k(); EXP f(t4, t5, t6)))); )"}},
-        {"computed jump address",
-         [](Unit& u) { return new JUMP(U::bin(PLUS, U::call("f"), u.a)); },
-         {"t4 := f()", "JUMP PLUS(t4, t1)"}},
-        {"already flat",
-         [](Unit& u) { return new MOVE(u.a, U::call("f", {u.b, U::num(3)})); },
-         {"t1 := f(t2, 3)"}},
     };
     for (const Case& c : cases) {
         Unit u;
@@ -184,31 +142,6 @@ TEST(FlattenExpr, NewTemporariesTakeTheHoistedType) {
         EXPECT_EQ(t->getNodeType(), NODE_TEMP);
         EXPECT_EQ(t->getState(), IN_USE_TEMP);
     }
-}
-
-// Label 0 uses A, B; label 2 needs one and gets A; the queue is then B, A,
-// which label 3 takes in that order before asking for a fresh one. Labels
-// without statements (1) change nothing. Other types have their own queue.
-TEST(FlattenExpr, ReusesTemporariesOnlyInLaterLabels) {
-    Unit u;
-    LABEL* l2 = u.f->createNewLabel(REGULAR_LABEL);
-    LABEL* l3 = u.f->createNewLabel(REGULAR_LABEL);
-    auto callsInto = [&](LABEL* l, int n, DataType t = INT_S) {
-        std::vector<ExprBase*> args;
-        for (int i = 0; i < n; ++i) args.push_back(Unit::call("g", {}, t));
-        l->addStmt(new EXP(Unit::call("f", args)));
-    };
-    callsInto(u.f->getStartLabel(), 2);
-    callsInto(l2, 1);
-    callsInto(l2, 1, DOUBLE);
-    callsInto(l3, 3);
-    u.flattenAll();
-
-    EXPECT_EQ(TreeText::stmts(u.f->getStartLabel()), (Lines{"t4 := g()", "t5 := g()", "EXP f(t4, t5)"}));
-    EXPECT_EQ(TreeText::stmts(l2), (Lines{"t4 := g()", "EXP f(t4)", "t6 := g()", "EXP f(t6)"}));
-    EXPECT_EQ(TreeText::stmts(l3),
-              (Lines{"t5 := g()", "t4 := g()", "t7 := g()", "EXP f(t5, t4, t7)"}));
-    EXPECT_TRUE(u.f->getReturnLabel()->getStmts().empty());
 }
 
 TEST(FlattenExpr, UnitWithoutSubprogramsAndTemporariesPerSubprogram) {

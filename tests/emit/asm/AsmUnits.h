@@ -7,7 +7,6 @@
 
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "AsmToolchain.h"
 #include "ir/ICR_file.h"
@@ -28,28 +27,6 @@ inline std::string emitAsm(ICR_file& unit, std::string* stdoutText = nullptr) {
     AsmOutcome outcome = assembleOnly(code.str());
     EXPECT_TRUE(outcome.assembled) << outcome.diagnostics << "\n" << code.str();
     return code.str();
-}
-
-inline std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// The lines of the label whose line is `label` + ":", up to the next label
-// line or empty line, without their four leading blanks.
-inline std::vector<std::string> labelLines(const std::string& listing, const std::string& label) {
-    std::vector<std::string> all = splitLines(listing);
-    std::vector<std::string> body;
-    size_t i = 0;
-    while (i < all.size() && all[i] != label + ":") ++i;
-    for (++i; i < all.size(); ++i) {
-        const std::string& line = all[i];
-        if (line.empty() || line.compare(0, 3, ".La") == 0) break;
-        body.push_back(line.compare(0, 4, "    ") == 0 ? line.substr(4) : line);
-    }
-    return body;
 }
 
 } // namespace TestSupport

@@ -1,5 +1,6 @@
-// The register model, global data definitions and the check that names
-// what the assembly emitter cannot translate.
+// The register model, the operand texts of constants and the check that
+// names what the assembly emitter cannot translate (a unit's global data
+// and icrc's refusals are text tests in tests/emit/cases).
 #include "emit/asm/DecompileASM.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +8,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "AsmUnits.h"
 #include "ir/ICR_file.h"
 
 using namespace ICR;
-using namespace ICR::TestSupport;
 using D = DecompileASM;
 
 TEST(DecompileASMModel, RegisterNamesAndViews) {
@@ -75,24 +74,6 @@ TEST(DecompileASMModel, ConstantTexts) {
         EXPECT_NE(out.str().find(std::string("\n") + c.line + "\n"), std::string::npos) << out.str();
     }
     unit.clear();
-}
-
-TEST(DecompileASMModel, GlobalData) {
-    ICR_file unit(true, true, true);
-    unit.getName(std::list<ExprBase*>{new CONST(1), new CONST(2), new CONST(3)});
-    unit.getName(std::list<ExprBase*>{new CONST(static_cast<unsigned char>(65)), new CONST(static_cast<unsigned char>(0))});
-    unit.getName(STRINGLIT_REF, "hi");
-    unit.getName(new CONST(5));
-    unit.getName(SUBPROG_REF, "f");
-    unit.getName(EXTERN_DATA_REF, "errno");
-    std::string listing = emitAsm(unit);
-    EXPECT_EQ(listing,
-              ".section .rodata\n.align 4\n.type ng0,@object\n.size ng0,12\nng0:\n.int 1\n.int 2\n.int 3\n\n"
-              ".section .rodata\n.align 4\n.type ng1,@object\n.size ng1,2\nng1:\n.byte 65\n.byte 0\n\n"
-              ".section .rodata\n.align 4\nng2:\n.string \"hi\"\n\n"
-              ".section .data\n.align 4\n.type ng3,@object\n.size ng3,4\nng3:\n.int 5\n\n"
-              "\n\n\n"
-              ".section .note.GNU-stack,\"\",@progbits\n");
 }
 
 TEST(DecompileASMModel, TranslatableUnitsHaveNoUntranslatableNode) {

@@ -1,5 +1,6 @@
-// Exact C text of statements, labels, functions, data and prototypes, in
-// both flavours.
+// Exact C text of single statements, labels, data and prototypes, in both
+// flavours, written by the emitter's own visits; whole functions of whole
+// units are text tests in tests/emit/cases.
 #include <functional>
 
 #include "CEmitFixture.h"
@@ -9,35 +10,9 @@ namespace {
 
 using CStmt = CEmit;
 
-TEST_F(CStmt, WorkedFunction) {
-    SUBPROG* g = unit.createSubprog(INT_S, "g", false);
-    g->makeStatic();
-    TEMP* t1 = g->getArgTemp(INT_S);
-    g->getTemp(INT_S, 0, IN_USE_TEMP); // made but never used: not declared
-    g->getStartLabel()->addStmt(new MOVE(g->getReturnTemp(), new BINOP(INT_S, PLUS, t1, new CONST(1))));
-    g->getStartLabel()->addStmt(new JUMP(g->getReturnLabel()));
-    EXPECT_EQ(function(g),
-              "static int g(int t1)\n{\n    int t0;\n\n    t0 = (t1 + 1);\n\n    return t0;\n\n}\n\n");
-}
-
-TEST_F(CStmt, FunctionHeadsAndDeclarations) {
-    SUBPROG* v = unit.createSubprog(VOID, "v", false);
-    v->makeExtern();
-    v->getArgTemp(DOUBLE); // a parameter even though no statement uses it
-    TEMP* arg = v->getArgTemp(POINTER);
-    TEMP* a = v->getTemp(INT64_U, 0, IN_USE_TEMP);
-    TEMP* b10 = v->getTemp(POINTER, 10, IN_USE_TEMP);
-    TEMP* b8 = v->getTemp(POINTER, 8, IN_USE_TEMP);
-    TEMP* b1 = v->getTemp(POINTER, 1, IN_USE_TEMP);
-    v->getStartLabel()->addStmt(new MOVE(a, new CONST(1ULL)));
-    v->getStartLabel()->addStmt(new EXP(new CALL(VOID, "use", {arg, b10, b8, b1})));
-    v->createNewLabel(REGULAR_LABEL); // reached by nothing, still written
-    EXPECT_EQ(function(v),
-              "extern void v(double t0, char *t1)\n{\n"
-              "    char t3[16];\n    char t4[8];\n    char t5[8];\n    uint64 t2;\n"
-              "\n    t2 = 1ULL;\n    use(t1, t3, t4, t5);\n"
-              "\n    return;\n\n}\n\n");
-
+// A buffer of size 0, which the IR text cannot write (the other function
+// bodies are the text test tests/emit/cases/c-function-bodies.icr).
+TEST_F(CStmt, EmptyBufferIsDeclared) {
     SUBPROG* w = unit.createSubprog(CHAR_U, "w", false);
     TEMP* zero = w->getTemp(POINTER, 0, IN_USE_TEMP);
     BUF_TEMP* none = static_cast<BUF_TEMP*>(w->getTemp(POINTER, 1, IN_USE_TEMP));
@@ -47,17 +22,6 @@ TEST_F(CStmt, FunctionHeadsAndDeclarations) {
     EXPECT_EQ(function(w),
               "unsigned char w()\n{\n    char t2[0];\n    unsigned char t0;\n    char *t1;\n"
               "\n    t1 = t2;\n\n    return t0;\n\n}\n\n");
-}
-
-TEST_F(CStmt, LocalNamesAreDefinedInTheBody) {
-    SUBPROG* g = unit.createSubprog(INT_S, "g", false);
-    NAME* arr = g->getName(std::list<ExprBase*>{new CONST(1), new CONST(2), new CONST(3)});
-    NAME* var = g->getName(new CONST(9));
-    g->getStartLabel()->addStmt(new MOVE(g->getReturnTemp(), var));
-    g->getStartLabel()->addStmt(new MOVE(new MEM(INT_S, arr), new CONST(0)));
-    EXPECT_EQ(function(g),
-              "int g()\n{\n    int t0;\n    static int nl0[] = {1, 2, 3};\n    static int nl1 = 9;\n"
-              "\n    t0 = nl1;\n    *((int *)(nl0)) = 0;\n\n    return t0;\n\n}\n\n");
 }
 
 TEST_F(CStmt, ConditionalJumps) {
@@ -228,15 +192,6 @@ TEST_F(CStmt, Prototypes) {
         EXPECT_EQ(out.str(), c.text);
         EXPECT_EQ(e.indentLevel, 2u);
     }
-}
-
-TEST_F(CStmt, BufferArgumentIsDeclaredByItsBuffer) {
-    // Only a temporary from getArgTemp is a parameter; a buffer passed in is
-    // declared like any other buffer when used.
-    SUBPROG* g = unit.createSubprog(VOID, "g", false);
-    TEMP* buf = g->getTemp(POINTER, 3, IN_USE_TEMP);
-    g->getStartLabel()->addStmt(new EXP(new CALL(VOID, "use", {buf})));
-    EXPECT_EQ(function(g), "void g()\n{\n    char t0[8];\n\n    use(t0);\n\n    return;\n\n}\n\n");
 }
 
 } // namespace
