@@ -336,6 +336,44 @@ TEST(Interpreter, MallocBlocksLinkThroughFourBytePointers) {
     EXPECT_EQ(o.value.i, 4321);
 }
 
+// A POINTER takes the target's size in memory: in an array of pointers, in
+// a stack buffer and in the malloc'ed list above.
+TEST(Interpreter, PointersInMemoryTakeTheTargetsSize) {
+    struct {
+        const char* flag;
+        int size;
+    } const targets[] = {{"", 4}, {" x86-64", 8}};
+    for (const auto& t : targets) {
+        std::string size = std::to_string(t.size);
+        // The second string of the array, read from the array's second
+        // element; then a pointer stored in a buffer and read back through
+        // its own copy at the end of the pointer.
+        std::string text = "(unit gcc" + std::string(t.flag) +
+                           "\n (global ng0 STRINGLIT_REF \"a\") (global ng1 STRINGLIT_REF \"b\")"
+                           " (global ng2 CONST_ARRAY_REF ng0 ng1)\n"
+                           " (SUBPROG \"f\" INT_S (temp t0 INT_S RETURN_TEMP) (temp t1 POINTER) (buffer t2 16)\n"
+                           "  (LABEL L0 PROLOGUE_LABEL (MOVE t1 ng2)\n"
+                           "   (MOVE (MEM POINTER t2) (MEM POINTER (BINOP POINTER PLUS t1 (CONST INT_S " + size + "))))\n"
+                           "   (MOVE (MEM POINTER (BINOP POINTER PLUS t2 (CONST INT_S " + size + "))) (MEM POINTER t2))\n"
+                           "   (MOVE t0 (MEM CHAR_S (MEM POINTER (BINOP POINTER PLUS t2 (CONST INT_S " + size + ")))))\n"
+                           "   (JUMP L1))\n (LABEL L1 EPILOGUE_LABEL)))";
+        auto l = load(text);
+        ASSERT_TRUE(l && l->interp->isReady()) << (l ? l->interp->prepareError() : "") << text;
+        EXPECT_EQ(l->unit->pointerSize(), t.size);
+        InterpOutcome o = l->interp->run("f", {});
+        ASSERT_TRUE(o.ok) << o.error;
+        EXPECT_EQ(o.value.i, 'b') << text;
+    }
+    // On x86-64 a pointer stored 12 bytes into a 16-byte buffer runs off its end.
+    auto l = load("(unit gcc x86-64 (SUBPROG \"f\" VOID (buffer t1 16)\n"
+                  " (LABEL L0 PROLOGUE_LABEL (MOVE (MEM POINTER (BINOP POINTER PLUS t1 (CONST INT_S 12))) t1)"
+                  " (JUMP L1))\n (LABEL L1 EPILOGUE_LABEL)))");
+    ASSERT_TRUE(l && l->interp->isReady());
+    InterpOutcome o = l->interp->run("f", {});
+    EXPECT_FALSE(o.ok);
+    EXPECT_NE(o.error.find("store of 8 bytes outside every buffer"), std::string::npos) << o.error;
+}
+
 TEST(Interpreter, NodesWithoutMeaningInCAreRefusedBeforeTheRun) {
     const char* const refused[] = {
         "(BINOP INT_S MUL (CONST POINTER 0) (CONST INT_S 2))",
