@@ -663,9 +663,9 @@ void Generator::wideBuffers() {
 }
 
 // A floating variable's bits go to `out`, except that every NaN is written
-// as the one quiet NaN of its type: its sign and payload are not C's to
-// fix (gcc folds 0.0/0.0 to a positive NaN, the processor makes a negative
-// one).
+// as the one quiet NaN of its type: IEEE arithmetic leaves the sign and
+// payload of the NaN it makes unspecified, and compilers use that (gcc
+// turns x * -1.0 into -x, which flips a NaN's sign).
 void Generator::storeFloating(TEMP* v, MEM* at, uint32_t off) {
     LABEL* number = newLabel();
     LABEL* nan = newLabel();

@@ -17,8 +17,8 @@
 // pointers in a stack buffer of pointers and in the integer buffer, and
 // converts floating values to integers only inside a range check. Floating
 // values stay in a buffer of their own and reach `out` with every NaN
-// written as one bit pattern: C leaves a NaN's sign to the implementation,
-// so no output may depend on it.
+// written as one bit pattern: IEEE arithmetic leaves a NaN's sign and
+// payload unspecified, so no output may depend on them.
 #pragma once
 
 #include <cstdint>
