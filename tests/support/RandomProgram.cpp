@@ -306,9 +306,11 @@ ExprBase* Generator::pointerDistance(DataType t) {
 // statement being built (fresh, so that statements gathered into a SEQ
 // after it cannot change it).
 TEMP* Generator::index(uint32_t mask, uint32_t orBits) {
-    DataType t = chance(50) ? INT_S : INT_U;
+    // x86-64 programs also index with 64-bit integers.
+    DataType t = wide && chance(40) ? (chance(50) ? INT64_S : INT64_U) : (chance(50) ? INT_S : INT_U);
     TEMP* idx = newTemp(t);
-    ExprBase* masked = new BINOP(t, BITWISE_AND, chance(70) ? var(t) : args[typeIndex(t)], new CONST(t, (long long)mask));
+    ExprBase* from = chance(70) || !hasArgument(t) ? var(t) : args[typeIndex(t)];
+    ExprBase* masked = new BINOP(t, BITWISE_AND, from, new CONST(t, (long long)mask));
     add(new MOVE(idx, orBits ? new BINOP(t, BITWISE_OR, masked, new CONST(t, (long long)orBits)) : masked));
     return idx;
 }
