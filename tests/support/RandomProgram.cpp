@@ -488,6 +488,10 @@ void Generator::addressRoundTrip() {
     TEMP* saved = newTemp(same);
     add(new MOVE(saved, at(same)));
     add(new MOVE(at(POINTER), buf));
+    // All eight bytes of the stored address, less the buffer's: 0 unless
+    // the store covered less than the pointer's width.
+    if (wide)
+        add(new MOVE(var(INT64_U), new BINOP(INT64_U, MINUS, at(INT64_U), conversion(INT64_U, buf))));
     add(new MOVE(pointerVar(), at(POINTER)));
     add(new MOVE(at(same), saved));
 }
