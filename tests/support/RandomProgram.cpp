@@ -366,12 +366,19 @@ std::pair<ExprBase*, ExprBase*> Generator::comparands(DataType t, unsigned leftD
 
 // Arithmetic on FLOAT or DOUBLE: every division is allowed (a zero
 // divisor gives an infinity, 0/0 a NaN), and now and then one is 0.0/0.0.
+// gcc 12 folds 0.0 - (double)u into -(double)u even at -O0, which makes
+// 0.0 - 0.0 come out as -0.0, so a constant left of a minus is replaced
+// by a variable.
 ExprBase* Generator::floatingExpr(DataType t, unsigned depth, bool flat) {
     unsigned r = below(100);
     if (r < 15)
         return flatOperand(t);
-    if (r < 55)
-        return new BINOP(t, pick(floatingArith), operand(t, depth, flat), operand(t, depth, flat));
+    if (r < 55) {
+        BinopKind op = pick(floatingArith);
+        ExprBase* left = operand(t, depth, flat);
+        if (op == MINUS && isConstantValue(left)) left = var(t);
+        return new BINOP(t, op, left, operand(t, depth, flat));
+    }
     if (r < 60)
         return new BINOP(t, DIV, new CONST(t, 0.0), new CONST(t, 0.0));
     if (r < 85)
