@@ -50,7 +50,9 @@ bench: build
 	done; \
 	[ $$found -eq 1 ] || echo "no benchmark programs under bench/"; \
 	echo "== translate_vs_tcc"; \
-	bash bench/translate_vs_tcc.sh $(BUILD_DIR) $(TRANSLATE_SIZES)
+	bash bench/translate_vs_tcc.sh $(BUILD_DIR) $(TRANSLATE_SIZES); \
+	echo "== code_speed"; \
+	bash bench/code_speed.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)

@@ -126,7 +126,7 @@ void closureHandler(ffi_cif*, void* ret, void** args, void* user) {
 }
 
 // x86-64: "movabs r11, target; jmp r11", placed below 4 GiB so that a
-// subprogram's address fits the IR's 4-byte pointers.
+// subprogram's address fits the 4-byte pointers of an i386 unit.
 constexpr size_t TRAMPOLINE = 16;
 void writeTrampoline(unsigned char* at, void* target) {
     const unsigned char head[] = {0x49, 0xBB};

@@ -54,6 +54,7 @@ struct XNode {
     EvalFn eval = nullptr;
     CKind kind = K_VOID;  // the C kind of the result
     DataType type = VOID; // the type loaded, stored or converted to
+    uint8_t bytes = 0;    // the size in memory of a loaded type
     uint32_t slot = 0;    // a temporary's slot
     const XNode* a = nullptr;
     const XNode* b = nullptr;
@@ -67,6 +68,7 @@ struct XStmt {
     const XNode* a = nullptr; // destination address, condition or expression
     const XNode* b = nullptr; // source
     DataType type = VOID;     // what a MOVE stores
+    uint8_t bytes = 0;        // its size in memory
     uint32_t slot = 0;        // the temporary a MOVE sets
     int target = -1;          // a jump's label; a CJUMP's true label
     int other = -1;           // a CJUMP's false label

@@ -134,6 +134,7 @@ struct Compiler {
         if (mem->getDataType() == VOID) reject(mem, "MEM of type VOID has no value");
         XNode* n = node(evalLoad, promotedKind(mem->getDataType()), mem);
         n->type = mem->getDataType();
+        n->bytes = static_cast<uint8_t>(m.sizeInMemory(n->type));
         n->a = toKind(address, K_PTR);
         return n;
     }
@@ -157,6 +158,7 @@ struct Compiler {
             if (n->getDataType() == VOID) reject(n, "a variable of type VOID has no value");
             XNode* x = node(evalFixedLoad, promotedKind(n->getDataType()), n);
             x->type = n->getDataType();
+            x->bytes = static_cast<uint8_t>(m.sizeInMemory(x->type));
             x->constant.u = reinterpret_cast<uint64_t>(m.nameStorage(n));
             return x;
         }
@@ -333,6 +335,7 @@ struct Compiler {
                            nodeTypeName(dst->getNodeType()));
         }
         if (x.type == VOID) reject(mv, "MOVE: a destination of type VOID");
+        x.bytes = static_cast<uint8_t>(m.sizeInMemory(x.type));
         x.b = toType(src, x.type, mv->getSrc());
     }
 

@@ -67,15 +67,15 @@ DataType elementType(NAME* n) {
 bool isExternal(NAME* n) { return n->getKind() == EXTERN_DATA_REF || n->getKind() == EXTERN_ADDRESS_REF; }
 
 // Bytes of storage a name needs; 0 for names that have none of their own.
-size_t storageSize(NAME* n) {
+size_t storageSize(const Machine& m, NAME* n) {
     switch (n->getKind()) {
     case STRINGLIT_REF: return decodeEscapes(n->getStringValue()).size() + 1;
     case CONST_ARRAY_REF:
     case DATA_ARRAY_REF: {
         size_t count = n->getList().empty() ? 1 : n->getList().size();
-        return count * ExprBase::sizeOfDataType(elementType(n));
+        return count * m.sizeInMemory(elementType(n));
     }
-    case STATIC_DATA_REF: return ExprBase::sizeOfDataType(n->getDataType());
+    case STATIC_DATA_REF: return m.sizeInMemory(n->getDataType());
     default: return 0;
     }
 }
@@ -87,14 +87,14 @@ void Machine::layOutData() {
     for (SUBPROG* s : unit.getSubprogs())
         names.insert(names.end(), s->getAllLocalNames().begin(), s->getAllLocalNames().end());
     size_t total = 0;
-    for (NAME* n : names) total += align16(storageSize(n)) + InterpMemory::GUARD;
+    for (NAME* n : names) total += align16(storageSize(*this, n)) + InterpMemory::GUARD;
     for (const SubprogCode& c : codes) total += align16(c.src->getAllLabels().size() + 1) + InterpMemory::GUARD;
     if (!memory.map(total, options.stackBytes)) throw PrepareError{nullptr, "no memory for the program"};
     for (NAME* n : names) {
         if (storage.count(n)) continue;
         if (isExternal(n))
             storage[n] = static_cast<char*>(externalSymbol(n->getStringValue().c_str()));
-        else if (size_t size = storageSize(n))
+        else if (size_t size = storageSize(*this, n))
             storage[n] = memory.global(size, n->getKind() == STRINGLIT_REF ? READ_ONLY : READ_WRITE);
     }
     for (SubprogCode& c : codes) c.labelTokens = memory.reserve(c.src->getAllLabels().size() + 1);
@@ -160,9 +160,9 @@ void Machine::fillData() {
             return;
         }
         DataType type = n->getKind() == STATIC_DATA_REF ? n->getDataType() : elementType(n);
-        size_t step = ExprBase::sizeOfDataType(type);
+        const unsigned step = sizeInMemory(type);
         for (ExprBase* e : n->getList()) {
-            if (!storeValue(type, at, init.value(e, type, &Machine::nameStorage)))
+            if (!storeValue(type, step, at, init.value(e, type, &Machine::nameStorage)))
                 throw PrepareError{e, "an address above 4 GiB does not fit the 4 bytes of a POINTER in memory"};
             at += step;
             if (n->getKind() == STATIC_DATA_REF) break; // a variable takes its first element

@@ -276,26 +276,27 @@ EvalFn intFunction(BinopKind op, bool immediate) {
 
 EvalFn pointerPlusImmediate() { return evalPointerPlusImmediate; }
 
-Value loadValue(DataType t, const void* at) {
+Value loadValue(DataType t, unsigned bytes, const void* at) {
     Value v;
     switch (t) {
     case CHAR_U: return fromInt(*static_cast<const uint8_t*>(at));
     case CHAR_S: return fromInt(*static_cast<const int8_t*>(at));
     case INT_S: { int32_t x; std::memcpy(&x, at, 4); return fromInt(x); }
-    case INT_U:
-    case POINTER: { uint32_t x; std::memcpy(&x, at, 4); return fromInt(x); }
+    case INT_U: { uint32_t x; std::memcpy(&x, at, 4); return fromInt(x); }
+    case POINTER: { v.u = 0; std::memcpy(&v.u, at, bytes); return v; } // little-endian: the low bytes first
     case FLOAT: { float x; std::memcpy(&x, at, 4); return floatValue(x); }
     default: std::memcpy(&v, at, 8); return v; // 64-bit integers, DOUBLE
     }
 }
 
-bool storeValue(DataType t, void* at, Value v) {
+bool storeValue(DataType t, unsigned bytes, void* at, Value v) {
     switch (t) {
     case CHAR_U:
     case CHAR_S: *static_cast<uint8_t*>(at) = static_cast<uint8_t>(v.u); return true;
     case POINTER:
-        if (v.u > UINT32_MAX) return false;
-        [[fallthrough]];
+        if (bytes < 8 && v.u >> (8 * bytes)) return false;
+        std::memcpy(at, &v.u, bytes);
+        return true;
     case INT_S:
     case INT_U: { uint32_t x = static_cast<uint32_t>(v.u); std::memcpy(at, &x, 4); return true; }
     case FLOAT: std::memcpy(at, &v.f, 4); return true;
@@ -315,13 +316,13 @@ Value evalBuffer(const XNode& n, Frame& f) { return f.temps[n.slot]; }
 
 Value evalLoad(const XNode& n, Frame& f) {
     uint64_t address = n.a->eval(*n.a, f).u;
-    checkAccess(f, n, address, ExprBase::sizeOfDataType(n.type), false);
-    return loadValue(n.type, reinterpret_cast<const void*>(address));
+    checkAccess(f, n, address, n.bytes, false);
+    return loadValue(n.type, n.bytes, reinterpret_cast<const void*>(address));
 }
 
 Value evalFixedLoad(const XNode& n, Frame& f) {
     if (n.constant.u == 0) stop(f, n, "use of an external variable that no loaded library defines");
-    return loadValue(n.type, reinterpret_cast<const void*>(n.constant.u));
+    return loadValue(n.type, n.bytes, reinterpret_cast<const void*>(n.constant.u));
 }
 
 Value evalConvert(const XNode& n, Frame& f) {
@@ -383,8 +384,8 @@ int execMoveTemp(const XStmt& s, Frame& f) {
 int execMoveMem(const XStmt& s, Frame& f) {
     Value v = s.b->eval(*s.b, f);
     uint64_t address = s.a->eval(*s.a, f).u;
-    checkAccess(f, *s.a, address, ExprBase::sizeOfDataType(s.type), true);
-    if (!storeValue(s.type, reinterpret_cast<void*>(address), v))
+    checkAccess(f, *s.a, address, s.bytes, true);
+    if (!storeValue(s.type, s.bytes, reinterpret_cast<void*>(address), v))
         stop(f, *s.b, "a pointer above 4 GiB does not fit the 4 bytes of a POINTER in memory");
     return -1;
 }
@@ -393,7 +394,7 @@ int execMoveFixed(const XStmt& s, Frame& f) {
     Value v = s.b->eval(*s.b, f);
     uint64_t address = s.a->constant.u;
     if (address == 0) stop(f, *s.a, "use of an external variable that no loaded library defines");
-    if (!storeValue(s.type, reinterpret_cast<void*>(address), v))
+    if (!storeValue(s.type, s.bytes, reinterpret_cast<void*>(address), v))
         stop(f, *s.b, "a pointer above 4 GiB does not fit the 4 bytes of a POINTER in memory");
     return -1;
 }

@@ -58,10 +58,11 @@ int execJumpTo(const XStmt& s, Frame& f);    // a computed jump
 int execBranch(const XStmt& s, Frame& f);
 int execNop(const XStmt& s, Frame& f);
 
-// Memory of the data types as the IR lays it out (POINTER: 4 bytes).
-Value loadValue(DataType t, const void* at);
-// False when the value does not fit (a pointer above 4 GiB).
-bool storeValue(DataType t, void* at, Value v);
+// Memory of the data types as the IR lays it out; `bytes` is the size of
+// t in memory (Machine::sizeInMemory), which for a POINTER is the target's.
+Value loadValue(DataType t, unsigned bytes, const void* at);
+// False when the value does not fit (a pointer above 4 GiB into 4 bytes).
+bool storeValue(DataType t, unsigned bytes, void* at, Value v);
 
 } // namespace interp
 } // namespace ICR

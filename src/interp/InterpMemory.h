@@ -1,7 +1,7 @@
 // The memory the interpreted program owns: its global data, its stack
 // buffers and alloca blocks, in one host region placed below 4 GiB where
-// the system allows it, so that an address fits the IR's 4-byte POINTER
-// and C functions can use it unchanged.
+// the system allows it, so that an address fits the 4-byte POINTER of an
+// i386 unit and C functions can use it unchanged.
 //
 // A shadow byte per byte says whether the program may read it, write it,
 // or neither; blocks are separated by unusable gaps, so running off the end

@@ -1,5 +1,5 @@
 // The heap of the interpreted program's malloc, calloc, realloc and free:
-// blocks below 4 GiB, so that the program may keep their addresses in
+// blocks below 4 GiB, so that an i386 program may keep their addresses in
 // 4-byte POINTERs (a linked list in malloc'ed nodes, for one). Like any
 // memory from C, its blocks are trusted: accesses are not checked.
 #pragma once

@@ -35,6 +35,10 @@ Machine::Machine(const ICR_file& unit, InterpOptions options)
 
 Machine::~Machine() { releaseEntries(); }
 
+unsigned Machine::sizeInMemory(DataType t) const {
+    return t == POINTER ? static_cast<unsigned>(unit.pointerSize()) : ExprBase::sizeOfDataType(t);
+}
+
 void Machine::prepare() {
     Verifier verifier(unit);
     if (!verifier.isValid()) throw PrepareError{verifier.getProblems().front().node, verifier.getProblems().front().message};
@@ -220,10 +224,12 @@ InterpOutcome Machine::run(const std::string& entry, const std::vector<InterpVal
 InterpOutcome Machine::runMain(const std::vector<std::string>& argv) {
     auto it = byName.find("main");
     if (!ready || it == byName.end() || it->second->argTypes.size() != 2) return run("main", {});
-    // argc and an argv laid out as the IR sees memory: 4-byte pointers.
+    // argc and an argv laid out as the IR sees memory: pointers of the
+    // target's size.
     size_t mark = memory.stackMark();
-    char* table = memory.push(4 * (argv.size() + 1));
-    if (table) memory.stored(reinterpret_cast<uint64_t>(table), static_cast<unsigned>(4 * (argv.size() + 1)));
+    const unsigned step = sizeInMemory(POINTER);
+    char* table = memory.push(step * (argv.size() + 1));
+    if (table) memory.stored(reinterpret_cast<uint64_t>(table), static_cast<unsigned>(step * (argv.size() + 1)));
     for (size_t i = 0; table && i < argv.size(); ++i) {
         char* s = memory.push(argv[i].size() + 1);
         if (!s) break;
@@ -231,7 +237,7 @@ InterpOutcome Machine::runMain(const std::vector<std::string>& argv) {
         memory.stored(reinterpret_cast<uint64_t>(s), static_cast<unsigned>(argv[i].size() + 1));
         Value v;
         v.u = reinterpret_cast<uint64_t>(s);
-        storeValue(POINTER, table + 4 * i, v);
+        storeValue(POINTER, step, table + step * i, v);
     }
     InterpOutcome out = run("main", {InterpValue::integer(INT_S, static_cast<int64_t>(argv.size())),
                                      InterpValue::pointer(table)});

@@ -38,6 +38,9 @@ public:
     InterpOutcome run(const std::string& entry, const std::vector<InterpValue>& args);
     InterpOutcome runMain(const std::vector<std::string>& argv);
     void* nativeEntry(const std::string& name);
+    // Bytes a value of type t takes in the program's memory: a POINTER
+    // takes the unit's target's pointer size.
+    unsigned sizeInMemory(DataType t) const;
     // The address of a C function or external object, or null.
     void* externalSymbol(const std::string& name) const;
 

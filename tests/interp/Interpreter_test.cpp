@@ -59,6 +59,15 @@ const ValueCase kValueCases[] = {
     {"DOUBLE", "(BINOP FLOAT MUL (CONST FLOAT 1.5) (CONST FLOAT 3))", 0, 4.5},
     {"DOUBLE", "(UNOP DOUBLE ABS (CONST DOUBLE -0.5))", 0, 0.5},
     {"INT_S", "(BINOP INT_S GT (CONST FLOAT 2.5) (CONST INT_S 2))", 1, 0},
+    // FLOAT computes in float and DOUBLE in double, as SSE does: 2^24 + 1
+    // and 2^53 + 1 round back down
+    {"DOUBLE", "(BINOP FLOAT MINUS (BINOP FLOAT PLUS (CONST FLOAT 16777216) (CONST FLOAT 1)) (CONST FLOAT 16777216))", 0, 0},
+    {"DOUBLE", "(BINOP DOUBLE MINUS (BINOP DOUBLE PLUS (CONST DOUBLE 9007199254740992) (CONST DOUBLE 1)) (CONST DOUBLE 9007199254740992))", 0, 0},
+    {"INT64_S", "(BINOP INT64_S PLUS (CONST INT64_S 9223372036854775807) (CONST INT64_S 1))", INT64_MIN, 0},
+    // a NaN is unordered: every relation but != is false
+    {"INT_S", "(BINOP INT_S LT (BINOP DOUBLE DIV (CONST DOUBLE 0) (CONST DOUBLE 0)) (CONST DOUBLE 1))", 0, 0},
+    {"INT_S", "(BINOP INT_S GE (BINOP FLOAT DIV (CONST FLOAT 0) (CONST FLOAT 0)) (CONST FLOAT 1))", 0, 0},
+    {"INT_S", "(BINOP INT_S NE (BINOP DOUBLE DIV (CONST DOUBLE 0) (CONST DOUBLE 0)) (CONST DOUBLE 0))", 1, 0},
 };
 
 TEST(Interpreter, EveryTypeAndOperatorHasItsCMeaning) {
@@ -334,6 +343,44 @@ TEST(Interpreter, MallocBlocksLinkThroughFourBytePointers) {
     InterpOutcome o = l->interp->run("list", {});
     ASSERT_TRUE(o.ok) << o.error;
     EXPECT_EQ(o.value.i, 4321);
+}
+
+// A POINTER takes the target's size in memory: in an array of pointers, in
+// a stack buffer and in the malloc'ed list above.
+TEST(Interpreter, PointersInMemoryTakeTheTargetsSize) {
+    struct {
+        const char* flag;
+        int size;
+    } const targets[] = {{"", 4}, {" x86-64", 8}};
+    for (const auto& t : targets) {
+        std::string size = std::to_string(t.size);
+        // The second string of the array, read from the array's second
+        // element; then a pointer stored in a buffer and read back through
+        // its own copy at the end of the pointer.
+        std::string text = "(unit gcc" + std::string(t.flag) +
+                           "\n (global ng0 STRINGLIT_REF \"a\") (global ng1 STRINGLIT_REF \"b\")"
+                           " (global ng2 CONST_ARRAY_REF ng0 ng1)\n"
+                           " (SUBPROG \"f\" INT_S (temp t0 INT_S RETURN_TEMP) (temp t1 POINTER) (buffer t2 16)\n"
+                           "  (LABEL L0 PROLOGUE_LABEL (MOVE t1 ng2)\n"
+                           "   (MOVE (MEM POINTER t2) (MEM POINTER (BINOP POINTER PLUS t1 (CONST INT_S " + size + "))))\n"
+                           "   (MOVE (MEM POINTER (BINOP POINTER PLUS t2 (CONST INT_S " + size + "))) (MEM POINTER t2))\n"
+                           "   (MOVE t0 (MEM CHAR_S (MEM POINTER (BINOP POINTER PLUS t2 (CONST INT_S " + size + ")))))\n"
+                           "   (JUMP L1))\n (LABEL L1 EPILOGUE_LABEL)))";
+        auto l = load(text);
+        ASSERT_TRUE(l && l->interp->isReady()) << (l ? l->interp->prepareError() : "") << text;
+        EXPECT_EQ(l->unit->pointerSize(), t.size);
+        InterpOutcome o = l->interp->run("f", {});
+        ASSERT_TRUE(o.ok) << o.error;
+        EXPECT_EQ(o.value.i, 'b') << text;
+    }
+    // On x86-64 a pointer stored 12 bytes into a 16-byte buffer runs off its end.
+    auto l = load("(unit gcc x86-64 (SUBPROG \"f\" VOID (buffer t1 16)\n"
+                  " (LABEL L0 PROLOGUE_LABEL (MOVE (MEM POINTER (BINOP POINTER PLUS t1 (CONST INT_S 12))) t1)"
+                  " (JUMP L1))\n (LABEL L1 EPILOGUE_LABEL)))");
+    ASSERT_TRUE(l && l->interp->isReady());
+    InterpOutcome o = l->interp->run("f", {});
+    EXPECT_FALSE(o.ok);
+    EXPECT_NE(o.error.find("store of 8 bytes outside every buffer"), std::string::npos) << o.error;
 }
 
 TEST(Interpreter, NodesWithoutMeaningInCAreRefusedBeforeTheRun) {

@@ -1,5 +1,6 @@
 #include "IrText.h"
 
+#include <cstdio>
 #include <sstream>
 
 #include "ir/Stmt.h"
@@ -15,6 +16,18 @@ const char* const constSuffix[DATATYPE_COUNT] = {"uc", "u", "ull", "c", "", "ll"
 
 void expr(std::ostream& o, ExprBase* e);
 
+// A floating constant in hexadecimal, which shows its value exactly.
+void constant(std::ostream& o, CONST* c) {
+    if (c->isFloatType()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%a", c->getFValue());
+        o << text;
+    } else {
+        o << c->getIValue();
+    }
+    o << constSuffix[c->getDataType()];
+}
+
 void typed(std::ostream& o, const char* what, ExprBase* e) {
     o << what << "." << dataTypeName(e->getDataType());
 }
@@ -23,7 +36,7 @@ void expr(std::ostream& o, ExprBase* e) {
     switch (e->getNodeType()) {
     case NODE_TEMP:
     case NODE_BUF_TEMP: o << "t" << static_cast<TEMP*>(e)->getId(); return;
-    case NODE_CONST: o << static_cast<CONST*>(e)->getIValue() << constSuffix[e->getDataType()]; return;
+    case NODE_CONST: constant(o, static_cast<CONST*>(e)); return;
     case NODE_MEM:
         typed(o, "MEM", e);
         o << "[";

@@ -1,18 +1,24 @@
 #include "RandomProgram.h"
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <utility>
 
 #include "ir/ICR_file.h"
+#include "ir/TypeFacts.h"
 
 namespace ICR {
 namespace RandomProgram {
 
 namespace {
 
-const DataType intTypes[] = {INT_S, INT_U, CHAR_S, CHAR_U};
-constexpr unsigned INT_TYPE_COUNT = 4;
+// The value types, the i386 programs' four first. x86-64 programs use all
+// of them; the integer types come before the floating ones.
+const DataType valueTypes[] = {INT_S, INT_U, CHAR_S, CHAR_U, INT64_S, INT64_U, FLOAT, DOUBLE};
+constexpr unsigned NARROW_TYPE_COUNT = 4;
+constexpr unsigned WIDE_INT_TYPE_COUNT = 6;
+constexpr unsigned VALUE_TYPE_COUNT = 8;
 
 // The stack buffer, and the invariants that keep every access inside it:
 // pointer variables always hold buf + [0, PTR_SPAN], `hi` holds buf + HI.
@@ -20,35 +26,56 @@ constexpr unsigned BUF_BYTES = 128;
 constexpr unsigned PTR_SPAN = 64;
 constexpr unsigned HI = 64;
 constexpr unsigned VARS_PER_TYPE_MAX = 4;
+// Fewer per type on x86-64, so that all of them fit `out` after the buffer.
+constexpr unsigned WIDE_VARS_PER_TYPE_MAX = 2;
 constexpr unsigned PTR_VARS_MAX = 2;
+// x86-64 only: the floating buffer, FLOAT slots first, then DOUBLE slots,
+// never read as another type; and a buffer of pointers.
+constexpr unsigned FLOAT_SLOTS = 8;
+constexpr unsigned DOUBLE_SLOTS = 4;
+constexpr unsigned FLOAT_BUF_BYTES = 4 * FLOAT_SLOTS + 8 * DOUBLE_SLOTS;
+constexpr unsigned POINTER_SLOTS = 4;
 
 // The casts that convert to each integer type, as the C text writes them.
 const UnopKind convToIntS[] = {CONV4_INT, CONV18_INT, CONV20_INT};
 const UnopKind convToIntU[] = {CONV17_UINT, CONV21_UINT};
 const UnopKind convToCharS[] = {CONV7_CHAR, CONV16_CHAR, CONV26_CHAR};
 const UnopKind convToCharU[] = {CONV6_UCHAR, CONV15_UCHAR, CONV27_UCHAR};
+const UnopKind convToInt64S[] = {CONV25_INT64};
+const UnopKind convToInt64U[] = {CONV28_UINT64};
 // The pointer cast that suits a memory access of each integer type.
-const UnopKind pointerCastFor[] = {CONV23_PINT, CONV24_PUINT, CONV22_PCHAR, CONV22_PCHAR};
+const UnopKind pointerCastFor[] = {CONV23_PINT, CONV24_PUINT, CONV22_PCHAR, CONV22_PCHAR, CONV22_PCHAR, CONV22_PCHAR};
 
 // Values that tend to find faults: zero, one, all ones, the extremes.
 const int64_t constIntS[] = {0, 1, -1, 2, 3, 7, 31, 100, -100, INT32_MIN, INT32_MAX, 0x12345678, -0x55555556};
 const int64_t constIntU[] = {0, 1, 2, 5, 31, 255, 256, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xDEADBEEF};
 const int64_t constCharS[] = {0, 1, -1, 2, 7, 127, -128, 100, -100, 0x55};
 const int64_t constCharU[] = {0, 1, 2, 7, 127, 128, 200, 255, 0xAA};
+const int64_t constInt64S[] = {0, 1, -1, 2, 63, INT64_MIN, INT64_MAX, INT32_MIN, INT32_MAX, 0x100000000LL,
+                               0x123456789ABCDEFLL, -0x5555555555555556LL};
+const int64_t constInt64U[] = {0, 1, 2, 0xFFFFFFFFLL, 0x100000000LL, INT64_MAX, INT64_MIN, -1, 0x0123456789ABCDEFLL};
+// Floating constants that every emitter writes exactly; zeros of both
+// signs, powers of two at both ends of FLOAT's range, and one out of it.
+const double constFloating[] = {0.0, -0.0, 1.0, -1.0, 0.5, 3.0, -2.5, 1e10, 65536.0, 0x1p-20, 0x1p100, -0x1p-126, 1e300};
 
 const BinopKind arithOps[] = {PLUS, MINUS, MUL, BITWISE_AND, BITWISE_OR, XOR};
 const BinopKind relOps[] = {EQ, NE, LT, LE, GT, GE};
 const UnopKind wideUnary[] = {NEG, ABS, BITWISE_NOT};
+const UnopKind floatingUnary[] = {NEG, ABS};
+const BinopKind floatingArith[] = {PLUS, MINUS, MUL, DIV};
 
 unsigned typeIndex(DataType t) {
-    for (unsigned i = 0; i < INT_TYPE_COUNT; ++i)
-        if (intTypes[i] == t)
+    for (unsigned i = 0; i < VALUE_TYPE_COUNT; ++i)
+        if (valueTypes[i] == t)
             return i;
     return 0;
 }
 
 bool isByte(DataType t) { return t == CHAR_S || t == CHAR_U; }
-unsigned widthOf(DataType t) { return isByte(t) ? 1 : 4; }
+bool isFloating(DataType t) { return t == FLOAT || t == DOUBLE; }
+unsigned widthOf(DataType t) { return ExprBase::sizeOfDataType(t); }
+// Bytes a variable takes in `out`: narrow integers take 4.
+unsigned outSlotOf(DataType t) { return isByte(t) ? 4 : widthOf(t); }
 
 // The value as the CONST constructor expects it for type t.
 int64_t constValue(DataType t, uint32_t bits) {
@@ -71,7 +98,13 @@ private:
     bool chance(unsigned percent) { return below(100) < percent; }
     template <class T, size_t N>
     const T& pick(const T (&a)[N]) { return a[below(N)]; }
-    DataType anyIntType() { return intTypes[below(INT_TYPE_COUNT)]; }
+    // On i386 both draw from the same four types.
+    DataType anyIntType() { return valueTypes[below(wide ? WIDE_INT_TYPE_COUNT : NARROW_TYPE_COUNT)]; }
+    DataType anyType() { return valueTypes[below(wide ? VALUE_TYPE_COUNT : NARROW_TYPE_COUNT)]; }
+    // What a conversion to t may start from: floating values become
+    // integers only inside a range check (floatToInteger).
+    DataType conversionSource(DataType t) { return isFloating(t) ? anyType() : anyIntType(); }
+    bool hasArgument(DataType t) const { return typeIndex(t) < NARROW_TYPE_COUNT; }
 
     void add(StmtBase* s) {
         if (!options.skip.count(removableCount++))
@@ -84,6 +117,7 @@ private:
     TEMP* newTemp(DataType t) { return sp->getTemp(t, 0, IN_USE_TEMP); }
 
     CONST* constant(DataType t);
+    CONST* wideConstant(DataType t);
     CONST* intConst(uint32_t v) { return new CONST(INT_S, static_cast<long long>(v)); }
     TEMP* var(DataType t) { return vars[typeIndex(t)][below(vars[typeIndex(t)].size())]; }
     TEMP* pointerVar() { return ptrs[below(ptrs.size())]; }
@@ -100,7 +134,10 @@ private:
     ExprBase* pointerDistance(DataType t);
     ExprBase* address(DataType t);
     TEMP* index(uint32_t mask, uint32_t orBits);
-    MEM* memory(DataType t) { return new MEM(t, address(t)); }
+    MEM* memory(DataType t) { return new MEM(t, isFloating(t) ? floatingAddress(t) : address(t)); }
+    ExprBase* floatingAddress(DataType t);
+    DataType roundTripType() { return wide ? (chance(50) ? INT64_S : INT64_U) : (chance(50) ? INT_S : INT_U); }
+    ExprBase* floatingExpr(DataType t, unsigned depth, bool flat);
 
     StmtBase* statement(bool flat);
     StmtBase* assignment(bool flat);
@@ -109,6 +146,10 @@ private:
     StmtBase* seqTree(std::vector<StmtBase*>& stmts, size_t first, size_t last);
     void straight(unsigned n);
     void addressRoundTrip();
+    void wideBuffers();
+    void floatToInteger();
+    void pointerSlot();
+    void storeFloating(TEMP* v, MEM* at, uint32_t off);
     void block(unsigned depth, unsigned budget);
     void loop(unsigned depth, unsigned budget);
     void branch(unsigned depth, unsigned budget);
@@ -117,18 +158,21 @@ private:
 
     std::mt19937 rng;
     Options options;
+    bool wide;
     SUBPROG* sp;
     LABEL* cur;
     TEMP* args[5];
     TEMP* buf = nullptr;
     TEMP* hi = nullptr;
-    std::vector<TEMP*> vars[INT_TYPE_COUNT];
+    TEMP* fbuf = nullptr;
+    TEMP* pbuf = nullptr;
+    std::vector<TEMP*> vars[VALUE_TYPE_COUNT];
     std::vector<TEMP*> ptrs;
     unsigned removableCount = 0;
 };
 
 Generator::Generator(ICR_file& unit, uint32_t seed, const Options& options)
-    : rng(seed), options(options) {
+    : rng(seed), options(options), wide(options.target == TARGET_X86_64) {
     sp = unit.createSubprog(INT_U, functionName(seed).c_str(), true);
     cur = sp->getStartLabel();
     const DataType argTypes[] = {INT_S, INT_U, CHAR_S, CHAR_U, POINTER};
@@ -136,7 +180,22 @@ Generator::Generator(ICR_file& unit, uint32_t seed, const Options& options)
         args[i] = sp->getArgTemp(argTypes[i]);
 }
 
+// 64-bit and floating constants (x86-64 programs only): from the tables,
+// or drawn; a drawn floating value is an integer scaled by a power of two.
+CONST* Generator::wideConstant(DataType t) {
+    uint64_t bits = (static_cast<uint64_t>(rng()) << 32) | rng();
+    bool fromTable = !chance(30);
+    if (isFloating(t)) {
+        double v = fromTable ? pick(constFloating) : std::ldexp(static_cast<int32_t>(bits), -static_cast<int>(below(40)));
+        return new CONST(t, v);
+    }
+    if (fromTable) bits = static_cast<uint64_t>(t == INT64_S ? pick(constInt64S) : pick(constInt64U));
+    return new CONST(t, static_cast<long long>(bits));
+}
+
 CONST* Generator::constant(DataType t) {
+    if (!hasArgument(t))
+        return wideConstant(t);
     uint32_t bits = static_cast<uint32_t>(rng());
     if (!chance(30)) {
         switch (t) {
@@ -154,7 +213,7 @@ ExprBase* Generator::leaf(DataType t) {
         return pointerValue();
     unsigned r = below(10);
     if (r < 5)
-        return chance(25) ? args[typeIndex(t)] : var(t);
+        return chance(25) && hasArgument(t) ? args[typeIndex(t)] : var(t);
     if (r < 7)
         return constant(t);
     return memory(t);
@@ -165,6 +224,10 @@ ExprBase* Generator::conversion(DataType t, ExprBase* e) {
     case INT_S: return new UNOP(t, pick(convToIntS), e);
     case INT_U: return new UNOP(t, pick(convToIntU), e);
     case CHAR_S: return new UNOP(t, pick(convToCharS), e);
+    case INT64_S: return new UNOP(t, pick(convToInt64S), e);
+    case INT64_U: return new UNOP(t, pick(convToInt64U), e);
+    case FLOAT: return new UNOP(t, CONV13_FLOAT, e);
+    case DOUBLE: return new UNOP(t, CONV14_DOUBLE, e);
     default: return new UNOP(t, pick(convToCharU), e);
     }
 }
@@ -172,19 +235,22 @@ ExprBase* Generator::conversion(DataType t, ExprBase* e) {
 // An operand that flattening leaves where it is: a leaf, or a unary
 // operator over one. 8-bit negations and complements are not among them,
 // because C computes them in int and would not narrow the result here. For
-// the same reason a logical NOT of type INT_U is built as an int NOT
-// converted to unsigned: C computes `!x` as int, so a negation or absolute
-// value written over it would stay int in C.
+// the same reason a logical NOT of a type other than int and the 8-bit
+// ones is built as an int NOT converted to that type: C computes `!x` as
+// int, so a negation or absolute value written over it would stay int in
+// C (and a shift of it would shift an int).
 ExprBase* Generator::flatOperand(DataType t) {
     if (chance(75))
         return leaf(t);
     unsigned r = below(3);
     if (r == 0)
-        return conversion(t, leaf(anyIntType()));
-    if (r == 1 && t == INT_U)
-        return conversion(t, new UNOP(INT_S, NOT, leaf(anyIntType())));
+        return conversion(t, leaf(conversionSource(t)));
+    if (r == 1 && t != INT_S && !isByte(t))
+        return conversion(t, new UNOP(INT_S, NOT, leaf(anyType())));
     if (r == 1)
-        return new UNOP(t, NOT, leaf(anyIntType()));
+        return new UNOP(t, NOT, leaf(anyType()));
+    if (isFloating(t))
+        return new UNOP(t, pick(floatingUnary), leaf(t));
     return isByte(t) ? leaf(t) : new UNOP(t, pick(wideUnary), leaf(t));
 }
 
@@ -197,7 +263,7 @@ ExprBase* Generator::divisor(DataType t, unsigned depth, bool flat) {
     if (flat || chance(40)) {
         CONST* c = constant(t);
         int64_t v = c->getIValue();
-        bool minusOne = (t == INT_S || t == CHAR_S) && v == -1;
+        bool minusOne = isSignedDataType(t) && v == -1;
         return v == 0 || minusOne ? new CONST(t, 7LL) : c;
     }
     ExprBase* withBit = new BINOP(t, BITWISE_OR, operand(t, depth, flat), new CONST(t, 16LL));
@@ -219,8 +285,8 @@ ExprBase* Generator::pointerValue() {
     if (r == 1)
         return hi;
     if (r == 2) {
-        // A round trip through a 32-bit integer keeps the address.
-        DataType via = chance(50) ? INT_S : INT_U;
+        // A round trip through an integer of the pointer's width keeps the address.
+        DataType via = roundTripType();
         return new UNOP(POINTER, CONV22_PCHAR, conversion(via, pointerVar()));
     }
     return pointerVar();
@@ -240,9 +306,11 @@ ExprBase* Generator::pointerDistance(DataType t) {
 // statement being built (fresh, so that statements gathered into a SEQ
 // after it cannot change it).
 TEMP* Generator::index(uint32_t mask, uint32_t orBits) {
-    DataType t = chance(50) ? INT_S : INT_U;
+    // x86-64 programs also index with 64-bit integers.
+    DataType t = wide && chance(40) ? (chance(50) ? INT64_S : INT64_U) : (chance(50) ? INT_S : INT_U);
     TEMP* idx = newTemp(t);
-    ExprBase* masked = new BINOP(t, BITWISE_AND, chance(70) ? var(t) : args[typeIndex(t)], new CONST(t, (long long)mask));
+    ExprBase* from = chance(70) || !hasArgument(t) ? var(t) : args[typeIndex(t)];
+    ExprBase* masked = new BINOP(t, BITWISE_AND, from, new CONST(t, (long long)mask));
     add(new MOVE(idx, orBits ? new BINOP(t, BITWISE_OR, masked, new CONST(t, (long long)orBits)) : masked));
     return idx;
 }
@@ -255,12 +323,21 @@ ExprBase* Generator::address(DataType t) {
     case 2: return pointerVar();
     case 3: return buf;
     case 4: return new BINOP(POINTER, MINUS, hi, intConst(below(HI + 1)));
-    case 5: return new BINOP(POINTER, PLUS, buf, index(w == 1 ? 127 : 124, 0));
+    case 5: return new BINOP(POINTER, PLUS, buf, index(w == 1 ? 127 : BUF_BYTES - w, 0));
     case 6: return new BINOP(POINTER, MINUS, hi, index(56, 4));
     case 7: return new UNOP(POINTER, pointerCastFor[typeIndex(t)], chance(70) ? pointerVar() : buf);
     case 8: return new BINOP(POINTER, PLUS, hi, intConst(below(BUF_BYTES - HI - w + 1)));
-    default: return new BINOP(POINTER, PLUS, pointerVar(), index(w == 1 ? 63 : 60, 0));
+    default: return new BINOP(POINTER, PLUS, pointerVar(), index(w == 1 ? 63 : PTR_SPAN - w, 0));
     }
+}
+
+// A slot of the floating buffer that holds type t.
+ExprBase* Generator::floatingAddress(DataType t) {
+    bool single = t == FLOAT;
+    uint32_t first = single ? 0 : 4 * FLOAT_SLOTS;
+    if (chance(50))
+        return new BINOP(POINTER, PLUS, fbuf, intConst(first + widthOf(t) * below(single ? FLOAT_SLOTS : DOUBLE_SLOTS)));
+    return new BINOP(POINTER, PLUS, fbuf, single ? index(4 * (FLOAT_SLOTS - 1), 0) : index(8 * (DOUBLE_SLOTS - 1), first));
 }
 
 namespace {
@@ -287,9 +364,33 @@ std::pair<ExprBase*, ExprBase*> Generator::comparands(DataType t, unsigned leftD
     return {left, right};
 }
 
+// Arithmetic on FLOAT or DOUBLE: every division is allowed (a zero
+// divisor gives an infinity, 0/0 a NaN), and now and then one is 0.0/0.0.
+// gcc 12 folds 0.0 - (double)u into -(double)u even at -O0, which makes
+// 0.0 - 0.0 come out as -0.0, so a constant left of a minus is replaced
+// by a variable.
+ExprBase* Generator::floatingExpr(DataType t, unsigned depth, bool flat) {
+    unsigned r = below(100);
+    if (r < 15)
+        return flatOperand(t);
+    if (r < 55) {
+        BinopKind op = pick(floatingArith);
+        ExprBase* left = operand(t, depth, flat);
+        if (op == MINUS && isConstantValue(left)) left = var(t);
+        return new BINOP(t, op, left, operand(t, depth, flat));
+    }
+    if (r < 60)
+        return new BINOP(t, DIV, new CONST(t, 0.0), new CONST(t, 0.0));
+    if (r < 85)
+        return conversion(t, operand(conversionSource(t), depth, flat));
+    return new UNOP(t, pick(floatingUnary), operand(t, depth, flat));
+}
+
 ExprBase* Generator::expr(DataType t, unsigned depth, bool flat) {
     if (depth == 0)
         return flat ? flatOperand(t) : leaf(t);
+    if (isFloating(t))
+        return floatingExpr(t, depth, flat);
     unsigned r = below(100);
     if (r < 15)
         return flatOperand(t);
@@ -302,12 +403,12 @@ ExprBase* Generator::expr(DataType t, unsigned depth, bool flat) {
     if (r < 72) {
         if (chance(20))
             return new BINOP(t, pick(relOps), pointerValue(), pointerValue());
-        DataType s = anyIntType();
+        DataType s = anyType();
         auto sides = comparands(s, depth, depth, flat);
         return new BINOP(t, pick(relOps), sides.first, sides.second);
     }
     if (r < 77) {
-        DataType s = anyIntType();
+        DataType s = anyType();
         return new BINOP(t, chance(50) ? AND : OR, operand(s, depth, flat), operand(s, depth, flat));
     }
     if (r < 90)
@@ -319,7 +420,7 @@ ExprBase* Generator::expr(DataType t, unsigned depth, bool flat) {
 }
 
 StmtBase* Generator::assignment(bool flat) {
-    DataType t = anyIntType();
+    DataType t = anyType();
     unsigned depth = flat ? 1 : 1 + below(std::max(options.depth, 1u));
     ExprBase* src = chance(25) ? leaf(t) : expr(t, depth, flat);
     ExprBase* dst = chance(70) ? static_cast<ExprBase*>(var(t)) : memory(t);
@@ -337,7 +438,7 @@ StmtBase* Generator::pointerAssignment(bool flat) {
     case 1: return new MOVE(p, new BINOP(POINTER, MINUS, hi, intConst(below(PTR_SPAN + 1))));
     case 2: return new MOVE(p, pointerVar());
     case 3: return new MOVE(p, chance(50) ? buf : hi);
-    default: return new MOVE(p, new UNOP(POINTER, CONV22_PCHAR, conversion(chance(50) ? INT_S : INT_U, pointerVar())));
+    default: return new MOVE(p, new UNOP(POINTER, CONV22_PCHAR, conversion(roundTripType(), pointerVar())));
     }
 }
 
@@ -354,11 +455,11 @@ StmtBase* Generator::statement(bool flat) {
     if (r < 35)
         return assignment(flat);
     if (r < 45) {
-        DataType t = anyIntType();
+        DataType t = anyType();
         return new MOVE(memory(t), expr(t, flat ? 1 : 1 + below(2), flat));
     }
     if (r < 52) {
-        DataType t = anyIntType();
+        DataType t = anyType();
         return new MOVE(memory(t), memory(t));
     }
     if (r < 59)
@@ -366,10 +467,10 @@ StmtBase* Generator::statement(bool flat) {
     if (r < 65)
         return narrowUnary(flat);
     if (r < 68)
-        return new EXP(expr(anyIntType(), 1, flat));
+        return new EXP(expr(anyType(), 1, flat));
     if (r < 70)
         return new NOP();
-    DataType t = anyIntType();
+    DataType t = anyType();
     return new MOVE(var(t), leaf(t));
 }
 
@@ -387,13 +488,64 @@ StmtBase* Generator::seqTree(std::vector<StmtBase*>& stmts, size_t first, size_t
 // The bytes it covered get their old value back, so nothing observable
 // depends on where the buffer lies.
 void Generator::addressRoundTrip() {
-    uint32_t off = 4 * below(BUF_BYTES / 4);
+    DataType same = wide ? INT64_U : INT_U; // as wide as a pointer
+    unsigned step = widthOf(same);
+    uint32_t off = step * below(BUF_BYTES / step);
     auto at = [this, off](DataType t) { return new MEM(t, new BINOP(POINTER, PLUS, buf, intConst(off))); };
-    TEMP* saved = newTemp(INT_U);
-    add(new MOVE(saved, at(INT_U)));
+    TEMP* saved = newTemp(same);
+    add(new MOVE(saved, at(same)));
     add(new MOVE(at(POINTER), buf));
+    // All eight bytes of the stored address, less the buffer's: 0 unless
+    // the store covered less than the pointer's width.
+    if (wide)
+        add(new MOVE(var(INT64_U), new BINOP(INT64_U, MINUS, at(INT64_U), conversion(INT64_U, buf))));
     add(new MOVE(pointerVar(), at(POINTER)));
-    add(new MOVE(at(INT_U), saved));
+    add(new MOVE(at(same), saved));
+}
+
+// A FLOAT or DOUBLE variable converted to an integer type only when C
+// defines the result: the value, widened to double, is compared with the
+// type's range (a NaN fails both tests); otherwise the variable gets a
+// constant. The bounds are doubles the type can hold.
+void Generator::floatToInteger() {
+    struct Range {
+        DataType to;
+        double low, high;
+    };
+    static const Range ranges[] = {
+        {INT_S, -2147483648.0, 2147483647.0},
+        {INT_U, 0.0, 4294967295.0},
+        {INT64_S, -0x1p63, 0x1p63 - 1024},
+        {INT64_U, 0.0, 0x1p64 - 2048},
+    };
+    const Range& range = pick(ranges);
+    TEMP* from = var(chance(50) ? FLOAT : DOUBLE);
+    auto asDouble = [from]() -> ExprBase* {
+        return from->getDataType() == DOUBLE ? static_cast<ExprBase*>(from) : new UNOP(DOUBLE, CONV14_DOUBLE, from);
+    };
+    LABEL* check = newLabel();
+    LABEL* inside = newLabel();
+    LABEL* outside = newLabel();
+    LABEL* join = newLabel();
+    addFixed(new CJUMP(GE, asDouble(), new CONST(DOUBLE, range.low), check, outside));
+    cur = check;
+    addFixed(new CJUMP(LE, asDouble(), new CONST(DOUBLE, range.high), inside, outside));
+    cur = inside;
+    add(new MOVE(var(range.to), conversion(range.to, from)));
+    jumpTo(join);
+    cur = outside;
+    add(new MOVE(var(range.to), constant(range.to)));
+    jumpTo(join);
+}
+
+// A pointer into the buffer kept in, or taken back from, the buffer of
+// 8-byte pointers.
+void Generator::pointerSlot() {
+    MEM* slot = new MEM(POINTER, new BINOP(POINTER, PLUS, pbuf, intConst(widthOf(INT64_U) * below(POINTER_SLOTS))));
+    if (chance(50))
+        add(new MOVE(slot, pointerValue()));
+    else
+        add(new MOVE(pointerVar(), slot));
 }
 
 // A group of statements now and then becomes one SEQ tree. Its members
@@ -401,7 +553,11 @@ void Generator::addressRoundTrip() {
 // run after the members before it, which may assign what it reads.
 void Generator::straight(unsigned n) {
     for (unsigned i = 0; i < n; ++i) {
-        if (chance(4)) {
+        if (wide && chance(6)) {
+            floatToInteger();
+        } else if (wide && chance(4)) {
+            pointerSlot();
+        } else if (chance(4)) {
             addressRoundTrip();
         } else if (chance(12)) {
             std::vector<StmtBase*> group;
@@ -483,14 +639,15 @@ void Generator::prologue() {
     }
     hi = newTemp(POINTER);
     add(new MOVE(hi, new BINOP(POINTER, PLUS, buf, intConst(HI))));
-    for (unsigned i = 0; i < INT_TYPE_COUNT; ++i) {
-        DataType t = intTypes[i];
-        for (unsigned n = 1 + below(VARS_PER_TYPE_MAX); n > 0; --n) {
+    const unsigned typeCount = wide ? VALUE_TYPE_COUNT : NARROW_TYPE_COUNT;
+    for (unsigned i = 0; i < typeCount; ++i) {
+        DataType t = valueTypes[i];
+        for (unsigned n = 1 + below(wide ? WIDE_VARS_PER_TYPE_MAX : VARS_PER_TYPE_MAX); n > 0; --n) {
             TEMP* v = newTemp(t);
             unsigned r = below(3);
-            ExprBase* init = r == 0 ? static_cast<ExprBase*>(args[i])
-                           : r == 1 ? static_cast<ExprBase*>(constant(t))
-                                    : conversion(t, args[below(INT_TYPE_COUNT)]);
+            ExprBase* init = r == 0 && hasArgument(t) ? static_cast<ExprBase*>(args[i])
+                           : r <= 1 ? static_cast<ExprBase*>(constant(t))
+                                    : conversion(t, args[below(NARROW_TYPE_COUNT)]);
             add(new MOVE(v, init));
             vars[i].push_back(v);
         }
@@ -500,6 +657,41 @@ void Generator::prologue() {
         add(new MOVE(p, new BINOP(POINTER, PLUS, buf, intConst(below(PTR_SPAN + 1)))));
         ptrs.push_back(p);
     }
+    if (wide)
+        wideBuffers();
+}
+
+// x86-64: every slot of the floating buffer and of the pointer buffer
+// gets a value before the program may read it.
+void Generator::wideBuffers() {
+    fbuf = sp->getTemp(POINTER, FLOAT_BUF_BYTES, IN_USE_TEMP);
+    for (uint32_t off = 0; off < FLOAT_BUF_BYTES;) {
+        DataType t = off < 4 * FLOAT_SLOTS ? FLOAT : DOUBLE;
+        add(new MOVE(new MEM(t, new BINOP(POINTER, PLUS, fbuf, intConst(off))), chance(50) ? static_cast<ExprBase*>(constant(t)) : var(t)));
+        off += widthOf(t);
+    }
+    pbuf = sp->getTemp(POINTER, POINTER_SLOTS * widthOf(INT64_U), IN_USE_TEMP);
+    for (uint32_t k = 0; k < POINTER_SLOTS; ++k)
+        add(new MOVE(new MEM(POINTER, new BINOP(POINTER, PLUS, pbuf, intConst(k * widthOf(INT64_U)))), pointerVar()));
+}
+
+// A floating variable's bits go to `out`, except that every NaN is written
+// as the one quiet NaN of its type: IEEE arithmetic leaves the sign and
+// payload of the NaN it makes unspecified, and compilers use that (gcc
+// turns x * -1.0 into -x, which flips a NaN's sign).
+void Generator::storeFloating(TEMP* v, MEM* at, uint32_t off) {
+    LABEL* number = newLabel();
+    LABEL* nan = newLabel();
+    LABEL* join = newLabel();
+    addFixed(new CJUMP(EQ, v, v, number, nan));
+    cur = number;
+    add(new MOVE(at, v));
+    jumpTo(join);
+    cur = nan;
+    DataType bits = v->getDataType() == FLOAT ? INT_U : INT64_U;
+    long long quiet = v->getDataType() == FLOAT ? 0x7FC00000LL : 0x7FF8000000000000LL;
+    add(new MOVE(new MEM(bits, new BINOP(POINTER, PLUS, args[4], intConst(off))), new CONST(bits, quiet)));
+    jumpTo(join);
 }
 
 // Everything observable goes to `out`: the buffer, each variable, each
@@ -512,10 +704,16 @@ void Generator::epilogue() {
     uint32_t off = BUF_BYTES;
     TEMP* sum = sp->getReturnTemp();
     add(new MOVE(sum, new CONST(INT_U, 0LL)));
-    for (unsigned i = 0; i < INT_TYPE_COUNT; ++i) {
+    for (unsigned i = 0; i < VALUE_TYPE_COUNT; ++i) {
         for (TEMP* v : vars[i]) {
-            add(new MOVE(outAt(v->getDataType(), off), v));
-            off += 4;
+            DataType t = v->getDataType();
+            if (isFloating(t)) {
+                storeFloating(v, outAt(t, off), off);
+                off += outSlotOf(t);
+                continue;
+            }
+            add(new MOVE(outAt(t, off), v));
+            off += outSlotOf(t);
             ExprBase* scaled = new BINOP(INT_U, MUL, sum, new CONST(INT_U, 31LL));
             add(new MOVE(sum, new BINOP(INT_U, XOR, scaled, conversion(INT_U, v))));
         }

@@ -11,12 +11,22 @@
 // is defined: divisors are never 0 or -1, shift counts stay inside the
 // operand's width, 8-bit negations and complements only stand where C
 // narrows them at once, and no result depends on an address.
+//
+// For TARGET_X86_64 the same subprogram also works on 64-bit integers,
+// FLOAT and DOUBLE values (NaN and infinities included), keeps 8-byte
+// pointers in a stack buffer of pointers and in the integer buffer, and
+// converts floating values to integers only inside a range check. Floating
+// values stay in a buffer of their own and reach `out` with every NaN
+// written as one bit pattern: IEEE arithmetic leaves a NaN's sign and
+// payload unspecified, so no output may depend on them.
 #pragma once
 
 #include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "ir/Target.h"
 
 namespace ICR {
 
@@ -39,6 +49,9 @@ struct Options {
     // but jumps and loop counting). The random choices do not change, so a
     // program can be cut down statement by statement to narrow a fault.
     std::set<unsigned> skip;
+    // The machine the unit is built for; x86-64 adds the wide and floating
+    // types. i386 programs are exactly what they always were for a seed.
+    Target target = TARGET_I386;
 };
 
 std::string functionName(uint32_t seed);

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "CProgram.h"
 #include "IrText.h"
 #include "TestSupport.h"
 #include "interp/Interpreter.h"
@@ -90,10 +91,38 @@ std::string interpret(const ICR_file& unit, uint32_t seed, std::vector<std::stri
 
 // The assembly emitter writes a diagnostic line per subprogram to standard
 // output; it is swallowed so that the test log shows the findings only.
-std::string emit(ICR_file& unit) {
-    std::ostringstream code, protos;
-    captureStdout([&] { unit.decompile(code, protos); });
+// A refusal lands in `refused`.
+std::string emit(ICR_file& unit, std::string* refused = nullptr) {
+    std::ostringstream code, protos, diagnostics;
+    unit.setDiagnostics(diagnostics);
+    bool made = false;
+    captureStdout([&] { made = unit.decompile(code, protos); });
+    if (!made && refused) *refused = diagnostics.str().empty() ? "decompile failed" : diagnostics.str();
     return code.str();
+}
+
+// How each target's programs are built and run.
+struct Toolchain {
+    const char* cCompiler;   // for the C text and its driver
+    const char* assembler;   // for the assembly text
+    const char* asmDriver;   // compiles the driver and links the assembly
+    const char* exeSuffix;
+    bool emulated;           // run through run32
+};
+
+// -O0: gcc 12 folds (x >= 0 ? x : -x) < 1 into x == 0 at -O1 even with
+// -fwrapv, which is wrong for INT_MIN; unoptimized code keeps what the text says.
+const Toolchain kToolchains[TARGET_COUNT] = {
+    {"gcc -m32 -O0 -fwrapv -w ", "as --32", "gcc -m32 -O1 -w ", ".c32", true},
+    {"gcc -O0 -fwrapv -w ", "as --64", "gcc -O1 -w ", ".c64", false},
+};
+
+const Toolchain& toolchainOf(const std::vector<const Program*>& programs) {
+    return kToolchains[programs.front()->target];
+}
+
+CommandResult runProgram(const Toolchain& tools, const std::string& exe, const std::string& args) {
+    return tools.emulated ? run32(exe, args) : runCommand(shellQuote(exe) + " " + args);
 }
 
 std::string driverSource(const std::vector<const Program*>& programs) {
@@ -140,7 +169,7 @@ void runDriver(const std::string& exe, const std::vector<const Program*>& progra
                std::map<std::string, std::vector<std::string>>& lines, std::map<uint32_t, int>& crashes) {
     size_t first = 0;
     while (first < programs.size()) {
-        CommandResult r = run32(exe, std::to_string(first));
+        CommandResult r = runProgram(toolchainOf(programs), exe, std::to_string(first));
         std::istringstream text(r.output);
         std::string line;
         size_t reached = first;
@@ -217,10 +246,6 @@ private:
     std::vector<std::string> files;
 };
 
-// -O0: gcc 12 folds (x >= 0 ? x : -x) < 1 into x == 0 at -O1 even with
-// -fwrapv, which is wrong for INT_MIN; unoptimized code keeps what the text says.
-const char* const GCC_C = "gcc -m32 -O0 -fwrapv -w ";
-
 } // namespace
 
 // Builds the program of `seed` for both emitters. The interpreter runs
@@ -228,8 +253,9 @@ const char* const GCC_C = "gcc -m32 -O0 -fwrapv -w ";
 Program makeProgram(uint32_t seed, const Options& options) {
     Program p;
     p.seed = seed;
+    p.target = options.target;
     {
-        ICR_file unit(true, false, true);
+        ICR_file unit(true, false, true, options.target);
         build(unit, seed, options);
         std::vector<std::string> flatLines;
         std::string error = interpret(unit, seed, p.expected);
@@ -241,17 +267,17 @@ Program makeProgram(uint32_t seed, const Options& options) {
         p.cText = emit(unit);
     }
     {
-        ICR_file unit(true, true, true);
+        ICR_file unit(true, true, true, options.target);
         build(unit, seed, options);
         unit.flatten();
-        p.asmText = emit(unit);
+        p.asmText = emit(unit, &p.asmRefused);
     }
     return p;
 }
 
 // The program as built (before flattening), in the compact listing.
 std::string listingOf(uint32_t seed, const Options& options, unsigned* removable) {
-    ICR_file unit(true, false, true);
+    ICR_file unit(true, false, true, options.target);
     std::string text = IrText::describe(build(unit, seed, options, removable));
     unit.clear();
     MemMgr::init();
@@ -260,14 +286,16 @@ std::string listingOf(uint32_t seed, const Options& options, unsigned* removable
 
 void checkCPath(const std::vector<const Program*>& programs, Failures& failures) {
     PathRun path("C", failures);
+    const Toolchain& tools = toolchainOf(programs);
+    const std::string GCC_C = tools.cCompiler;
     std::vector<const Program*> usable;
-    std::string all;
+    std::string all = emittedCTypedefs;
     for (const Program* p : programs)
         all += p->cText;
     std::string driver = path.file(driverSource(programs), ".c");
-    std::string exe = path.path(".c32");
+    std::string exe = path.path(tools.exeSuffix);
     std::string source = path.file(all, ".c");
-    CommandResult r = runCommand(GCC_C + std::string("-o ") + shellQuote(exe) + " " + shellQuote(source) + " " +
+    CommandResult r = runCommand(GCC_C + "-o " + shellQuote(exe) + " " + shellQuote(source) + " " +
                                  shellQuote(driver) + " 2>&1");
     if (r.status == 0) {
         path.check(exe, programs);
@@ -276,8 +304,8 @@ void checkCPath(const std::vector<const Program*>& programs, Failures& failures)
     // Each program is compiled on its own only when the whole batch fails,
     // to find the culprit without paying for it in the common case.
     for (const Program* p : programs) {
-        std::string one = path.file(p->cText, ".c");
-        CommandResult c = runCommand(GCC_C + std::string("-c -o /dev/null ") + shellQuote(one) + " 2>&1");
+        std::string one = path.file(emittedCTypedefs + p->cText, ".c");
+        CommandResult c = runCommand(GCC_C + "-c -o /dev/null " + shellQuote(one) + " 2>&1");
         if (c.status != 0)
             path.fail(p->seed, "gcc rejects the text:\n" + c.output.substr(0, 2000));
         else
@@ -291,12 +319,18 @@ void checkCPath(const std::vector<const Program*>& programs, Failures& failures)
 
 void checkAsmPath(const std::vector<const Program*>& programs, Failures& failures) {
     PathRun path("assembly", failures);
+    const Toolchain& tools = toolchainOf(programs);
     std::vector<const Program*> usable;
     std::string objects;
     for (const Program* p : programs) {
+        if (!p->asmRefused.empty()) {
+            path.fail(p->seed, "decompile refuses the unit: " + p->asmRefused);
+            continue;
+        }
         std::string source = path.file(p->asmText, ".s");
         std::string object = path.path(".o");
-        CommandResult r = runCommand("as --32 -o " + shellQuote(object) + " " + shellQuote(source) + " 2>&1");
+        CommandResult r = runCommand(std::string(tools.assembler) + " -o " + shellQuote(object) + " " +
+                                     shellQuote(source) + " 2>&1");
         if (r.status != 0) {
             path.fail(p->seed, "as rejects the text:\n" + r.output.substr(0, 2000));
             continue;
@@ -307,8 +341,8 @@ void checkAsmPath(const std::vector<const Program*>& programs, Failures& failure
     if (usable.empty())
         return;
     std::string driver = path.file(driverSource(usable), ".c");
-    std::string exe = path.path(".asm32");
-    CommandResult r = runCommand("gcc -m32 -O1 -w -o " + shellQuote(exe) + " " + shellQuote(driver) + objects + " 2>&1");
+    std::string exe = path.path(".asm");
+    CommandResult r = runCommand(tools.asmDriver + std::string("-o ") + shellQuote(exe) + " " + shellQuote(driver) + objects + " 2>&1");
     if (r.status != 0) {
         for (const Program* p : usable)
             path.fail(p->seed, "the batch does not link:\n" + r.output.substr(0, 2000));

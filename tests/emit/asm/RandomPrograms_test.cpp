@@ -2,9 +2,14 @@
 // emitted as GNU C (compiled with gcc -m32 -fwrapv, since the IR means
 // wrapping signed arithmetic), once as x86 assembly (as --32, gcc -m32).
 // Both are run on the same inputs through one C driver, and both must give
-// what the interpreter (src/interp) computes from the IR itself.
+// what the interpreter (src/interp) computes from the IR itself. The
+// x86-64 programs add 64-bit integers, FLOAT, DOUBLE and 8-byte pointers;
+// their C text is compiled by plain gcc and their assembly linked by plain
+// gcc, both run natively.
 //
 // Environment:
+//   VORNICR_RANDOM_TARGET=T      i386 (default) or x86-64: the programs that the
+//                                fresh seeds and VORNICR_RANDOM_REDUCE build
 //   VORNICR_RANDOM_SEEDS=N       check N programs with fresh seeds (else a fixed set)
 //   VORNICR_RANDOM_FIRST_SEED=S  start at seed S instead (reproduces a run)
 //   VORNICR_RANDOM_SIZE=K        program size, 1 (tiny) .. 8 (default 4)
@@ -39,6 +44,7 @@ const char* const asmCheckName[] = {"skipped", "required"};
 constexpr AsmCheck ASM_CHECK_BY_DEFAULT = AsmCheck::Required;
 constexpr uint32_t FIXED_FIRST_SEED = 1;
 constexpr unsigned FIXED_SEED_COUNT = 64;
+constexpr unsigned FIXED_WIDE_SEED_COUNT = 32;
 constexpr unsigned BATCH = 64;
 constexpr unsigned REPORTED_FAILURES = 5;
 
@@ -71,6 +77,21 @@ Config configFromEnvironment() {
         c.asmCheck = std::string(a) == "0" ? AsmCheck::Skipped : AsmCheck::Required;
     if (const char* d = env("VORNICR_RANDOM_KEEP"))
         c.keepDir = d;
+    if (const char* t = env("VORNICR_RANDOM_TARGET"))
+        targetByName(t, c.options.target);
+    return c;
+}
+
+// The seeds of `target`: fresh ones when the environment asks for that
+// target's programs, else the fixed set.
+Config configFor(Target target, unsigned fixedCount) {
+    Config c = configFromEnvironment();
+    if (c.options.target != target) {
+        c = Config();
+        c.options.target = target;
+    }
+    if (c.options.target != target || !env("VORNICR_RANDOM_SEEDS"))
+        c.count = fixedCount;
     return c;
 }
 
@@ -87,6 +108,7 @@ void keep(const Config& config, const Program& p, const std::string& why) {
 
 struct Tally {
     unsigned programs = 0;
+    unsigned asmRefused = 0; // batches whose assembly the target refused
     Failures irFailures, cFailures, asmFailures;
 };
 
@@ -105,8 +127,13 @@ void runBatch(const Config& config, uint32_t first, unsigned count, Tally& tally
     if (usable.empty())
         return;
     checkCPath(usable, tally.cFailures);
-    if (config.asmCheck != AsmCheck::Skipped)
+    if (config.asmCheck != AsmCheck::Skipped && !usable.front()->asmRefused.empty()) {
+        // The target has no assembly output yet: said once, not failed.
+        if (!tally.asmRefused++)
+            std::cout << "assembly path skipped: " << usable.front()->asmRefused << std::flush;
+    } else if (config.asmCheck != AsmCheck::Skipped) {
         checkAsmPath(usable, tally.asmFailures);
+    }
     for (const Program& p : programs) {
         for (const auto* failures : {&tally.irFailures, &tally.cFailures, &tally.asmFailures})
             if (failures->count(p.seed))
@@ -128,13 +155,10 @@ std::string summary(const Failures& failures) {
     return s.str();
 }
 
-TEST(RandomPrograms, CAndAssemblyAgreeWithTheIR) {
-    if (!canRun32Bit())
-        GTEST_SKIP() << "cannot build and run 32-bit x86 programs here";
-    Config config = configFromEnvironment();
-    std::cout << "random programs: seeds " << config.firstSeed << " .. " << config.firstSeed + config.count - 1
-              << ", size " << config.options.size << ", depth " << config.options.depth << ", assembly "
-              << asmCheckName[static_cast<int>(config.asmCheck)]
+void checkSeeds(const Config& config) {
+    std::cout << "random programs (" << targetFacts(config.options.target).name << "): seeds " << config.firstSeed
+              << " .. " << config.firstSeed + config.count - 1 << ", size " << config.options.size << ", depth "
+              << config.options.depth << ", assembly " << asmCheckName[static_cast<int>(config.asmCheck)]
               << std::endl;
     Tally tally;
     for (unsigned done = 0; done < config.count; done += BATCH)
@@ -146,12 +170,25 @@ TEST(RandomPrograms, CAndAssemblyAgreeWithTheIR) {
     EXPECT_TRUE(tally.asmFailures.empty()) << "assembly path:\n" << summary(tally.asmFailures);
 }
 
+TEST(RandomPrograms, CAndAssemblyAgreeWithTheIR) {
+    if (!canRun32Bit())
+        GTEST_SKIP() << "cannot build and run 32-bit x86 programs here";
+    checkSeeds(configFor(TARGET_I386, FIXED_SEED_COUNT));
+}
+
+// 64-bit integers, floating values with NaNs and infinities, 8-byte
+// pointers: the C text compiled natively must give what the interpreter
+// computes for an x86-64 unit, and so must the x86-64 assembly.
+TEST(RandomPrograms, X86_64CAndAssemblyAgreeWithTheIR) {
+    checkSeeds(configFor(TARGET_X86_64, FIXED_WIDE_SEED_COUNT));
+}
+
 // How a program fails, path and kind ("C: input", "assembly: as rejects"),
 // with the whole message in `message`; empty when both paths agree.
 std::string faultOf(const Program& p, std::string* message = nullptr) {
     Failures failures;
     checkCPath({&p}, failures);
-    if (!failures.count(p.seed))
+    if (!failures.count(p.seed) && p.asmRefused.empty())
         checkAsmPath({&p}, failures);
     if (!failures.count(p.seed))
         return "";
@@ -171,9 +208,9 @@ TEST(RandomPrograms, NarrowDownAFault) {
     const char* seedText = env("VORNICR_RANDOM_REDUCE");
     if (!seedText)
         GTEST_SKIP() << "set VORNICR_RANDOM_REDUCE to the seed of a failing program";
-    if (!canRun32Bit())
-        GTEST_SKIP() << "cannot build and run 32-bit x86 programs here";
     Config config = configFromEnvironment();
+    if (config.options.target == TARGET_I386 && !canRun32Bit())
+        GTEST_SKIP() << "cannot build and run 32-bit x86 programs here";
     uint32_t seed = static_cast<uint32_t>(std::strtoul(seedText, nullptr, 10));
     RandomProgram::Options options = config.options;
     std::string fault = faultOf(makeProgram(seed, options));
