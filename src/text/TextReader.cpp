@@ -28,11 +28,10 @@ std::string quotedName(const ArenaString& s) { return "'" + std::string(s.c_str(
 // subprograms, then the subprograms' bodies.
 class UnitBuilder {
 public:
-    UnitBuilder(std::string_view source, const TextReadOptions& options) : source(source), options(options) {}
+    UnitBuilder(std::string_view source, const TextReadOptions& options, PositionLog& positions)
+        : source(source), options(options), positions(positions) {}
 
     std::unique_ptr<ICR_file> build();
-    // In chunks: a large text makes millions of entries.
-    std::deque<std::pair<TreeBase*, SrcPos>> positions;
 
 private:
     struct SubprogItem {
@@ -72,6 +71,7 @@ private:
     SDocument doc;
     SDocument headers;
     TextReadOptions options;
+    PositionLog& positions;
     std::unique_ptr<ICR_file> unit;
     bool gcc = false;
     bool asmMode = false;
@@ -193,7 +193,7 @@ void UnitBuilder::callPrototype(const SNode& n) {
                                  0LL));
     CALL* c = new CALL(t, name.c_str(), args);
     c->setStaticCall(isStatic);
-    positions.emplace_back(c, n.pos);
+    positions.record(c, n.pos);
     unit->addFunctionPrototype(c);
 }
 
@@ -243,7 +243,7 @@ void UnitBuilder::createSubprog(SubprogItem& s) {
     if (flags[0]) s.subprog->makeStatic();
     if (flags[1]) s.subprog->makeExtern();
     if (flags[2]) s.subprog->makeResolutionFunction();
-    positions.emplace_back(s.subprog, n.pos);
+    positions.record(s.subprog, n.pos);
 }
 
 std::string UnitBuilder::subprogName(const SubprogItem& s) {
@@ -316,7 +316,7 @@ NAME* UnitBuilder::nameContents(Items& items, Scope& scope, NameKind kind, SrcPo
         items.missing(std::string("the quoted text of the ") + nameKindName(kind) + " name");
     }
     items.end("the name");
-    positions.emplace_back(name, at);
+    positions.record(name, at);
     return name;
 }
 
@@ -397,11 +397,11 @@ void UnitBuilder::createLabels(const SNode& n, SUBPROG* sp) {
                              ", the subprogram's " + (id == 0 ? "start" : "return") + " label, found " +
                              labelKindName(kind));
             returnDeclared |= id == 1;
-            positions.emplace_back(sp->getAllLabels().at(id), at);
+            positions.record(sp->getAllLabels().at(id), at);
             continue;
         }
         if (nextLabel < id) sp->skipLabelIds(id - nextLabel), nextLabel = id;
-        positions.emplace_back(sp->createNewLabel(kind), at);
+        positions.record(sp->createNewLabel(kind), at);
         ++nextLabel;
     }
     if (decls.empty() || decls[0].first != 0)
@@ -431,7 +431,7 @@ void UnitBuilder::returnTemp(Items& items, Scope& scope, const SNode& decl) {
     r->setState(tempState(items, PERMANENT_TEMP));
     items.end("the temporary");
     scope.temps = {{0, r}};
-    positions.emplace_back(r, at);
+    positions.record(r, at);
 }
 
 void UnitBuilder::temp(Items& items, Scope& scope, bool buffer) {
@@ -477,7 +477,7 @@ void UnitBuilder::temp(Items& items, Scope& scope, bool buffer) {
     items.end("the temporary");
     ++nextTemp;
     scope.temps[id] = t;
-    positions.emplace_back(t, at);
+    positions.record(t, at);
 }
 
 void UnitBuilder::localName(Items& items, Scope& scope) {
@@ -505,6 +505,33 @@ void UnitBuilder::label(Items& items, Scope& scope) {
     while (!items.atEnd()) l->addStmt(body.stmt(items.next("a statement")));
 }
 
+// A problem of a built unit: the node it concerns and what to say.
+using Problems = std::vector<std::pair<TreeBase*, std::string>>;
+
+// Builds the unit of `source`, recording positions into `positions`; null
+// after reporting a syntax or reading error.
+template <class Report>
+std::unique_ptr<ICR_file> buildUnit(std::string_view source, const TextReadOptions& options,
+                                    PositionLog& positions, Report& report) {
+    try {
+        return UnitBuilder(source, options, positions).build();
+    } catch (const ReadFailure& f) {
+        report(f.pos, f.message);
+        return nullptr;
+    }
+}
+
+// What the Verifier, then the caller's further check, find wrong in a unit.
+Problems checkUnit(const ICR_file& unit, const TextReadOptions& options) {
+    Problems problems;
+    Verifier verifier(unit);
+    for (const VerifierProblem& p : verifier.getProblems()) problems.emplace_back(p.node, p.message);
+    if (!problems.empty() || !options.extraCheck) return problems;
+    std::string reason;
+    if (TreeBase* beyond = options.extraCheck(unit, reason)) problems.emplace_back(beyond, reason);
+    return problems;
+}
+
 } // namespace
 
 std::unique_ptr<ICR_file> TextReader::read(std::string_view source, const std::string& fileName,
@@ -517,32 +544,30 @@ std::unique_ptr<ICR_file> TextReader::read(std::string_view source, const std::s
         report(SrcPos(), "expected a text below 4 GiB, found " + std::to_string(source.size()) + " bytes");
         return nullptr;
     }
-    UnitBuilder builder(source, options);
-    std::unique_ptr<ICR_file> unit;
-    try {
-        unit = builder.build();
-    } catch (const ReadFailure& f) {
-        report(f.pos, f.message);
-        return nullptr;
+    PositionLog positions(options.positions != nullptr);
+    std::unique_ptr<ICR_file> unit = buildUnit(source, options, positions, report);
+    if (!unit) return nullptr;
+    Problems problems = checkUnit(*unit, options);
+    if (problems.empty()) {
+        if (options.positions)
+            for (const auto& entry : positions.firstPositions())
+                options.positions->emplace(entry.first, std::make_pair(entry.second.line, entry.second.column));
+        return unit;
     }
-    Verifier verifier(*unit);
-    std::unordered_map<TreeBase*, SrcPos> where(builder.positions.begin(), builder.positions.end());
-    if (verifier.isValid()) {
-        std::string reason;
-        TreeBase* beyond = options.extraCheck ? options.extraCheck(*unit, reason) : nullptr;
-        if (!beyond) {
-            if (options.positions)
-                for (const auto& entry : where)
-                    options.positions->emplace(entry.first, std::make_pair(entry.second.line, entry.second.column));
-            return unit;
-        }
-        auto it = where.find(beyond);
-        report(it == where.end() ? SrcPos() : it->second, reason);
-        return nullptr;
+    // Reading is deterministic, so a second read that records positions
+    // builds the same unit and meets the same problems, now with places.
+    PositionLog placed(true);
+    std::unique_ptr<ICR_file> again;
+    if (!positions.isOn() && (again = buildUnit(source, options, placed, report))) {
+        Problems placedProblems = checkUnit(*again, options);
+        // Only a caller's check that answers differently the second time
+        // could break the match; the problems then stay without places.
+        if (placedProblems.size() == problems.size()) problems = std::move(placedProblems);
     }
-    for (const VerifierProblem& p : verifier.getProblems()) {
-        auto it = where.find(p.node);
-        report(it == where.end() ? SrcPos() : it->second, p.message);
+    const auto where = (positions.isOn() ? positions : placed).firstPositions();
+    for (const auto& p : problems) {
+        auto it = where.find(p.first);
+        report(it == where.end() ? SrcPos() : it->second, p.second);
     }
     return nullptr;
 }
