@@ -1,11 +1,13 @@
-// A set of node addresses in one flat table (open addressing, linear
-// probing). A check over a large unit meets every node once; a node-based
-// hash set would allocate, and later free, one heap block per node.
+// A set of node addresses kept as bits: one bitmap per 4 KiB of address
+// space that holds a member, found through a small flat table. Nodes come
+// from the arena one after the other and checks usually meet them in that
+// order, so a check over a large unit walks a few bitmaps instead of
+// missing the cache on every node (as hashing each address would) or
+// allocating a heap block per node (as a node-based hash set would).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace ICR {
@@ -15,11 +17,10 @@ class PointerSet {
 public:
     // True when `p` was not in the set (it is now).
     bool insert(const T* p) {
-        if (!p) return !std::exchange(hasNull, true);
-        if ((count + 1) * 4 > slots.size() * 3) grow();
-        size_t i = find(p);
-        if (slots[i]) return false;
-        slots[i] = p;
+        uint64_t bit;
+        uint64_t& word = wordOf(p, bit);
+        if (word & bit) return false;
+        word |= bit;
         ++count;
         return true;
     }
@@ -27,41 +28,93 @@ public:
     void insert(It first, It last) {
         for (; first != last; ++first) insert(*first);
     }
-    bool contains(const T* p) const { return p ? !slots.empty() && slots[find(p)] : hasNull; }
-    size_t size() const { return count + hasNull; }
+    bool contains(const T* p) const {
+        uint64_t bit;
+        const uint64_t* word = findWord(p, bit);
+        return word && (*word & bit);
+    }
+    size_t size() const { return count; }
     // Keeps a table sized for the last contents unless it is far larger,
     // so that clearing costs no more than filling did.
     void clear() {
-        if (slots.size() > 8 * count + 64)
-            slots.assign(MIN_SLOTS, nullptr);
-        else
-            slots.assign(slots.size(), nullptr);
+        size_t regions = words.size() / WORDS_PER_REGION;
+        table.assign(table.size() > 8 * regions + MIN_SLOTS ? MIN_SLOTS : table.size(), Region());
+        words.clear();
+        last = Region();
         count = 0;
-        hasNull = false;
     }
 
 private:
+    // Distinct objects of at least this many bytes lie this far apart.
+    static constexpr unsigned GRAIN_BITS = 3;
+    static constexpr unsigned REGION_BITS = 12;
+    static constexpr size_t WORDS_PER_REGION = (size_t(1) << (REGION_BITS - GRAIN_BITS)) / 64;
     static constexpr size_t MIN_SLOTS = 16;
+    static_assert(sizeof(T) >= (size_t(1) << GRAIN_BITS), "members must not share a grain of address");
 
-    size_t find(const T* p) const {
-        size_t mask = slots.size() - 1;
-        // Nodes are aligned, so the low bits say nothing; the multiplier
-        // spreads the rest over the whole word.
-        uint64_t spread = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) >> 4) * 0x9E3779B97F4A7C15ull;
-        size_t i = static_cast<size_t>(spread >> 20) & mask;
-        while (slots[i] && slots[i] != p) i = (i + 1) & mask;
+    struct Region {
+        uintptr_t key = 0; // the region's number plus one; 0 marks a free slot
+        size_t first = 0;  // its first word in `words`
+    };
+
+    static uintptr_t keyOf(const T* p) { return (reinterpret_cast<uintptr_t>(p) >> REGION_BITS) + 1; }
+    static size_t offsetOf(const T* p) {
+        return (reinterpret_cast<uintptr_t>(p) >> GRAIN_BITS) & ((size_t(1) << (REGION_BITS - GRAIN_BITS)) - 1);
+    }
+
+    size_t slotOf(uintptr_t key) const {
+        size_t mask = table.size() - 1;
+        size_t i = static_cast<size_t>(static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull >> 24) & mask;
+        while (table[i].key && table[i].key != key) i = (i + 1) & mask;
         return i;
     }
-    void grow() {
-        std::vector<const T*> old(slots.empty() ? MIN_SLOTS : slots.size() * 2, nullptr);
-        old.swap(slots);
-        for (const T* p : old)
-            if (p) slots[find(p)] = p;
+
+    // The region of `key`, or null when no member lies in it.
+    const Region* findRegion(uintptr_t key) const {
+        if (last.key == key) return &last;
+        if (table.empty()) return nullptr;
+        const Region& r = table[slotOf(key)];
+        if (!r.key) return nullptr;
+        last = r;
+        return &last;
     }
 
-    std::vector<const T*> slots;
-    size_t count = 0; // of the table's entries; the null pointer is kept apart
-    bool hasNull = false;
+    const uint64_t* findWord(const T* p, uint64_t& bit) const {
+        const Region* r = findRegion(keyOf(p));
+        if (!r) return nullptr;
+        bit = uint64_t(1) << (offsetOf(p) % 64);
+        return &words[r->first + offsetOf(p) / 64];
+    }
+
+    uint64_t& wordOf(const T* p, uint64_t& bit) {
+        uintptr_t key = keyOf(p);
+        if (!findRegion(key)) addRegion(key);
+        bit = uint64_t(1) << (offsetOf(p) % 64);
+        return words[last.first + offsetOf(p) / 64];
+    }
+
+    void addRegion(uintptr_t key) {
+        size_t regions = words.size() / WORDS_PER_REGION;
+        if ((regions + 1) * 4 > table.size() * 3) grow();
+        Region r;
+        r.key = key;
+        r.first = words.size();
+        words.resize(words.size() + WORDS_PER_REGION, 0);
+        table[slotOf(key)] = r;
+        last = r;
+    }
+
+    void grow() {
+        std::vector<Region> old(table.empty() ? MIN_SLOTS : table.size() * 2);
+        old.swap(table);
+        for (const Region& r : old)
+            if (r.key) table[slotOf(r.key)] = r;
+    }
+
+    std::vector<Region> table;
+    std::vector<uint64_t> words;
+    mutable Region last; // the region met last: members usually come in runs
+    size_t count = 0;
 };
 
 } // namespace ICR
