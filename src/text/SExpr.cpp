@@ -71,10 +71,11 @@ void SDocument::skipBlanks(std::string_view source, Cursor& c) {
     c = lx.c;
 }
 
-bool SDocument::parseAt(std::string_view source, Cursor& c, bool headerOnly, std::string& error,
+bool SDocument::parseAt(std::string_view source, Cursor& c, ParseDepth depth, std::string& error,
                         SrcPos& errorPos) {
     src = source;
-    header = headerOnly;
+    header = depth == ParseDepth::Header;
+    outline = depth == ParseDepth::Outline;
     cut = false;
     nodes.clear();
     kids.clear();
@@ -109,7 +110,10 @@ bool SDocument::parseElement(Lexer& lx, uint32_t& index) {
                 index = done;
                 return true;
             }
-            pending.push_back(done);
+            if (kept(open.size()))
+                pending.push_back(done);
+            else
+                nodes.pop_back();
         }
         // Close what ends here, up to the next element of an open list.
         for (;;) {
@@ -129,7 +133,10 @@ bool SDocument::parseElement(Lexer& lx, uint32_t& index) {
                 index = done;
                 return true;
             }
-            pending.push_back(done);
+            if (kept(open.size()))
+                pending.push_back(done);
+            else
+                nodes.pop_back();
         }
     }
 }

@@ -40,12 +40,12 @@ private:
         SUBPROG* subprog;
     };
 
-    const SNode& parse(Cursor& c, bool headerOnly, SDocument& into);
-    const SNode& parse(Cursor& c, bool headerOnly) { return parse(c, headerOnly, doc); }
+    const SNode& parse(Cursor& c, ParseDepth depth, SDocument& into);
+    const SNode& parse(Cursor& c, ParseDepth depth) { return parse(c, depth, doc); }
     // Subprogram heads are read into a document of their own: a subprogram
     // may have to be created while a global name's item is being read.
-    const SNode& parseHeader(Cursor start) { return parse(start, true, headers); }
-    const SNode& parseItem(Cursor start, bool headerOnly = false) { return parse(start, headerOnly); }
+    const SNode& parseHeader(Cursor start) { return parse(start, ParseDepth::Header, headers); }
+    const SNode& parseItem(Cursor start) { return parse(start, ParseDepth::Whole); }
     bool readUnitHeader(Cursor& c);
     void collectItems(Cursor& c);
     void expectEnd(Cursor c);
@@ -107,10 +107,10 @@ std::unique_ptr<ICR_file> UnitBuilder::build() {
     return std::move(unit);
 }
 
-const SNode& UnitBuilder::parse(Cursor& c, bool headerOnly, SDocument& into) {
+const SNode& UnitBuilder::parse(Cursor& c, ParseDepth depth, SDocument& into) {
     std::string error;
     SrcPos errorPos;
-    if (!into.parseAt(source, c, headerOnly, error, errorPos)) fail(errorPos, error);
+    if (!into.parseAt(source, c, depth, error, errorPos)) fail(errorPos, error);
     return into.root();
 }
 
@@ -120,9 +120,9 @@ bool UnitBuilder::readUnitHeader(Cursor& c) {
     SDocument::skipBlanks(source, c);
     if (c.at >= source.size()) fail(c.pos, "expected (unit ...), found end of input");
     Cursor start = c;
-    const SNode& u = parse(c, true);
+    const SNode& u = parse(c, ParseDepth::Header);
     if (headOf(doc, u) != "unit") {
-        const SNode& whole = parse(start, false);
+        const SNode& whole = parse(start, ParseDepth::Whole);
         Items(doc, whole, 0).unexpected(whole, "(unit ...)");
     }
     Items items(doc, u);
@@ -153,7 +153,8 @@ void UnitBuilder::collectItems(Cursor& c) {
             return;
         }
         Cursor start = c;
-        const SNode& n = parse(c, false);
+        // Each item is read whole later, in the unit's order of building.
+        const SNode& n = parse(c, ParseDepth::Outline);
         std::string_view head = headOf(doc, n);
         if (head == "call-prototype")
             protoItems.push_back(start);
@@ -172,7 +173,7 @@ void UnitBuilder::expectEnd(Cursor c) {
     SDocument::skipBlanks(source, c);
     if (c.at >= source.size()) return;
     if (source[c.at] == ')') fail(c.pos, "expected end of input after the unit, found ')'");
-    const SNode& n = parse(c, false);
+    const SNode& n = parse(c, ParseDepth::Whole);
     Items(doc, n, 0).unexpected(n, "end of input after the unit");
 }
 
