@@ -197,7 +197,7 @@ bool SDocument::parseAtom(Lexer& lx, uint32_t& index) {
     SrcPos start = lx.c.pos;
     size_t from = lx.c.at;
     // A symbol holds no line break: its bytes move the column only.
-    lx.advanceUntil(isDelimiter);
+    lx.advanceUntil([](char b) { return isDelimiter(b); });
     index = static_cast<uint32_t>(nodes.size());
     nodes.push_back({SKind::Symbol, start, start, static_cast<uint32_t>(from),
                      static_cast<uint32_t>(lx.c.at - from)});
