@@ -17,6 +17,10 @@ constexpr int kTemps = 64;
 // a conditional jump. Built flat, as decompile receives it after flatten.
 inline void buildUnit(ICR::ICR_file& unit, long n) {
     using namespace ICR;
+    // The called functions get prototypes, as a front end's calls do: a
+    // call without one is refused before anything is written.
+    unit.addFunctionPrototype(new CALL(INT_S, "ext", {new CONST(0), new CONST(0)}));
+    unit.addFunctionPrototype(new CALL(VOID, "sink", {new CONST(0)}));
     SUBPROG* s = unit.createSubprog(INT_S, "big", true);
     TEMP* arg = s->getArgTemp(POINTER);
     std::vector<TEMP*> t;

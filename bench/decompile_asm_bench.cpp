@@ -1,6 +1,7 @@
 // Emitting assembly costs the same per statement for a million statements
-// as for ten thousand; its cost against the C emitter on the same unit; the
-// same for statements deep enough that the emitter spills.
+// as for ten thousand, and a bounded factor more than merely writing its
+// bytes; its cost against the C emitter on the same unit; the same for
+// statements deep enough that the emitter spills.
 #include <benchmark/benchmark.h>
 
 #include <iostream>
@@ -9,6 +10,7 @@
 
 #include "BenchRatios.h"
 #include "BenchUnits.h"
+#include "BenchWrites.h"
 #include "VornICR.h"
 
 using namespace ICR;
@@ -48,11 +50,13 @@ void DecompileASM(benchmark::State& state) { decompileUnit(state, true); }
 void DecompileCSameUnit(benchmark::State& state) { decompileUnit(state, false); }
 void DecompileASMDeep(benchmark::State& state) { decompileUnit(state, true, bench::buildDeepUnit); }
 void DecompileCDeep(benchmark::State& state) { decompileUnit(state, false, bench::buildDeepUnit); }
+void WriteSameAsmBytes(benchmark::State& state) { bench::writeSameBytes(state, true); }
 
 BENCHMARK(DecompileASM)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecompileCSameUnit)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecompileASMDeep)->Arg(kDeepSmall)->Arg(kDeepLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecompileCDeep)->Arg(kDeepSmall)->Arg(kDeepLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteSameAsmBytes)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -61,6 +65,8 @@ int main(int argc, char** argv) {
     for (long n : {kSmall, kLarge})
         ratios.push_back({"assembly / C on the same unit at " + std::to_string(n),
                           "DecompileASM/" + std::to_string(n), "DecompileCSameUnit/" + std::to_string(n)});
+    ratios.push_back({"assembly text: decompile / writing the same bytes at " + std::to_string(kLarge),
+                      "DecompileASM/" + std::to_string(kLarge), "WriteSameAsmBytes/" + std::to_string(kLarge)});
     for (const auto& r : bench::scaling({"DecompileASMDeep", "DecompileCDeep"}, kDeepSmall, kDeepLarge))
         ratios.push_back(r);
     for (long n : {kDeepSmall, kDeepLarge})

@@ -5,10 +5,10 @@
 
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "BenchRatios.h"
 #include "BenchUnits.h"
+#include "BenchWrites.h"
 #include "VornICR.h"
 
 using namespace ICR;
@@ -70,32 +70,7 @@ struct NullStream {
 void DecompileC(benchmark::State& state) { decompileInto<StringStream>(state); }
 void DecompileCToNullStream(benchmark::State& state) { decompileInto<NullStream>(state); }
 
-// The baseline: the same C text, written line by line to a fresh stream.
-void WriteSameBytes(benchmark::State& state) {
-    long n = state.range(0);
-    std::string text;
-    {
-        ICR_file unit(true, false, true);
-        buildUnit(unit, n);
-        std::ostringstream code, protos;
-        unit.decompile(code, protos);
-        text = code.str();
-    }
-    std::vector<std::pair<size_t, size_t>> lines;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
-        end = end == std::string::npos ? text.size() : end + 1;
-        lines.emplace_back(at, end - at);
-        at = end;
-    }
-    for (auto _ : state) {
-        std::ostringstream out;
-        for (const auto& l : lines) out.write(text.data() + l.first, l.second);
-        benchmark::DoNotOptimize(out.tellp());
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-}
+void WriteSameBytes(benchmark::State& state) { bench::writeSameBytes(state, false); }
 
 BENCHMARK(DecompileC)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecompileCToNullStream)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);

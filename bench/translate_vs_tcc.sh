@@ -27,7 +27,7 @@ measure() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-printf '%-9s %-11s %12s %12s %9s %10s %10s\n' statements output "icrc us/st" "tcc us/st" ratio "icrc KiB" "tcc KiB"
+printf '%-9s %-11s %12s %12s %9s %10s %10s %9s\n' statements output "icrc us/st" "tcc us/st" ratio "icrc KiB" "tcc KiB" mem
 for n in "${sizes[@]}"; do
     awk -v n="$n" -f "$here/programs/straightline.awk" >"$work/p.icr"
     "$icrc" --emit=c --prelude -o "$work/p.c" "$work/p.icr"
@@ -41,7 +41,20 @@ for n in "${sizes[@]}"; do
         mi=$(cut -d' ' -f2 "$work/icrc" | median); mt=$(cut -d' ' -f2 "$work/tcc" | median)
         awk -v n="$n" -v e="$emit" -v ti="$ti" -v tt="$tt" -v mi="$mi" -v mt="$mt" 'BEGIN {
             r = tt > 0 ? sprintf("%.2f", ti / tt) : "n/a"
-            printf "%-9d %-11s %12.3f %12.3f %9s %10d %10d\n", n, e, ti * 1e6 / n, tt * 1e6 / n, r, mi, mt }'
+            m = mt > 0 ? sprintf("%.2f", mi / mt) : "n/a"
+            printf "%-9d %-11s %12.3f %12.3f %9s %10d %10d %9s\n", n, e, ti * 1e6 / n, tt * 1e6 / n, r, mi, mt, m }'
+        echo "$n $emit $(awk -v n="$n" -v t="$ti" 'BEGIN { printf "%.9f", t / n }')" >>"$work/cost"
     done
 done
-echo "ratio = icrc time / tcc time (median wall time of $runs runs each, taken in turn)"
+echo "ratio = icrc time / tcc time (median wall time of $runs runs each, taken in turn); mem = icrc / tcc peak"
+# How the cost per statement grows with the unit: the largest size against
+# the smallest one of at least 10,000 statements (smaller units are
+# dominated by starting the process).
+awk '{ cost[$2, $1] = $3; if ($1 >= 10000 && (small == "" || $1 < small)) small = $1; if ($1 > large) large = $1 }
+     END {
+         if (small == "" || small == large) exit
+         for (e = 1; e <= 2; e++) {
+             emit = e == 1 ? "c" : "asm"
+             printf "icrc %s: cost per statement at %d / at %d = %.2f\n", emit, large, small, cost[emit, large] / cost[emit, small]
+         }
+     }' "$work/cost"

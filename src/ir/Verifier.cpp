@@ -96,7 +96,7 @@ void Verifier::checkSubprog(SUBPROG* s) {
     if (s->getReturnType() != VOID && !s->getReturnTemp())
         report(s, subprogText() + " returns " + enumText(dataTypeName(s->getReturnType()), s->getReturnType()) +
                       ": expected its return temporary, found none");
-    if (!s->getStartLabel() || !labels.count(s->getStartLabel()))
+    if (!s->getStartLabel() || !labels.contains(s->getStartLabel()))
         report(s, subprogText() + ": expected its start label in its label table, found none");
     for (TEMP* t : s->getAllTemps())
         if (!inRange(t->getState(), 3) || !inRange(t->getDataType(), DATATYPE_COUNT))
@@ -213,7 +213,7 @@ void Verifier::checkStmtTree(StmtBase* root) {
 // one place would silently change the other; only temporaries, constants
 // and names stand for the same value wherever they appear.
 bool Verifier::firstVisit(TreeBase* n, const char* where) {
-    if (seen.insert(n).second) return true;
+    if (seen.insert(n)) return true;
     report(n, std::string(where) + ": expected a " + nodeTypeName(n->getNodeType()) +
                   " of its own, found one already used elsewhere in the unit");
     return false;
@@ -270,7 +270,7 @@ void Verifier::checkCJump(CJUMP* j) {
 void Verifier::checkLabelRef(LABEL* l, TreeBase* user, const char* what) {
     if (!l)
         report(user, std::string(what) + ": expected a label of " + subprogText() + ", found none");
-    else if (!labels.count(l))
+    else if (!labels.contains(l))
         report(user, std::string(what) + ": expected a label of " + subprogText() + ", found " +
                          nodeRefText(l) + ", which is not in its label table");
 }
@@ -404,7 +404,7 @@ void Verifier::checkAgainstPrototype(CALL* c, const FunctionPrototype& p) {
 void Verifier::checkTempUse(TEMP* t) {
     if (!current)
         report(t, "expected no temporary outside a subprogram, found " + nodeRefText(t));
-    else if (!temps.count(t))
+    else if (!temps.contains(t))
         report(t, "expected a temporary of " + subprogText() + ", found " + nodeRefText(t) +
                       ", which it does not own");
 }
@@ -419,7 +419,7 @@ void Verifier::checkNameUse(NAME* n) {
         return;
     }
     if (n->getKind() == LABEL_REF) return; // reported with the name's contents
-    if (globals.count(n) || (current && locals.count(n))) return;
+    if (globals.contains(n) || (current && locals.contains(n))) return;
     report(n, "expected a name of " + subprogText() + (current ? " or of the unit" : "") + ", found " +
                   nodeRefText(n) + ", which " + (current ? "neither lists" : "it does not list"));
 }

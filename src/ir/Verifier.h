@@ -9,11 +9,11 @@
 #pragma once
 
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "ICR_file.h"
 #include "Limits.h"
+#include "PointerSet.h"
 
 namespace ICR {
 
@@ -69,14 +69,14 @@ private:
     std::string subprogText() const;
 
     const ICR_file& unit;
-    std::unordered_set<const NAME*> globals;
+    PointerSet<NAME> globals;
     SUBPROG* current = nullptr;
-    std::unordered_set<const TEMP*> temps;
-    std::unordered_set<const NAME*> locals;
-    std::unordered_set<const LABEL*> labels;
+    PointerSet<TEMP> temps;
+    PointerSet<NAME> locals;
+    PointerSet<LABEL> labels;
     // Operators, MEMs, CALLs and statements already met anywhere in the
     // unit: each has one place in the tree, and a second one is reported.
-    std::unordered_set<const TreeBase*> seen;
+    PointerSet<TreeBase> seen;
     std::vector<PendingExpr> pendingExprs;
     std::vector<std::pair<StmtBase*, const char*>> pendingStmts;
     std::vector<VerifierProblem> problems;

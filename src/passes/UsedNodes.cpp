@@ -26,6 +26,7 @@ void UsedNodes::visit(SUBPROG* n) {
 // ascending address order: hinting right after the previous new entry makes
 // those insertions cost constant time instead of a search of the whole map.
 void UsedNodes::enter(TreeBase* n, NodeType role) {
+    if (!entered.insert(n)) return;
     size_t before = used->size();
     NodeMap::iterator at = used->emplace_hint(nextHint, n, role);
     if (used->size() != before) nextHint = std::next(at);

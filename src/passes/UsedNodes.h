@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "../ir/PointerSet.h"
 #include "../ir/Visitor.h"
 
 namespace ICR {
@@ -28,6 +29,9 @@ private:
     void enter(TreeBase* n, NodeType role);
 
     NodeMap* used;
+    // The nodes entered so far: a temporary is met at each of its uses,
+    // and asking the map again each time would search it.
+    PointerSet<TreeBase> entered;
     // Where the next new entry most likely goes.
     NodeMap::iterator nextHint;
 };

@@ -7,6 +7,13 @@ namespace text {
 
 void fail(SrcPos pos, std::string message) { throw ReadFailure{pos, std::move(message)}; }
 
+std::unordered_map<const TreeBase*, SrcPos> PositionLog::firstPositions() const {
+    std::unordered_map<const TreeBase*, SrcPos> first;
+    first.reserve(entries.size());
+    for (const auto& entry : entries) first.emplace(entry.first, entry.second);
+    return first;
+}
+
 uint32_t Items::next(const char* expected) {
     if (atEnd()) missing(expected);
     return doc.child(list, at++);

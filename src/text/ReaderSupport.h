@@ -4,12 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "SExpr.h"
 
 namespace ICR {
+
+class TreeBase;
+
 namespace text {
 
 // Thrown inside the reader only; TextReader::read turns it into a
@@ -20,6 +26,25 @@ struct ReadFailure {
 };
 
 [[noreturn]] void fail(SrcPos pos, std::string message);
+
+// Where the text made each node. Only diagnostics and callers that ask
+// for positions need them, so a log that is off records nothing: a large
+// text then costs no memory or time for them.
+class PositionLog {
+public:
+    explicit PositionLog(bool on) : on(on) {}
+    bool isOn() const { return on; }
+    void record(TreeBase* n, SrcPos pos) {
+        if (on) entries.emplace_back(n, pos);
+    }
+    // Every recorded node with the first place recorded for it.
+    std::unordered_map<const TreeBase*, SrcPos> firstPositions() const;
+
+private:
+    bool on;
+    // In chunks: a large text makes millions of entries.
+    std::deque<std::pair<TreeBase*, SrcPos>> entries;
+};
 
 // Ids of temporaries, labels and names are below this bound, so that ids
 // skipped by a text cost bounded work to reproduce.

@@ -8,6 +8,21 @@
 namespace ICR {
 namespace text {
 
+namespace {
+
+// Bytes that end a symbol, by byte value.
+struct DelimiterTable {
+    bool is[256] = {};
+    constexpr DelimiterTable() {
+        for (char c : {'(', ')', '"', ';', ' ', '\t', '\n', '\r'}) is[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr DelimiterTable kDelimiters;
+
+bool isDelimiter(char c) { return kDelimiters.is[static_cast<unsigned char>(c)]; }
+
+} // namespace
+
 struct SDocument::Lexer {
     std::string_view src;
     Cursor c;
@@ -23,26 +38,34 @@ struct SDocument::Lexer {
         }
         ++c.at;
     }
+    // Moves over `n` bytes that hold no line break.
+    void advanceInLine(size_t n) {
+        c.at += n;
+        c.pos.column += static_cast<uint32_t>(n);
+    }
+    // Moves to the next byte in `stop` (or the end), on one line.
+    template <class Stop>
+    void advanceUntil(Stop stop) {
+        size_t at = c.at;
+        while (at < src.size() && !stop(src[at])) ++at;
+        advanceInLine(at - c.at);
+    }
     void skipBlanksAndComments() {
         while (!atEnd()) {
             char ch = peek();
-            if (ch == ';') {
-                while (!atEnd() && peek() != '\n') advance();
-            } else if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') {
+            if (ch == ';')
+                advanceUntil([](char b) { return b == '\n'; });
+            else if (ch == '\n')
                 advance();
-            } else {
+            else if (ch == ' ' || ch == '\t' || ch == '\r')
+                advanceUntil([](char b) { return b != ' ' && b != '\t' && b != '\r'; });
+            else
                 return;
-            }
         }
     }
 };
 
 namespace {
-
-bool isDelimiter(char c) {
-    return c == '(' || c == ')' || c == '"' || c == ';' || c == ' ' || c == '\t' || c == '\n' ||
-           c == '\r';
-}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -71,10 +94,11 @@ void SDocument::skipBlanks(std::string_view source, Cursor& c) {
     c = lx.c;
 }
 
-bool SDocument::parseAt(std::string_view source, Cursor& c, bool headerOnly, std::string& error,
+bool SDocument::parseAt(std::string_view source, Cursor& c, ParseDepth depth, std::string& error,
                         SrcPos& errorPos) {
     src = source;
-    header = headerOnly;
+    header = depth == ParseDepth::Header;
+    outline = depth == ParseDepth::Outline;
     cut = false;
     nodes.clear();
     kids.clear();
@@ -109,7 +133,10 @@ bool SDocument::parseElement(Lexer& lx, uint32_t& index) {
                 index = done;
                 return true;
             }
-            pending.push_back(done);
+            if (kept(open.size()))
+                pending.push_back(done);
+            else
+                nodes.pop_back();
         }
         // Close what ends here, up to the next element of an open list.
         for (;;) {
@@ -129,7 +156,10 @@ bool SDocument::parseElement(Lexer& lx, uint32_t& index) {
                 index = done;
                 return true;
             }
-            pending.push_back(done);
+            if (kept(open.size()))
+                pending.push_back(done);
+            else
+                nodes.pop_back();
         }
     }
 }
@@ -166,7 +196,8 @@ bool SDocument::parseAtom(Lexer& lx, uint32_t& index) {
     if (lx.peek() == '"') return parseString(lx, index);
     SrcPos start = lx.c.pos;
     size_t from = lx.c.at;
-    while (!lx.atEnd() && !isDelimiter(lx.peek())) lx.advance();
+    // A symbol holds no line break: its bytes move the column only.
+    lx.advanceUntil([](char b) { return isDelimiter(b); });
     index = static_cast<uint32_t>(nodes.size());
     nodes.push_back({SKind::Symbol, start, start, static_cast<uint32_t>(from),
                      static_cast<uint32_t>(lx.c.at - from)});

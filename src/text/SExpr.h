@@ -34,6 +34,17 @@ struct SNode {
 // over a parsed text, or over the unit built from it, can run out of stack.
 constexpr uint32_t MAX_NESTING = MAX_EXPR_DEPTH;
 
+// How much of an element a parse keeps (every byte is checked either way).
+enum class ParseDepth : uint8_t {
+    Whole,
+    // A list ends before its first element that is a list: enough to read
+    // a head and its flags.
+    Header,
+    // The element and its direct children; lists among those are kept
+    // without their contents: enough to read a list's head and length.
+    Outline,
+};
+
 // A place in the source text.
 struct Cursor {
     size_t at = 0;
@@ -46,16 +57,15 @@ struct Cursor {
 class SDocument {
 public:
     // Parses the element that follows blanks and comments at `c` and moves
-    // `c` past it. With `headerOnly` a list ends before its first element
-    // that is a list (enough to read a head and its flags). On a syntax
+    // `c` past it, keeping as much of it as `depth` says. On a syntax
     // error returns false and fills `error` and `errorPos`.
-    bool parseAt(std::string_view source, Cursor& c, bool headerOnly, std::string& error, SrcPos& errorPos);
+    bool parseAt(std::string_view source, Cursor& c, ParseDepth depth, std::string& error, SrcPos& errorPos);
     // Moves `c` over blanks and comments.
     static void skipBlanks(std::string_view source, Cursor& c);
 
     // The element parsed last.
     const SNode& root() const { return nodes[rootIndex]; }
-    // Whether a `headerOnly` parse stopped before a list (rather than at
+    // Whether a Header parse stopped before a list (rather than at
     // the closing parenthesis).
     bool stoppedBeforeList() const { return cut; }
     const SNode& node(uint32_t i) const { return nodes[i]; }
@@ -71,6 +81,9 @@ private:
         size_t mark; // where its children begin in `pending`
     };
     bool parseElement(Lexer& lx, uint32_t& index);
+    // Whether an element at this depth (the parsed element's children are
+    // at 1) is kept.
+    bool kept(size_t depth) const { return !outline || depth <= 1; }
     bool openList(Lexer& lx, std::vector<OpenList>& open);
     uint32_t closeList(Lexer& lx, const OpenList& list);
     bool parseAtom(Lexer& lx, uint32_t& index);
@@ -81,6 +94,7 @@ private:
     std::vector<uint32_t> kids;
     uint32_t rootIndex = 0;
     bool header = false;
+    bool outline = false;
     bool cut = false;
     std::vector<uint32_t> pending; // children of the lists being parsed
     std::string strings;

@@ -19,7 +19,7 @@ const char* const kExpected_stmt =
 
 template <class Node>
 Node* BodyReader::made(Node* n, SrcPos pos) {
-    scope.positions->emplace_back(n, pos);
+    scope.positions->record(n, pos);
     return n;
 }
 

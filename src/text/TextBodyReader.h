@@ -2,7 +2,6 @@
 // references to temporaries, labels and names through the current scope.
 #pragma once
 
-#include <deque>
 #include <utility>
 #include <unordered_map>
 #include <vector>
@@ -23,7 +22,7 @@ struct Scope {
     std::vector<NAME*>* globals = nullptr; // by id
     size_t visibleGlobals = 0;     // globals declared before this point
     // Every node made so far and where the text made it, for diagnostics.
-    std::deque<std::pair<TreeBase*, SrcPos>>* positions = nullptr;
+    PositionLog* positions = nullptr;
 };
 
 class BodyReader {

@@ -28,11 +28,10 @@ std::string quotedName(const ArenaString& s) { return "'" + std::string(s.c_str(
 // subprograms, then the subprograms' bodies.
 class UnitBuilder {
 public:
-    UnitBuilder(std::string_view source, const TextReadOptions& options) : source(source), options(options) {}
+    UnitBuilder(std::string_view source, const TextReadOptions& options, PositionLog& positions)
+        : source(source), options(options), positions(positions) {}
 
     std::unique_ptr<ICR_file> build();
-    // In chunks: a large text makes millions of entries.
-    std::deque<std::pair<TreeBase*, SrcPos>> positions;
 
 private:
     struct SubprogItem {
@@ -41,12 +40,12 @@ private:
         SUBPROG* subprog;
     };
 
-    const SNode& parse(Cursor& c, bool headerOnly, SDocument& into);
-    const SNode& parse(Cursor& c, bool headerOnly) { return parse(c, headerOnly, doc); }
+    const SNode& parse(Cursor& c, ParseDepth depth, SDocument& into);
+    const SNode& parse(Cursor& c, ParseDepth depth) { return parse(c, depth, doc); }
     // Subprogram heads are read into a document of their own: a subprogram
     // may have to be created while a global name's item is being read.
-    const SNode& parseHeader(Cursor start) { return parse(start, true, headers); }
-    const SNode& parseItem(Cursor start, bool headerOnly = false) { return parse(start, headerOnly); }
+    const SNode& parseHeader(Cursor start) { return parse(start, ParseDepth::Header, headers); }
+    const SNode& parseItem(Cursor start) { return parse(start, ParseDepth::Whole); }
     bool readUnitHeader(Cursor& c);
     void collectItems(Cursor& c);
     void expectEnd(Cursor c);
@@ -72,6 +71,7 @@ private:
     SDocument doc;
     SDocument headers;
     TextReadOptions options;
+    PositionLog& positions;
     std::unique_ptr<ICR_file> unit;
     bool gcc = false;
     bool asmMode = false;
@@ -109,10 +109,10 @@ std::unique_ptr<ICR_file> UnitBuilder::build() {
     return std::move(unit);
 }
 
-const SNode& UnitBuilder::parse(Cursor& c, bool headerOnly, SDocument& into) {
+const SNode& UnitBuilder::parse(Cursor& c, ParseDepth depth, SDocument& into) {
     std::string error;
     SrcPos errorPos;
-    if (!into.parseAt(source, c, headerOnly, error, errorPos)) fail(errorPos, error);
+    if (!into.parseAt(source, c, depth, error, errorPos)) fail(errorPos, error);
     return into.root();
 }
 
@@ -122,9 +122,9 @@ bool UnitBuilder::readUnitHeader(Cursor& c) {
     SDocument::skipBlanks(source, c);
     if (c.at >= source.size()) fail(c.pos, "expected (unit ...), found end of input");
     Cursor start = c;
-    const SNode& u = parse(c, true);
+    const SNode& u = parse(c, ParseDepth::Header);
     if (headOf(doc, u) != "unit") {
-        const SNode& whole = parse(start, false);
+        const SNode& whole = parse(start, ParseDepth::Whole);
         Items(doc, whole, 0).unexpected(whole, "(unit ...)");
     }
     Items items(doc, u);
@@ -155,7 +155,8 @@ void UnitBuilder::collectItems(Cursor& c) {
             return;
         }
         Cursor start = c;
-        const SNode& n = parse(c, false);
+        // Each item is read whole later, in the unit's order of building.
+        const SNode& n = parse(c, ParseDepth::Outline);
         std::string_view head = headOf(doc, n);
         if (head == "call-prototype")
             protoItems.push_back(start);
@@ -174,7 +175,7 @@ void UnitBuilder::expectEnd(Cursor c) {
     SDocument::skipBlanks(source, c);
     if (c.at >= source.size()) return;
     if (source[c.at] == ')') fail(c.pos, "expected end of input after the unit, found ')'");
-    const SNode& n = parse(c, false);
+    const SNode& n = parse(c, ParseDepth::Whole);
     Items(doc, n, 0).unexpected(n, "end of input after the unit");
 }
 
@@ -195,7 +196,7 @@ void UnitBuilder::callPrototype(const SNode& n) {
                                  0LL));
     CALL* c = new CALL(t, name.c_str(), args);
     c->setStaticCall(isStatic);
-    positions.emplace_back(c, n.pos);
+    positions.record(c, n.pos);
     unit->addFunctionPrototype(c);
 }
 
@@ -245,7 +246,7 @@ void UnitBuilder::createSubprog(SubprogItem& s) {
     if (flags[0]) s.subprog->makeStatic();
     if (flags[1]) s.subprog->makeExtern();
     if (flags[2]) s.subprog->makeResolutionFunction();
-    positions.emplace_back(s.subprog, n.pos);
+    positions.record(s.subprog, n.pos);
 }
 
 std::string UnitBuilder::subprogName(const SubprogItem& s) {
@@ -318,7 +319,7 @@ NAME* UnitBuilder::nameContents(Items& items, Scope& scope, NameKind kind, SrcPo
         items.missing(std::string("the quoted text of the ") + nameKindName(kind) + " name");
     }
     items.end("the name");
-    positions.emplace_back(name, at);
+    positions.record(name, at);
     return name;
 }
 
@@ -399,11 +400,11 @@ void UnitBuilder::createLabels(const SNode& n, SUBPROG* sp) {
                              ", the subprogram's " + (id == 0 ? "start" : "return") + " label, found " +
                              labelKindName(kind));
             returnDeclared |= id == 1;
-            positions.emplace_back(sp->getAllLabels().at(id), at);
+            positions.record(sp->getAllLabels().at(id), at);
             continue;
         }
         if (nextLabel < id) sp->skipLabelIds(id - nextLabel), nextLabel = id;
-        positions.emplace_back(sp->createNewLabel(kind), at);
+        positions.record(sp->createNewLabel(kind), at);
         ++nextLabel;
     }
     if (decls.empty() || decls[0].first != 0)
@@ -433,7 +434,7 @@ void UnitBuilder::returnTemp(Items& items, Scope& scope, const SNode& decl) {
     r->setState(tempState(items, PERMANENT_TEMP));
     items.end("the temporary");
     scope.temps = {{0, r}};
-    positions.emplace_back(r, at);
+    positions.record(r, at);
 }
 
 void UnitBuilder::temp(Items& items, Scope& scope, bool buffer) {
@@ -479,7 +480,7 @@ void UnitBuilder::temp(Items& items, Scope& scope, bool buffer) {
     items.end("the temporary");
     ++nextTemp;
     scope.temps[id] = t;
-    positions.emplace_back(t, at);
+    positions.record(t, at);
 }
 
 void UnitBuilder::localName(Items& items, Scope& scope) {
@@ -507,6 +508,33 @@ void UnitBuilder::label(Items& items, Scope& scope) {
     while (!items.atEnd()) l->addStmt(body.stmt(items.next("a statement")));
 }
 
+// A problem of a built unit: the node it concerns and what to say.
+using Problems = std::vector<std::pair<TreeBase*, std::string>>;
+
+// Builds the unit of `source`, recording positions into `positions`; null
+// after reporting a syntax or reading error.
+template <class Report>
+std::unique_ptr<ICR_file> buildUnit(std::string_view source, const TextReadOptions& options,
+                                    PositionLog& positions, Report& report) {
+    try {
+        return UnitBuilder(source, options, positions).build();
+    } catch (const ReadFailure& f) {
+        report(f.pos, f.message);
+        return nullptr;
+    }
+}
+
+// What the Verifier, then the caller's further check, find wrong in a unit.
+Problems checkUnit(const ICR_file& unit, const TextReadOptions& options) {
+    Problems problems;
+    Verifier verifier(unit);
+    for (const VerifierProblem& p : verifier.getProblems()) problems.emplace_back(p.node, p.message);
+    if (!problems.empty() || !options.extraCheck) return problems;
+    std::string reason;
+    if (TreeBase* beyond = options.extraCheck(unit, reason)) problems.emplace_back(beyond, reason);
+    return problems;
+}
+
 } // namespace
 
 std::unique_ptr<ICR_file> TextReader::read(std::string_view source, const std::string& fileName,
@@ -519,32 +547,30 @@ std::unique_ptr<ICR_file> TextReader::read(std::string_view source, const std::s
         report(SrcPos(), "expected a text below 4 GiB, found " + std::to_string(source.size()) + " bytes");
         return nullptr;
     }
-    UnitBuilder builder(source, options);
-    std::unique_ptr<ICR_file> unit;
-    try {
-        unit = builder.build();
-    } catch (const ReadFailure& f) {
-        report(f.pos, f.message);
-        return nullptr;
+    PositionLog positions(options.positions != nullptr);
+    std::unique_ptr<ICR_file> unit = buildUnit(source, options, positions, report);
+    if (!unit) return nullptr;
+    Problems problems = checkUnit(*unit, options);
+    if (problems.empty()) {
+        if (options.positions)
+            for (const auto& entry : positions.firstPositions())
+                options.positions->emplace(entry.first, std::make_pair(entry.second.line, entry.second.column));
+        return unit;
     }
-    Verifier verifier(*unit);
-    std::unordered_map<TreeBase*, SrcPos> where(builder.positions.begin(), builder.positions.end());
-    if (verifier.isValid()) {
-        std::string reason;
-        TreeBase* beyond = options.extraCheck ? options.extraCheck(*unit, reason) : nullptr;
-        if (!beyond) {
-            if (options.positions)
-                for (const auto& entry : where)
-                    options.positions->emplace(entry.first, std::make_pair(entry.second.line, entry.second.column));
-            return unit;
-        }
-        auto it = where.find(beyond);
-        report(it == where.end() ? SrcPos() : it->second, reason);
-        return nullptr;
+    // Reading is deterministic, so a second read that records positions
+    // builds the same unit and meets the same problems, now with places.
+    PositionLog placed(true);
+    std::unique_ptr<ICR_file> again;
+    if (!positions.isOn() && (again = buildUnit(source, options, placed, report))) {
+        Problems placedProblems = checkUnit(*again, options);
+        // Only a caller's check that answers differently the second time
+        // could break the match; the problems then stay without places.
+        if (placedProblems.size() == problems.size()) problems = std::move(placedProblems);
     }
-    for (const VerifierProblem& p : verifier.getProblems()) {
-        auto it = where.find(p.node);
-        report(it == where.end() ? SrcPos() : it->second, p.message);
+    const auto where = (positions.isOn() ? positions : placed).firstPositions();
+    for (const auto& p : problems) {
+        auto it = where.find(p.first);
+        report(it == where.end() ? SrcPos() : it->second, p.second);
     }
     return nullptr;
 }
