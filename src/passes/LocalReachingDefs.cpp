@@ -1,5 +1,7 @@
 #include "LocalReachingDefs.h"
 
+#include "../ir/TypeFacts.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -134,7 +136,7 @@ StmtBase* LocalReachingDefs::replacementFor(CJUMP* jump) {
     if (!def || def->getSrc()->getNodeType() != NODE_BINOP) return nullptr;
     BINOP* test = static_cast<BINOP*>(def->getSrc());
     const BinopKind op = test->getOp();
-    if (op < EQ || op > GE || !isOperandLeaf(test->getLeft()) || !isOperandLeaf(test->getRight()))
+    if (!binopFacts(op).isRelation || !isOperandLeaf(test->getLeft()) || !isOperandLeaf(test->getRight()))
         return nullptr;
     const StmtAnnotation* defFacts = annotationOf<StmtAnnotation>(def);
     for (ExprBase* operand : {test->getLeft(), test->getRight()}) {

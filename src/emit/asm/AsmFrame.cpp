@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "../../ir/TypeFacts.h"
 #include "../../passes/UsedNodes.h"
 #include "BodyBuffer.h"
 
@@ -15,7 +16,7 @@ const unsigned FRAME_ALIGN = 8;
 
 unsigned roundUp(unsigned n, unsigned m) { return (n + m - 1) / m * m; }
 
-bool isWideType(DataType t) { return t == INT64_U || t == INT64_S || t == DOUBLE; }
+bool isWideType(DataType t) { return dataTypeFacts(t).size == 8; }
 
 unsigned argumentBytes(CALL* c) {
     unsigned bytes = 0;
@@ -26,10 +27,8 @@ unsigned argumentBytes(CALL* c) {
 } // namespace
 
 unsigned DecompileASM::slotSize(ExprBase* e) {
-    static const unsigned sizes[DATATYPE_COUNT] = {1, 4, 8, 1, 4, 8, 4, 8, 4, 0};
     if (e->getNodeType() == NODE_BUF_TEMP) return static_cast<BUF_TEMP*>(e)->getArraySize();
-    unsigned t = e->getDataType();
-    return t < DATATYPE_COUNT ? sizes[t] : 0;
+    return dataTypeFacts(e->getDataType()).size;
 }
 
 void DecompileASM::writeSlotDefinition(TEMP* t) {
