@@ -7,7 +7,7 @@
 
 #include "Enums.h"
 #include "MemMgr.h"
-#include "Surgeons.h"
+#include "SurgeryGrant.h"
 
 namespace ICR {
 

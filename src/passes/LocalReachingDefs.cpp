@@ -1,5 +1,6 @@
 #include "LocalReachingDefs.h"
 
+#include "../ir/TreeSurgery.h"
 #include "../ir/TypeFacts.h"
 
 #include <algorithm>
@@ -115,9 +116,9 @@ void LocalReachingDefs::rewrite() {
         facts->replacement = replacementFor(static_cast<CJUMP*>(slot.stmt));
         if (!facts->replacement || !slot.parent) continue;
         if (slot.isLeft)
-            slot.parent->replaceLeft(facts->replacement);
+            TreeSurgery::replaceLeft(slot.parent, facts->replacement);
         else
-            slot.parent->replaceRight(facts->replacement);
+            TreeSurgery::replaceRight(slot.parent, facts->replacement);
     }
 }
 
