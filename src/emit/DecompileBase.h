@@ -8,6 +8,7 @@
 #include <ostream>
 #include <vector>
 
+#include "../ir/Export.h"
 #include "../ir/FunctionPrototype.h"
 #include "../ir/Visitor.h"
 #include "GeneratedNames.h"
@@ -16,7 +17,7 @@ namespace ICR {
 
 class ICR_file;
 
-class DecompileBase : public VisitorBase {
+class VORNICR_API DecompileBase : public VisitorBase {
 public:
     // Marks a label that already has its place in the layout.
     class LABELAnnotation : public TreeAnnotation {

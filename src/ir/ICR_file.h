@@ -26,6 +26,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "Export.h"
 #include "FunctionPrototype.h"
 #include "Diagnostics.h"
 #include "NameIndex.h"
@@ -36,7 +37,7 @@ namespace ICR {
 
 class DecompileBase;
 
-class ICR_file {
+class VORNICR_API ICR_file {
 public:
     using SubprogList = std::list<SUBPROG*>;
     using NameList = std::list<NAME*>;

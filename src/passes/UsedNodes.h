@@ -5,11 +5,12 @@
 
 #include <map>
 
+#include "../ir/Export.h"
 #include "../ir/Visitor.h"
 
 namespace ICR {
 
-class UsedNodes : public AllVisitor {
+class VORNICR_API UsedNodes : public AllVisitor {
 public:
     using NodeMap = std::map<TreeBase*, NodeType>;
 

@@ -1,7 +1,7 @@
 // Code for the binary and unary operators. Every operator works on 32-bit
 // registers: an 8-bit operand is extended by its own data type first, as C
 // promotes it, and an 8-bit result is the low byte of the register.
-#include "DecompileASM.h"
+#include "AsmModel.h"
 
 namespace ICR {
 

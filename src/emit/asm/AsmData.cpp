@@ -1,6 +1,6 @@
 // Data of the names a unit uses: their symbols, their operand texts and
 // their definitions in the data sections.
-#include "DecompileASM.h"
+#include "AsmModel.h"
 
 #include "../../ir/TypeFacts.h"
 

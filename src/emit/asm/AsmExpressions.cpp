@@ -1,6 +1,6 @@
 // Expression visits of the assembly emitter: operands get their text or
 // their register, and computed values are written into registers.
-#include "DecompileASM.h"
+#include "AsmModel.h"
 #include "../NumberText.h"
 
 #include <cinttypes>

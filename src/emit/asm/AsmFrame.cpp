@@ -1,5 +1,5 @@
 // Subprogram frames, label lines, the epilogue and calls.
-#include "DecompileASM.h"
+#include "AsmModel.h"
 
 #include <map>
 #include <set>

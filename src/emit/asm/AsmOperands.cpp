@@ -1,6 +1,6 @@
 // Operand texts of the assembly emitter and the ways a value is brought
 // into a register.
-#include "DecompileASM.h"
+#include "AsmModel.h"
 
 #include "../../ir/TypeFacts.h"
 

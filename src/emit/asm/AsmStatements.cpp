@@ -1,6 +1,6 @@
 // Statement visits of the assembly emitter. Every MOVE to a temporary
 // writes its slot; the register it came through stays a cached copy.
-#include "DecompileASM.h"
+#include "AsmModel.h"
 
 #include "../../ir/SeqWalk.h"
 #include "../../ir/TypeFacts.h"

@@ -1,6 +1,6 @@
 // Which units the assembly emitter can translate: its code works on 8-bit,
 // 32-bit and pointer values only.
-#include "DecompileASM.h"
+#include "AsmModel.h"
 
 #include "../../ir/ICR_file.h"
 #include "../../ir/SeqWalk.h"

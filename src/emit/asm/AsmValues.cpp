@@ -2,7 +2,7 @@
 // results, constants) is read as a byte and promoted; an operator's result
 // is always a whole 32-bit value of type int or unsigned, whatever data
 // type the node declares, and only a conversion with a cast narrows it.
-#include "DecompileASM.h"
+#include "AsmModel.h"
 
 #include "../../ir/TypeFacts.h"
 

@@ -1,6 +1,6 @@
 // The register model, global data definitions and the check that names
 // what the assembly emitter cannot translate.
-#include "emit/asm/DecompileASM.h"
+#include "emit/asm/AsmModel.h"
 
 #include <gtest/gtest.h>
 
