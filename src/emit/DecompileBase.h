@@ -10,6 +10,7 @@
 
 #include "../ir/Export.h"
 #include "../ir/FunctionPrototype.h"
+#include "../ir/OutputOptions.h"
 #include "../ir/Visitor.h"
 #include "GeneratedNames.h"
 
@@ -36,6 +37,8 @@ public:
     };
 
     DecompileBase(std::ostream& out, bool gcc);
+    // The C flavour and the target as `options` choose them.
+    DecompileBase(std::ostream& out, const OutputOptions& options);
     ~DecompileBase() override;
     DecompileBase(const DecompileBase&) = delete;
     DecompileBase& operator=(const DecompileBase&) = delete;
@@ -84,6 +87,7 @@ protected:
     bool fallsThrough(StmtBase* jump) const;
 
     bool gcc;
+    OutputOptions output;
     unsigned indentLevel = 0;
     std::list<LABEL*> labelOrder;
     SUBPROG* curSubprog = nullptr;

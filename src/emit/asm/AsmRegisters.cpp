@@ -49,6 +49,7 @@ bool isWordCode(unsigned r) { return r >= 16 && r < 24; }
 } // namespace
 
 DecompileASM::DecompileASM(std::ostream& out, bool gcc) : DecompileBase(out, gcc) {}
+DecompileASM::DecompileASM(std::ostream& out, const OutputOptions& options) : DecompileBase(out, options) {}
 DecompileASM::~DecompileASM() = default;
 
 DecompileASM::ExprAnnotation* DecompileASM::annotationOf(TreeBase* n) {

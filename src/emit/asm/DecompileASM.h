@@ -31,6 +31,9 @@ public:
     static constexpr unsigned HOLDER_SLOTS = 20;
 
     VORNICR_API DecompileASM(std::ostream& out, bool gcc);
+    // For the options' target, which must be TARGET_I386 (see
+    // firstUntranslatableNode for what else the unit must meet).
+    VORNICR_API DecompileASM(std::ostream& out, const OutputOptions& options);
     VORNICR_API ~DecompileASM() override;
 
     ICR_OVERRIDE_ALL_VISITS

@@ -21,6 +21,8 @@ namespace ICR {
 class DecompileC : public DecompileBase {
 public:
     VORNICR_API DecompileC(std::ostream& out, bool gcc);
+    // The flavour as `options` choose it.
+    VORNICR_API DecompileC(std::ostream& out, const OutputOptions& options);
     VORNICR_API ~DecompileC() override;
 
     ICR_OVERRIDE_ALL_VISITS
