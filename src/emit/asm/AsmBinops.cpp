@@ -3,6 +3,8 @@
 // promotes it, and an 8-bit result is the low byte of the register.
 #include "AsmModel.h"
 
+#include "../../ir/TypeFacts.h"
+
 namespace ICR {
 
 namespace {
@@ -25,7 +27,8 @@ bool unsignedOperation(ExprBase* l, ExprBase* r) {
 }
 
 bool isSignedType(DataType t) {
-    return t == CHAR_S || t == INT_S || t == INT64_S || t == FLOAT || t == DOUBLE;
+    const DataTypeFacts& f = dataTypeFacts(t);
+    return f.isSigned || f.typeClass == FLOATING_CLASS;
 }
 
 } // namespace

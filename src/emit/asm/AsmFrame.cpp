@@ -146,8 +146,7 @@ void DecompileASM::writeEpilogue() {
         TEMP* r = curSubprog->getReturnTemp();
         r->accept(this);
         claimRegister(EAX);
-        DataType t = r->getDataType();
-        const char* mnemonic = (t == CHAR_U || t == CHAR_S) ? "movzx eax, " : "mov eax, ";
+        const char* mnemonic = dataTypeFacts(r->getDataType()).size == 1 ? "movzx eax, " : "mov eax, ";
         line(mnemonic + operandText(r, true));
     }
     line("mov ebx, DWORD PTR -4[ebp]");
@@ -217,7 +216,7 @@ void DecompileASM::emitArgument(ExprBase* a, DataType param, unsigned g, unsigne
         off -= 4;
     }
     bool narrow = isNarrow(a) && a->getNodeType() != NODE_CONST;
-    bool byteParam = param == CHAR_U || param == CHAR_S;
+    bool byteParam = dataTypeFacts(param).size == 1;
     if (narrow) {
         line((byteParam ? (param == CHAR_S ? "movsx " : "movzx ") : extendMnemonic(a)) + staging + ", " +
              byteOperandText(a));

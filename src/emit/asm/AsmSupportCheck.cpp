@@ -4,12 +4,16 @@
 
 #include "../../ir/ICR_file.h"
 #include "../../ir/SeqWalk.h"
+#include "../../ir/TypeFacts.h"
 
 namespace ICR {
 
 namespace {
 
-bool isBeyond32Bit(DataType t) { return t == INT64_U || t == INT64_S || t == FLOAT || t == DOUBLE; }
+bool isBeyond32Bit(DataType t) {
+    const DataTypeFacts& f = dataTypeFacts(t);
+    return f.size > 4 || f.typeClass == FLOATING_CLASS;
+}
 
 // The first type of the declared prototype a call follows that the code
 // cannot pass or return, or VOID.

@@ -31,8 +31,7 @@ DecompileASM::Conversion DecompileASM::conversionOf(UnopKind op) {
 }
 
 bool DecompileASM::isNarrow(ExprBase* e) {
-    DataType t = e->getDataType();
-    return (t == CHAR_U || t == CHAR_S) && !isOperator(e);
+    return dataTypeFacts(e->getDataType()).size == 1 && !isOperator(e);
 }
 
 bool DecompileASM::holdsUnsigned(ExprBase* e) {
@@ -52,8 +51,8 @@ bool DecompileASM::holdsUnsigned(ExprBase* e) {
         default: return false;
         }
     }
-    DataType t = e->getDataType();
-    return t == INT_U || t == POINTER || t == INT64_U;
+    const DataTypeFacts& f = dataTypeFacts(e->getDataType());
+    return !f.isSigned && f.size >= 4 && (f.typeClass == INTEGER_CLASS || f.typeClass == POINTER_CLASS);
 }
 
 } // namespace ICR
