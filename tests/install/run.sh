@@ -39,6 +39,18 @@ tr ' \\' '\n\n' <"$work/deps" | grep '\.h$' | xargs -n1 realpath \
 diff -u "$work/reached.list" "$work/inst.list" >&2 \
     || fail "installed headers differ from those <VornICR/VornICR.h> reaches"
 
+# The classes of the headers that stay internal export nothing: the library
+# is built with hidden visibility, and only the public interface carries
+# VORNICR_API.
+(cd "$here/../../src" && find . -name '*.h' | sort) >"$work/src.list"
+internal=$(cd "$here/../../src" && comm -23 "$work/src.list" "$work/inst.list" \
+    | xargs sed -nE 's/^(class|struct) (VORNICR_API )?([A-Za-z_][A-Za-z0-9_]*)( .*)?[:{]?$/\3/p' | sort -u)
+for name in $internal; do
+    if nm -DC --defined-only "$prefix/lib/libVornICR.so" | grep -q "ICR::$name\(::\|(\| \|$\)"; then
+        fail "libVornICR.so exports symbols of the internal class $name"
+    fi
+done
+
 expected="arena blocks hold 1048576 bytes"
 check_run() {
     local how=$1 exe=$2 out
