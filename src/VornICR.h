@@ -17,8 +17,6 @@
 #include "passes/FlattenExpr.h"
 #include "passes/StmtLeaves.h"
 #include "passes/LivenessAnalysis.h"
-#include "passes/ConstArith.h"
-#include "passes/ExprQueries.h"
 #include "passes/LocalReachingDefs.h"
 #include "passes/OptimizeConst.h"
 #include "passes/Interpret.h"

@@ -8,12 +8,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "../ir/Export.h"
 #include "../ir/Diagnostics.h"
 #include "../ir/Visitor.h"
 
 namespace ICR {
 
-class DumpDot : public AllVisitor {
+class VORNICR_API DumpDot : public AllVisitor {
 public:
     // Writes the whole graph of `root`, which must be a SUBPROG, to `out`
     // and its statistics block to `stats`.

@@ -5,11 +5,12 @@
 #include <ostream>
 #include <unordered_set>
 
+#include "../ir/Export.h"
 #include "../ir/Visitor.h"
 
 namespace ICR {
 
-class DumpTree : public VisitorBase {
+class VORNICR_API DumpTree : public VisitorBase {
 public:
     // Writes the dump of `root` at once.
     DumpTree(TreeBase* root, std::ostream& out, bool recursive);

@@ -22,7 +22,12 @@ LABEL* fallThroughTarget(StmtBase* s) {
 
 } // namespace
 
-DecompileBase::DecompileBase(std::ostream& out, bool gcc) : gcc(gcc), out(&out) {}
+DecompileBase::DecompileBase(std::ostream& out, bool gcc) : gcc(gcc), out(&out) {
+    output.flavour = gcc ? GNU_C : C_ASM_BLOCKS;
+}
+
+DecompileBase::DecompileBase(std::ostream& out, const OutputOptions& options)
+    : gcc(options.flavour == GNU_C), output(options), out(&out) {}
 
 DecompileBase::~DecompileBase() = default;
 

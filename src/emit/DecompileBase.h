@@ -8,7 +8,9 @@
 #include <ostream>
 #include <vector>
 
+#include "../ir/Export.h"
 #include "../ir/FunctionPrototype.h"
+#include "../ir/OutputOptions.h"
 #include "../ir/Visitor.h"
 #include "GeneratedNames.h"
 
@@ -16,7 +18,7 @@ namespace ICR {
 
 class ICR_file;
 
-class DecompileBase : public VisitorBase {
+class VORNICR_API DecompileBase : public VisitorBase {
 public:
     // Marks a label that already has its place in the layout.
     class LABELAnnotation : public TreeAnnotation {
@@ -35,6 +37,8 @@ public:
     };
 
     DecompileBase(std::ostream& out, bool gcc);
+    // The C flavour and the target as `options` choose them.
+    DecompileBase(std::ostream& out, const OutputOptions& options);
     ~DecompileBase() override;
     DecompileBase(const DecompileBase&) = delete;
     DecompileBase& operator=(const DecompileBase&) = delete;
@@ -83,6 +87,7 @@ protected:
     bool fallsThrough(StmtBase* jump) const;
 
     bool gcc;
+    OutputOptions output;
     unsigned indentLevel = 0;
     std::list<LABEL*> labelOrder;
     SUBPROG* curSubprog = nullptr;

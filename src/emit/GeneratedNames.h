@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "../ir/Export.h"
+
 namespace ICR {
 
 class ICR_file;
 
-class GeneratedNames {
+class VORNICR_API GeneratedNames {
 public:
     enum Kind { TEMP_NAME, C_LABEL, ASM_LABEL, LOCAL_DATA, GLOBAL_DATA, KIND_COUNT };
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "../ir/TypeFacts.h"
 #include "InterpEval.h"
 #include "Machine.h"
 
@@ -49,7 +50,7 @@ int fixedArguments(const std::string& name) {
 
 // A variadic argument as C passes it: small integers as int, float as double.
 DataType promotedArgument(DataType t) {
-    if (t == CHAR_U || t == CHAR_S) return INT_S;
+    if (dataTypeFacts(t).size == 1) return INT_S;
     if (t == FLOAT) return DOUBLE;
     return t;
 }

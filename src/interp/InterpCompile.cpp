@@ -214,7 +214,7 @@ struct Compiler {
         CKind k = commonKind(l->kind, r->kind);
         bool integerOnly = op == MOD || op == BITWISE_AND || op == BITWISE_OR || op == XOR;
         if (integerOnly && isFloatKind(k)) invalid(b, l, r);
-        bool isRelation = op >= EQ && op <= GE;
+        bool isRelation = binopFacts(op).isRelation;
         XNode* n = node(binopFunction(op), isRelation ? K_INT : k, b);
         return fast(withOperands(n, toKind(l, k), toKind(r, k)), op);
     }
@@ -238,7 +238,7 @@ struct Compiler {
     const XNode* pointerBinop(BINOP* b, const XNode* l, const XNode* r) {
         BinopKind op = b->getOp();
         bool pl = l->kind == K_PTR, pr = r->kind == K_PTR;
-        bool isRelation = op >= EQ && op <= GE;
+        bool isRelation = binopFacts(op).isRelation;
         if (isFloatKind(l->kind) || isFloatKind(r->kind)) invalid(b, l, r);
         bool valid = isRelation || (op == PLUS && !(pl && pr)) || (op == MINUS && pl);
         if (!valid) invalid(b, l, r);
@@ -352,7 +352,7 @@ struct Compiler {
     // The condition is compiled as the relation a BINOP of it would be.
     void branch(CJUMP* c, XStmt& x) {
         BinopKind op = c->getRelOp();
-        if (op < EQ || op > GE) reject(c, "CJUMP: expected a relation");
+        if (!binopFacts(op).isRelation) reject(c, "CJUMP: expected a relation");
         const XNode* l = operand(c->getLeft());
         const XNode* r = operand(c->getRight());
         XNode* n;

@@ -16,13 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "../ir/Export.h"
 #include "../ir/ICR_file.h"
 
 namespace ICR {
 
 // One value passed to or returned from the interpreted program. A POINTER
 // is a host address.
-struct InterpValue {
+struct VORNICR_API InterpValue {
     DataType type = VOID;
     union {
         int64_t i;
@@ -62,7 +63,7 @@ struct InterpOutcome {
 
 class Machine;
 
-class Interpreter {
+class VORNICR_API Interpreter {
 public:
     // Prepares every subprogram and the unit's data; the unit must stay
     // alive and unchanged while the interpreter is used.
@@ -94,7 +95,7 @@ private:
 
 // What a native entry throws when the interpreted code stops; its text is
 // the same report as InterpOutcome::error.
-struct InterpTrap {
+struct VORNICR_API InterpTrap {
     std::string report;
 };
 

@@ -4,14 +4,16 @@
 // caller's own code stream.
 #pragma once
 
+#include "Export.h"
+
 #include <ostream>
 
 namespace ICR {
 
-std::ostream& diagnosticStream();
+VORNICR_API std::ostream& diagnosticStream();
 
 // The stream stays the caller's and must outlive its use; null restores
 // standard error.
-void setDiagnosticStream(std::ostream* stream);
+VORNICR_API void setDiagnosticStream(std::ostream* stream);
 
 } // namespace ICR

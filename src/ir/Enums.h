@@ -2,6 +2,8 @@
 // front ends pass them in and every pass, emitter and dump switches on them.
 #pragma once
 
+#include "Export.h"
+
 namespace ICR {
 
 // Every enumeration has int as its underlying type, so any 32-bit value a
@@ -76,14 +78,14 @@ enum TempState : int { PERMANENT_TEMP = 0, IN_USE_TEMP, AVAILABLE_TEMP };
 
 // Printed names, as the dumps write them. A value outside its enumeration
 // prints as "?" followed by nothing else: dumps never fail on a value.
-const char* dataTypeName(int t);
-const char* nodeTypeName(int t);
-const char* binopKindName(int k);
-const char* unopKindName(int k);
-const char* nameKindName(int k);
-const char* labelKindName(int k);
-const char* jumpKindName(int k);
-const char* tempKindName(int k);
-const char* tempStateName(int s);
+VORNICR_API const char* dataTypeName(int t);
+VORNICR_API const char* nodeTypeName(int t);
+VORNICR_API const char* binopKindName(int k);
+VORNICR_API const char* unopKindName(int k);
+VORNICR_API const char* nameKindName(int k);
+VORNICR_API const char* labelKindName(int k);
+VORNICR_API const char* jumpKindName(int k);
+VORNICR_API const char* tempKindName(int k);
+VORNICR_API const char* tempStateName(int s);
 
 } // namespace ICR

@@ -6,13 +6,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "Export.h"
 #include "TreeBase.h"
 
 namespace ICR {
 
 class LABEL;
 
-class BINOP : public ExprBase {
+class VORNICR_API BINOP : public ExprBase {
 public:
     // `left` `op` `right`, computed as type `t` (a relation gives 0 or 1).
     BINOP(DataType t, BinopKind op, ExprBase* left, ExprBase* right)
@@ -36,7 +37,7 @@ private:
     ExprBase* right;
 };
 
-class UNOP : public ExprBase {
+class VORNICR_API UNOP : public ExprBase {
 public:
     // `op` applied to `e`, of type `t`; the conversions are listed in
     // docs/conversions.md.
@@ -59,7 +60,7 @@ private:
 };
 
 // A local variable of a subprogram, made by SUBPROG::getTemp or getArgTemp.
-class TEMP : public ExprBase {
+class VORNICR_API TEMP : public ExprBase {
 public:
     TEMP(const TEMP&) = default;
     NodeType getNodeType() override { return NODE_TEMP; }
@@ -85,7 +86,7 @@ private:
 
 // The address of a stack buffer of `arraySize` bytes owned by the subprogram
 // (SUBPROG::getTemp with a size); its bytes start undefined.
-class BUF_TEMP : public TEMP {
+class VORNICR_API BUF_TEMP : public TEMP {
 public:
     BUF_TEMP(unsigned id, unsigned size) : TEMP(id, POINTER), arraySize(size) {}
     BUF_TEMP(const BUF_TEMP&) = default;
@@ -99,7 +100,7 @@ private:
     unsigned arraySize;
 };
 
-class CALL : public ExprBase {
+class VORNICR_API CALL : public ExprBase {
 public:
     // A call of the function `name`, or of the address in `fp`, with
     // `args`, giving a value of type `t` (VOID for none). A call of a
@@ -131,7 +132,7 @@ private:
     bool callStatic = false;
 };
 
-class CONST : public ExprBase {
+class VORNICR_API CONST : public ExprBase {
 public:
     // A constant of type `t` from an integer of any C++ type, so that
     // CONST(CHAR_U, 5) and CONST(INT64_U, 5u) say what they mean: an integer
@@ -189,7 +190,7 @@ private:
 
 // A named object: data, a string, a function, a label address (NameKind).
 // Made only by the getName operations of ICR_file and SUBPROG.
-class NAME : public ExprBase {
+class VORNICR_API NAME : public ExprBase {
 public:
     NAME(const NAME&) = default;
     NodeType getNodeType() override { return NODE_NAME; }
@@ -224,7 +225,7 @@ private:
     ArenaString stringValue;
 };
 
-class MEM : public ExprBase {
+class VORNICR_API MEM : public ExprBase {
 public:
     // The value of type `t` stored at `address` (a POINTER), read or written.
     MEM(DataType t, ExprBase* address) : ExprBase(t), expr(address) {}

@@ -90,6 +90,15 @@ bool ICR_file::optimize() {
     return true;
 }
 
+OutputOptions ICR_file::outputOptions() const {
+    OutputOptions options;
+    options.language = asmMode ? ASM_OUTPUT : C_OUTPUT;
+    options.flavour = gcc ? GNU_C : C_ASM_BLOCKS;
+    options.target = target;
+    options.diagnostics = diagnostics;
+    return options;
+}
+
 bool ICR_file::clear() {
     globalNames.clear();
     subprogs.clear();

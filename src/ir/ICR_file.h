@@ -26,9 +26,11 @@
 #include <string>
 #include <unordered_set>
 
+#include "Export.h"
 #include "FunctionPrototype.h"
 #include "Diagnostics.h"
 #include "NameIndex.h"
+#include "OutputOptions.h"
 #include "SUBPROG.h"
 #include "Target.h"
 
@@ -36,7 +38,7 @@ namespace ICR {
 
 class DecompileBase;
 
-class ICR_file {
+class VORNICR_API ICR_file {
 public:
     using SubprogList = std::list<SUBPROG*>;
     using NameList = std::list<NAME*>;
@@ -64,6 +66,8 @@ public:
     bool IsGcc() const { return gcc; }
     bool IsAsmMode() const { return asmMode; }
     Target getTarget() const { return target; }
+    // The output those flags choose, as decompile(code, protos) writes it.
+    OutputOptions outputOptions() const;
     // Bytes of a POINTER in memory on the unit's target: what a front end
     // steps by through an array of pointers or a record holding one.
     int pointerSize() const { return targetFacts(target).pointerSize; }
@@ -133,6 +137,11 @@ public:
     bool dumpDot(std::ostream& stream);
     bool dumpAscii(std::ostream& stream);
     bool decompile(std::ostream& code, std::ostream& protos);
+    // The same for the output `options` choose instead of the unit's flags,
+    // with the reasons for a refusal on options.diagnostics when it is set.
+    // A target other than the unit's own is refused: the unit's data is
+    // laid out for its own machine.
+    bool decompile(std::ostream& code, std::ostream& protos, const OutputOptions& options);
 
     // A second unit with the same subprograms, names and prototypes, made
     // for another output (`gcc`, `asmMode` as at construction), so that one
@@ -178,7 +187,8 @@ private:
 
     bool translatableAsAsm();
     void flattenSubprogs();
-    void writeUnit(std::ostream& code, std::ostream& protos);
+    bool decompileFor(std::ostream& code, std::ostream& protos, const OutputOptions& options);
+    void writeUnit(std::ostream& code, std::ostream& protos, const OutputOptions& options);
 
     // Units constructed and not yet destroyed, in the whole process: the
     // arena is rewound only when the rewinding unit is the only one.

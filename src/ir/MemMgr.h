@@ -3,6 +3,8 @@
 // whole arena is rewound at once by init(), after which the blocks are reused.
 #pragma once
 
+#include "Export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -13,7 +15,7 @@
 
 namespace ICR {
 
-class MemMgr {
+class VORNICR_API MemMgr {
 public:
     static const uint32_t MEMBLKSIZE = 0x100000;
 

@@ -5,12 +5,13 @@
 #include <list>
 #include <unordered_map>
 
+#include "Export.h"
 #include "NameIndex.h"
 #include "Stmt.h"
 
 namespace ICR {
 
-class SUBPROG : public TreeBase {
+class VORNICR_API SUBPROG : public TreeBase {
 public:
     using LabelTable = ArenaMap<unsigned, LABEL*>;
     using TempList = ArenaList<TEMP*>;

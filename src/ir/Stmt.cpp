@@ -1,5 +1,6 @@
 #include "Stmt.h"
 
+#include "TypeFacts.h"
 #include "Visitor.h"
 
 namespace ICR {
@@ -13,10 +14,7 @@ void NOP::accept(VisitorBase* v) { v->visit(this); }
 void LABEL::accept(VisitorBase* v) { v->visit(this); }
 
 BinopKind CJUMP::notRel(BinopKind op) {
-    // Indexed by relation - EQ.
-    static const BinopKind kNegated[] = {NE, EQ, GE, GT, LE, LT};
-    unsigned i = static_cast<unsigned>(op) - EQ;
-    return i < sizeof kNegated / sizeof kNegated[0] ? kNegated[i] : MAX_BINOP;
+    return binopFacts(op).negation;
 }
 
 void CJUMP::replaceLeft(ExprBase* e) { detail::replaceChild(left, e); }

@@ -4,13 +4,14 @@
 
 #include <list>
 
+#include "Export.h"
 #include "Expr.h"
 
 namespace ICR {
 
 class LABEL;
 
-class CJUMP : public StmtBase {
+class VORNICR_API CJUMP : public StmtBase {
 public:
     // Goes to `ifTrue` when `left` `relOp` `right` holds (relOp is EQ to
     // GE), to `ifFalse` otherwise; it ends its label.
@@ -44,7 +45,7 @@ private:
     LABEL* ifFalse;
 };
 
-class JUMP : public StmtBase {
+class VORNICR_API JUMP : public StmtBase {
 public:
     // Goes to `target`, or to the address computed by `address` (a
     // label's NAME); it ends its label.
@@ -68,7 +69,7 @@ private:
     LABEL* target;
 };
 
-class EXP : public StmtBase {
+class VORNICR_API EXP : public StmtBase {
 public:
     // Evaluates `e` for its effects (a call) and drops the value.
     explicit EXP(ExprBase* e) : expr(e) {}
@@ -85,7 +86,7 @@ private:
     ExprBase* expr;
 };
 
-class MOVE : public StmtBase {
+class VORNICR_API MOVE : public StmtBase {
 public:
     // Stores both sides as given: no lvalue or type check, no conversion.
     MOVE(ExprBase* dst, ExprBase* src) : dst(dst), src(src) {}
@@ -105,7 +106,7 @@ private:
     ExprBase* src;
 };
 
-class SEQ : public StmtBase {
+class VORNICR_API SEQ : public StmtBase {
 public:
     // `left`, then `right`: several statements where one is expected.
     SEQ(StmtBase* left, StmtBase* right) : left(left), right(right) {}
@@ -125,7 +126,7 @@ private:
     StmtBase* right;
 };
 
-class NOP : public StmtBase {
+class VORNICR_API NOP : public StmtBase {
 public:
     // Does nothing.
     NOP() = default;
@@ -136,7 +137,7 @@ public:
 };
 
 // One basic block: an ordered statement list ending, normally, in a jump.
-class LABEL : public TreeBase {
+class VORNICR_API LABEL : public TreeBase {
 public:
     using StmtList = ArenaList<StmtBase*>;
 

@@ -5,6 +5,8 @@
 // The C text follows the same layout when it is compiled for that machine.
 #pragma once
 
+#include "Export.h"
+
 namespace ICR {
 
 enum Target : int { TARGET_I386 = 0, TARGET_X86_64 = 1 };
@@ -16,8 +18,8 @@ struct TargetFacts {
 };
 
 // The facts of `t`; a value outside Target gives those of TARGET_I386.
-const TargetFacts& targetFacts(int t);
+VORNICR_API const TargetFacts& targetFacts(int t);
 // The target called `name`; false (and `t` unchanged) for an unknown name.
-bool targetByName(const char* name, Target& t);
+VORNICR_API bool targetByName(const char* name, Target& t);
 
 } // namespace ICR

@@ -1,5 +1,7 @@
 #include "TreeBase.h"
 
+#include "TypeFacts.h"
+
 namespace ICR {
 
 TreeAnnotation::~TreeAnnotation() {}
@@ -12,12 +14,11 @@ void TreeBase::setAnnotation(TreeAnnotation* a, bool owned) {
 }
 
 unsigned ExprBase::sizeOfDataType(DataType t) {
-    static const unsigned kSizes[] = {1, 4, 8, 1, 4, 8, 4, 8, 4, 0};
-    return static_cast<unsigned>(t) < sizeof kSizes / sizeof kSizes[0] ? kSizes[t] : 0;
+    return dataTypeFacts(t).size;
 }
 
 bool ExprBase::isIntegerDataType(DataType t) {
-    return static_cast<unsigned>(t) <= INT64_S;
+    return dataTypeFacts(t).typeClass == INTEGER_CLASS;
 }
 
 } // namespace ICR

@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <string>
 
+#include "Export.h"
 #include "Enums.h"
 #include "MemMgr.h"
-#include "Surgeons.h"
+#include "SurgeryGrant.h"
 
 namespace ICR {
 
@@ -15,14 +16,14 @@ class VisitorBase;
 
 // Per-node working data of one pass or emitter. A node holds one at a time;
 // each consumer recognises its own class by a dynamic type check.
-class TreeAnnotation {
+class VORNICR_API TreeAnnotation {
 public:
     virtual ~TreeAnnotation() = 0;
     static void* operator new(size_t size) { return MemMgr::allocate(size); }
     static void operator delete(void*, size_t) {}
 };
 
-class TreeBase {
+class VORNICR_API TreeBase {
 public:
     virtual NodeType getNodeType() { return NODE_TREE_BASE; }
     // Releasing a child does nothing: memory comes back with the next rewind.
@@ -52,7 +53,7 @@ private:
     TreeAnnotation* annotation = nullptr;
 };
 
-class ExprBase : public TreeBase {
+class VORNICR_API ExprBase : public TreeBase {
 public:
     NodeType getNodeType() override { return NODE_EXPR_BASE; }
     virtual bool isLValue() const { return false; }
@@ -75,7 +76,7 @@ private:
     DataType dataType;
 };
 
-class StmtBase : public TreeBase {
+class VORNICR_API StmtBase : public TreeBase {
 public:
     NodeType getNodeType() override { return NODE_STMT_BASE; }
 

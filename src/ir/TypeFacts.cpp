@@ -4,33 +4,114 @@ namespace ICR {
 
 namespace {
 
-constexpr ConversionFact kNoCast = {false, VOID, VOID};
-constexpr ConversionFact cast(DataType to) { return {true, to, VOID}; }
-constexpr ConversionFact pointerTo(DataType pointee) { return {true, POINTER, pointee}; }
+template <class T, int N>
+constexpr int rowsOf(const T (&)[N]) { return N; }
 
-// One entry per UnopKind; the four operators that convert nothing come first.
-constexpr ConversionFact kConversions[] = {
-    kNoCast, kNoCast, kNoCast, kNoCast,                       // ABS NEG NOT BITWISE_NOT
-    cast(INT_S), kNoCast, cast(CHAR_U), cast(CHAR_S),         // 4 to 7
-    kNoCast, kNoCast, kNoCast, kNoCast, kNoCast,              // 8 to 12
-    cast(FLOAT), cast(DOUBLE), cast(CHAR_U), cast(CHAR_S),    // 13 to 16
-    cast(INT_U), cast(INT_S), kNoCast, cast(INT_S),           // 17 to 20
-    cast(INT_U),                                              // 21
-    pointerTo(CHAR_S), pointerTo(INT_S), pointerTo(INT_U),    // 22 to 24
-    cast(INT64_S), cast(CHAR_S), cast(CHAR_U),                // 25 to 27
-    cast(INT64_U),                                            // 28
+// Alignment equals the size for every scalar: data and stack slots hold a
+// value at its natural boundary.
+constexpr DataTypeFacts kDataTypes[] = {
+    {"CHAR_U", 1, 1, false, INTEGER_CLASS, "unsigned char ", "BYTE PTR "},
+    {"INT_U", 4, 4, false, INTEGER_CLASS, "unsigned int ", "DWORD PTR "},
+    {"INT64_U", 8, 8, false, INTEGER_CLASS, "uint64 ", "DWORD PTR "},
+    {"CHAR_S", 1, 1, true, INTEGER_CLASS, "char ", "BYTE PTR "},
+    {"INT_S", 4, 4, true, INTEGER_CLASS, "int ", "DWORD PTR "},
+    {"INT64_S", 8, 8, true, INTEGER_CLASS, "int64 ", "DWORD PTR "},
+    {"FLOAT", 4, 4, false, FLOATING_CLASS, "float ", ""},
+    {"DOUBLE", 8, 8, false, FLOATING_CLASS, "double ", ""},
+    {"POINTER", 4, 4, false, POINTER_CLASS, "char *", "DWORD PTR "},
+    {"VOID", 0, 1, false, VOID_CLASS, "void ", ""},
 };
-static_assert(sizeof kConversions / sizeof kConversions[0] == MAX_UNOP,
-              "one conversion fact per UnopKind value");
+static_assert(rowsOf(kDataTypes) == DATATYPE_COUNT, "one row per DataType");
+constexpr DataTypeFacts kNoDataType = {"?", 0, 1, false, VOID_CLASS, "", ""};
 
-constexpr bool kSigned[DATATYPE_COUNT] = {false, false, false, true, true, true, false, false, false, false};
+constexpr bool signedOnlyIntegers() {
+    for (const DataTypeFacts& f : kDataTypes)
+        if (f.isSigned && f.typeClass != INTEGER_CLASS) return false;
+    return true;
+}
+static_assert(signedOnlyIntegers(), "only integer types are signed");
+
+constexpr BinopFacts op(const char* name, const char* cText) { return {name, cText, false, MAX_BINOP}; }
+constexpr BinopFacts relation(const char* name, const char* cText, BinopKind negation) {
+    return {name, cText, true, negation};
+}
+
+constexpr BinopFacts kBinops[] = {
+    op("PLUS", "+"), op("MINUS", "-"), op("MUL", "*"), op("DIV", "/"), op("MOD", "%"),
+    op("AND", "&&"), op("OR", "||"),
+    relation("EQ", "==", NE), relation("NE", "!=", EQ), relation("LT", "<", GE),
+    relation("LE", "<=", GT), relation("GT", ">", LE), relation("GE", ">=", LT),
+    op("LSHIFT", "<<"), op("RSHIFT", ">>"), op("BITWISE_AND", "&"), op("BITWISE_OR", "|"),
+    op("XOR", "^"),
+};
+static_assert(rowsOf(kBinops) == MAX_BINOP, "one row per BinopKind");
+constexpr BinopFacts kNoBinop = {"?", "", false, MAX_BINOP};
+
+constexpr bool negationsPair() {
+    for (int k = 0; k < MAX_BINOP; ++k) {
+        const BinopFacts& f = kBinops[k];
+        if (f.isRelation != (f.negation != MAX_BINOP)) return false;
+        if (f.isRelation && kBinops[f.negation].negation != k) return false;
+    }
+    return true;
+}
+static_assert(negationsPair(), "a relation's negation is a relation whose negation is it");
+
+constexpr ConversionFact kNoCast = {false, VOID, VOID};
+constexpr UnopFacts plain(const char* name, const char* cText) { return {name, cText, kNoCast}; }
+constexpr UnopFacts keep(const char* name) { return {name, "", kNoCast}; }
+constexpr UnopFacts cast(const char* name, const char* cText, DataType to) { return {name, cText, {true, to, VOID}}; }
+constexpr UnopFacts pointerTo(const char* name, const char* cText, DataType pointee) {
+    return {name, cText, {true, POINTER, pointee}};
+}
+
+constexpr UnopFacts kUnops[] = {
+    plain("ABS", ""), plain("NEG", "-"), plain("NOT", "!"), plain("BITWISE_NOT", "~"),
+    cast("CONV4_INT", "(int)", INT_S),
+    keep("CONV5_NONE"),
+    cast("CONV6_UCHAR", "(unsigned char)", CHAR_U),
+    cast("CONV7_CHAR", "(char)", CHAR_S),
+    keep("CONV8_NONE"), keep("CONV9_NONE"), keep("CONV10_NONE"), keep("CONV11_NONE"), keep("CONV12_NONE"),
+    cast("CONV13_FLOAT", "(float)", FLOAT),
+    cast("CONV14_DOUBLE", "(double)", DOUBLE),
+    cast("CONV15_UCHAR", "(unsigned char)", CHAR_U),
+    cast("CONV16_CHAR", "(char)", CHAR_S),
+    cast("CONV17_UINT", "(unsigned int)", INT_U),
+    cast("CONV18_INT", "(int)", INT_S),
+    keep("CONV19_NONE"),
+    cast("CONV20_INT", "(int)", INT_S),
+    cast("CONV21_UINT", "(unsigned int)", INT_U),
+    pointerTo("CONV22_PCHAR", "(char*)", CHAR_S),
+    pointerTo("CONV23_PINT", "(int*)", INT_S),
+    pointerTo("CONV24_PUINT", "(unsigned int*)", INT_U),
+    cast("CONV25_INT64", "(int64)", INT64_S),
+    cast("CONV26_CHAR", "(char)", CHAR_S),
+    cast("CONV27_UCHAR", "(unsigned char)", CHAR_U),
+    cast("CONV28_UINT64", "(uint64)", INT64_U),
+};
+static_assert(rowsOf(kUnops) == MAX_UNOP, "one row per UnopKind");
+constexpr UnopFacts kNoUnop = {"?", "", kNoCast};
 
 } // namespace
 
-const ConversionFact& conversionFact(int op) {
-    return static_cast<unsigned>(op) < MAX_UNOP ? kConversions[op] : kNoCast;
+const DataTypeFacts& dataTypeFacts(int t) {
+    return static_cast<unsigned>(t) < DATATYPE_COUNT ? kDataTypes[t] : kNoDataType;
 }
 
-bool isSignedDataType(DataType t) { return static_cast<unsigned>(t) < DATATYPE_COUNT && kSigned[t]; }
+unsigned dataTypeSize(int t, Target target) {
+    return t == POINTER ? static_cast<unsigned>(targetFacts(target).pointerSize) : dataTypeFacts(t).size;
+}
+
+const BinopFacts& binopFacts(int k) {
+    return static_cast<unsigned>(k) < MAX_BINOP ? kBinops[k] : kNoBinop;
+}
+
+const UnopFacts& unopFacts(int k) {
+    return static_cast<unsigned>(k) < MAX_UNOP ? kUnops[k] : kNoUnop;
+}
+
+const ConversionFact& conversionFact(int op) { return unopFacts(op).conversion; }
+
+bool isSignedDataType(DataType t) { return dataTypeFacts(t).isSigned; }
 
 } // namespace ICR

@@ -1,10 +1,44 @@
-// What the data types and the conversions of UnopKind mean, as facts every
-// emitter, pass and the interpreter read from one place.
+// What the data types and the operators mean: one table per enumeration,
+// read by every emitter, pass, dump, the IR text and the interpreter, so a
+// fact (a type's size, an operator's C text, what a conversion does) is
+// written once.
 #pragma once
 
 #include "Enums.h"
+#include "Target.h"
 
 namespace ICR {
+
+// The kind of value a data type holds.
+enum TypeClass : int { INTEGER_CLASS = 0, FLOATING_CLASS, POINTER_CLASS, VOID_CLASS };
+
+struct DataTypeFacts {
+    const char* name;        // printed name, as the dumps and the IR text write it
+    unsigned size;           // bytes in memory; for POINTER the i386 size (see dataTypeSize)
+    unsigned align;          // alignment of a value standing alone
+    bool isSigned;           // a signed integer
+    TypeClass typeClass;
+    const char* cName;       // C type, followed by what separates it from a name
+    const char* sizeKeyword; // 32-bit assembly memory operand ("" where none applies)
+};
+
+// The facts of `t`; a value outside DataType gives a type of size 0 with
+// empty texts and the printed name "?".
+const DataTypeFacts& dataTypeFacts(int t);
+// Bytes of a value of `t` in memory on `target`: a POINTER takes the
+// target's pointer size, every other type its own size.
+unsigned dataTypeSize(int t, Target target);
+
+struct BinopFacts {
+    const char* name;      // printed name
+    const char* cText;     // C operator
+    bool isRelation;       // EQ to GE: yields 1 or 0, and a CJUMP may test it
+    BinopKind negation;    // the relation that holds when this one does not (MAX_BINOP: none)
+};
+
+// The facts of `k`; MAX_BINOP and values outside BinopKind give an
+// operator with empty texts, no relation, and the printed name "?".
+const BinopFacts& binopFacts(int k);
 
 // A conversion's target. `casts` is false for the kinds whose C text writes
 // no cast (the value passes unchanged); `to` is the converted value's type;
@@ -16,8 +50,17 @@ struct ConversionFact {
     DataType pointee;
 };
 
-// The fact for a UNOP operator; ABS, NEG, NOT, BITWISE_NOT and values
-// outside UnopKind give a fact that casts nothing.
+struct UnopFacts {
+    const char* name;          // printed name
+    const char* cText;         // C text in front of the operand ("" for ABS, which has a form of its own)
+    ConversionFact conversion; // casts nothing for ABS, NEG, NOT and BITWISE_NOT
+};
+
+// The facts of `k`; values outside UnopKind give an operator with empty
+// texts that casts nothing, and the printed name "?".
+const UnopFacts& unopFacts(int k);
+
+// The conversion fact of a UNOP operator (unopFacts(op).conversion).
 const ConversionFact& conversionFact(int op);
 
 // Whether a value of the type is a signed integer: CHAR_S, INT_S, INT64_S.

@@ -1,5 +1,7 @@
 #include "Verifier.h"
 
+#include "TypeFacts.h"
+
 #include <cstring>
 
 namespace ICR {
@@ -258,7 +260,7 @@ void Verifier::checkJump(JUMP* j) {
 
 void Verifier::checkCJump(CJUMP* j) {
     BinopKind r = j->getRelOp();
-    if (r < EQ || r > GE)
+    if (!binopFacts(r).isRelation)
         report(j, "CJUMP: expected a relation EQ, NE, LT, LE, GT or GE, found " +
                       enumText(binopKindName(r), r));
     checkExpr(j->getLeft(), j, "CJUMP left operand");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Export.h"
 #include "ICR_file.h"
 #include "Limits.h"
 #include "PointerSet.h"
@@ -23,7 +24,7 @@ struct VerifierProblem {
     std::string message;
 };
 
-class Verifier {
+class VORNICR_API Verifier {
 public:
     // Checks the whole unit at once.
     explicit Verifier(const ICR_file& unit);
@@ -84,6 +85,6 @@ private:
 
 // How the verifier and the IR text refer to nodes: "t5", "L3", "nl2" for a
 // local name, "ng0" for a global one.
-std::string nodeRefText(TreeBase* n);
+VORNICR_API std::string nodeRefText(TreeBase* n);
 
 } // namespace ICR

@@ -2,6 +2,7 @@
 // that passes build on.
 #pragma once
 
+#include "Export.h"
 #include "SUBPROG.h"
 
 // The concrete node classes in visit-slot order, for declaring one visit
@@ -18,7 +19,7 @@ namespace ICR {
 
 // One visit per concrete node class, in a fixed order (emitters add their
 // own operations after the three hooks).
-class VisitorBase {
+class VORNICR_API VisitorBase {
 public:
     ICR_NODE_CLASSES(ICR_DECLARE_PURE_VISIT)
     // Extension hooks; nothing in the library calls them.
@@ -34,7 +35,7 @@ protected:
 // Visits every child of every node and does nothing else. Constructing one
 // walks `root` once with these defaults; a pass derives from it, overrides
 // what it needs, and walks the root again from its own constructor.
-class AllVisitor : public VisitorBase {
+class VORNICR_API AllVisitor : public VisitorBase {
 public:
     explicit AllVisitor(TreeBase* root);
     ~AllVisitor() override = default;

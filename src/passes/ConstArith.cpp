@@ -1,5 +1,7 @@
 #include "ConstArith.h"
 
+#include "../ir/TypeFacts.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -7,32 +9,6 @@
 namespace ICR {
 
 namespace {
-
-struct TypeInfo {
-    ConstForm form;
-    unsigned width;  // bits of an integer type
-    bool isUnsigned;
-};
-
-// Indexed by DataType.
-const TypeInfo typeInfo[] = {
-    {INTEGER_FORM, 8, true},     // CHAR_U
-    {INTEGER_FORM, 32, true},    // INT_U
-    {INTEGER_FORM, 64, true},    // INT64_U
-    {INTEGER_FORM, 8, false},    // CHAR_S
-    {INTEGER_FORM, 32, false},   // INT_S
-    {INTEGER_FORM, 64, false},   // INT64_S
-    {FLOATING_FORM, 32, false},  // FLOAT
-    {FLOATING_FORM, 64, false},  // DOUBLE
-    {OTHER_FORM, 0, false},      // POINTER
-    {OTHER_FORM, 0, false},      // VOID
-};
-const unsigned typeCount = sizeof typeInfo / sizeof typeInfo[0];
-
-const TypeInfo& infoOf(DataType t) {
-    static const TypeInfo other = {OTHER_FORM, 0, false};
-    return static_cast<unsigned>(t) < typeCount ? typeInfo[t] : other;
-}
 
 // An integer type as arithmetic sees it.
 struct IntType {
@@ -49,7 +25,12 @@ uint64_t reduce(uint64_t bits, IntType t) {
     return bits;
 }
 
-IntType ownType(DataType t) { return {infoOf(t).width, infoOf(t).isUnsigned}; }
+// Pointers and VOID have no integer width of their own here.
+IntType ownType(DataType t) {
+    const DataTypeFacts& f = dataTypeFacts(t);
+    if (f.typeClass == INTEGER_CLASS) return {f.size * 8, !f.isSigned};
+    return {f.typeClass == FLOATING_CLASS ? f.size * 8 : 0, false};
+}
 
 // Integer promotion: everything narrower than int becomes int.
 IntType promoted(DataType t) {
@@ -85,7 +66,7 @@ bool relationHolds(BinopKind op, int order) {  // order: <0, 0, >0
     }
 }
 
-bool isRelation(BinopKind op) { return op >= EQ && op <= GE; }
+bool isRelation(BinopKind op) { return binopFacts(op).isRelation; }
 
 int intOrder(uint64_t a, uint64_t b, IntType t) {
     if (t.isUnsigned) return a < b ? -1 : (a > b ? 1 : 0);
@@ -185,7 +166,10 @@ CONST* foldFloats(DataType type, BinopKind op, const CONST* ca, const CONST* cb)
 
 } // namespace
 
-ConstForm constForm(DataType t) { return infoOf(t).form; }
+ConstForm constForm(DataType t) {
+    const TypeClass c = dataTypeFacts(t).typeClass;
+    return c == INTEGER_CLASS ? INTEGER_FORM : c == FLOATING_CLASS ? FLOATING_FORM : OTHER_FORM;
+}
 
 int compareConsts(BinopKind relOp, const CONST* a, const CONST* b) {
     const ConstForm fa = constForm(a->getDataType()), fb = constForm(b->getDataType());

@@ -1,5 +1,7 @@
 #include "FlattenExpr.h"
 
+#include "../ir/TreeSurgery.h"
+
 #include <vector>
 
 namespace ICR {
@@ -53,19 +55,19 @@ ExprBase* FlattenExpr::flatOperand(ExprBase* operand) {
 // Children first: whatever an operand needs is computed before the operand.
 void FlattenExpr::visit(UNOP* n) {
     AllVisitor::visit(n);
-    if (ExprBase* t = flatOperand(n->getExpr())) n->replaceExpr(t);
+    if (ExprBase* t = flatOperand(n->getExpr())) TreeSurgery::replaceExpr(n, t);
 }
 
 void FlattenExpr::visit(BINOP* n) {
     AllVisitor::visit(n);
-    if (ExprBase* t = flatOperand(n->getLeft())) n->replaceLeft(t);
-    if (ExprBase* t = flatOperand(n->getRight())) n->replaceRight(t);
+    if (ExprBase* t = flatOperand(n->getLeft())) TreeSurgery::replaceLeft(n, t);
+    if (ExprBase* t = flatOperand(n->getRight())) TreeSurgery::replaceRight(n, t);
 }
 
 void FlattenExpr::visit(CJUMP* n) {
     AllVisitor::visit(n);
-    if (ExprBase* t = flatOperand(n->getLeft())) n->replaceLeft(t);
-    if (ExprBase* t = flatOperand(n->getRight())) n->replaceRight(t);
+    if (ExprBase* t = flatOperand(n->getLeft())) TreeSurgery::replaceLeft(n, t);
+    if (ExprBase* t = flatOperand(n->getRight())) TreeSurgery::replaceRight(n, t);
 }
 
 // The argument count never changes: each argument stays or becomes its
@@ -78,14 +80,14 @@ void FlattenExpr::visit(CALL* n) {
         ExprBase* t = flatOperand(arg);
         args.push_back(t ? t : arg);
     }
-    n->replaceArgs(args);
+    TreeSurgery::replaceArgs(n, args);
 }
 
 // An address computed by a BINOP is what the emitters' addressing handles;
 // only a call has to be taken out.
 void FlattenExpr::visit(MEM* n) {
     AllVisitor::visit(n);
-    if (n->getExpr()->getNodeType() == NODE_CALL) n->replaceExpr(hoistExpr(n->getExpr()));
+    if (n->getExpr()->getNodeType() == NODE_CALL) TreeSurgery::replaceExpr(n, hoistExpr(n->getExpr()));
 }
 
 // A member of a chain may read what an earlier member assigned, so its
@@ -112,9 +114,9 @@ void FlattenExpr::visit(SEQ* root) {
         StmtBase* flat = flatMember(member);
         if (flat == member) continue;
         if (p.right)
-            p.seq->replaceRight(flat);
+            TreeSurgery::replaceRight(p.seq, flat);
         else
-            p.seq->replaceLeft(flat);
+            TreeSurgery::replaceLeft(p.seq, flat);
     }
 }
 
@@ -134,7 +136,7 @@ void FlattenExpr::visit(LABEL* n) {
     const LABEL::StmtList& stmts = n->getStmts();
     for (auto it = stmts.begin(); it != stmts.end(); ++it) {
         (*it)->accept(this);
-        n->insert(it, pendingStmts.begin(), pendingStmts.end());
+        TreeSurgery::insert(n, it, pendingStmts.begin(), pendingStmts.end());
         pendingStmts.clear();
     }
     for (int d = 0; d < DATATYPE_COUNT; ++d) {

@@ -10,11 +10,12 @@
 #include <deque>
 #include <vector>
 
+#include "../ir/Export.h"
 #include "../ir/Visitor.h"
 
 namespace ICR {
 
-class FlattenExpr : public AllVisitor {
+class VORNICR_API FlattenExpr : public AllVisitor {
 public:
     // Flattens `subprog` in place; the object is of no use afterwards.
     explicit FlattenExpr(SUBPROG* subprog);

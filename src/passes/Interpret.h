@@ -4,11 +4,12 @@
 
 #include <memory>
 
+#include "../ir/Export.h"
 #include "OptimizeConst.h"
 
 namespace ICR {
 
-class Interpret : public VisitorBase {
+class VORNICR_API Interpret : public VisitorBase {
 public:
     Interpret(SUBPROG* subprog, LABEL* const& label, ExprBase* queriedExpr);
     ~Interpret() override = default;

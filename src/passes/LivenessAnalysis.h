@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "../ir/Export.h"
 #include "../ir/Visitor.h"
 #include "Set.h"
 #include "StmtLeaves.h"
@@ -15,7 +16,7 @@
 namespace ICR {
 
 // Facts about one leaf statement (never a SEQ).
-class LivenessAnnotation : public TreeAnnotation {
+class VORNICR_API LivenessAnnotation : public TreeAnnotation {
 public:
     ~LivenessAnnotation() override = default;
 
@@ -30,7 +31,7 @@ public:
 };
 
 // Facts about one label (basic block).
-class LabelLivenessAnnotation : public TreeAnnotation {
+class VORNICR_API LabelLivenessAnnotation : public TreeAnnotation {
 public:
     ~LabelLivenessAnnotation() override = default;
 
@@ -42,7 +43,7 @@ public:
 };
 
 // Runs to completion in its constructor; only the annotations survive it.
-class LivenessAnalysis : public AllVisitor {
+class VORNICR_API LivenessAnalysis : public AllVisitor {
 public:
     explicit LivenessAnalysis(SUBPROG* subprog);
     ~LivenessAnalysis() override = default;

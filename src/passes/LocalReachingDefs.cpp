@@ -1,5 +1,8 @@
 #include "LocalReachingDefs.h"
 
+#include "../ir/TreeSurgery.h"
+#include "../ir/TypeFacts.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -113,9 +116,9 @@ void LocalReachingDefs::rewrite() {
         facts->replacement = replacementFor(static_cast<CJUMP*>(slot.stmt));
         if (!facts->replacement || !slot.parent) continue;
         if (slot.isLeft)
-            slot.parent->replaceLeft(facts->replacement);
+            TreeSurgery::replaceLeft(slot.parent, facts->replacement);
         else
-            slot.parent->replaceRight(facts->replacement);
+            TreeSurgery::replaceRight(slot.parent, facts->replacement);
     }
 }
 
@@ -134,7 +137,7 @@ StmtBase* LocalReachingDefs::replacementFor(CJUMP* jump) {
     if (!def || def->getSrc()->getNodeType() != NODE_BINOP) return nullptr;
     BINOP* test = static_cast<BINOP*>(def->getSrc());
     const BinopKind op = test->getOp();
-    if (op < EQ || op > GE || !isOperandLeaf(test->getLeft()) || !isOperandLeaf(test->getRight()))
+    if (!binopFacts(op).isRelation || !isOperandLeaf(test->getLeft()) || !isOperandLeaf(test->getRight()))
         return nullptr;
     const StmtAnnotation* defFacts = annotationOf<StmtAnnotation>(def);
     for (ExprBase* operand : {test->getLeft(), test->getRight()}) {

@@ -12,13 +12,14 @@
 
 #include <vector>
 
+#include "../ir/Export.h"
 #include "../ir/Visitor.h"
 #include "Set.h"
 #include "StmtLeaves.h"
 
 namespace ICR {
 
-class LocalReachingDefs : public AllVisitor {
+class VORNICR_API LocalReachingDefs : public AllVisitor {
 public:
     // The MOVEs to temporaries of one label, ordered by temporary (by
     // address) and, for each temporary, by position in execution order.

@@ -6,12 +6,13 @@
 #include <list>
 #include <vector>
 
+#include "../ir/Export.h"
 #include "../ir/Visitor.h"
 #include "StmtLeaves.h"
 
 namespace ICR {
 
-class MergeBlocks : public AllVisitor {
+class VORNICR_API MergeBlocks : public AllVisitor {
 public:
     // On each referenced label.
     class LABELAnnotation : public TreeAnnotation {

@@ -1,5 +1,7 @@
 #include "OptimizeConst.h"
 
+#include "../ir/TreeSurgery.h"
+
 #include "ConstArith.h"
 
 namespace ICR {
@@ -91,22 +93,22 @@ void OptimizeConst::noteCalls(ExprBase* n, std::initializer_list<ExprBase*> part
 
 void OptimizeConst::visit(UNOP* n) {
     AllVisitor::visit(n);
-    if (ExprBase* r = getReplacement(n->getExpr())) n->replaceExpr(r);
+    if (ExprBase* r = getReplacement(n->getExpr())) TreeSurgery::replaceExpr(n, r);
     noteCalls(n, {n->getExpr()});
 }
 
 void OptimizeConst::visit(BINOP* n) {
     AllVisitor::visit(n);
-    if (ExprBase* r = getReplacement(n->getLeft())) n->replaceLeft(r);
-    if (ExprBase* r = getReplacement(n->getRight())) n->replaceRight(r);
+    if (ExprBase* r = getReplacement(n->getLeft())) TreeSurgery::replaceLeft(n, r);
+    if (ExprBase* r = getReplacement(n->getRight())) TreeSurgery::replaceRight(n, r);
     noteCalls(n, {n->getLeft(), n->getRight()});
     fold(n);
 }
 
 void OptimizeConst::visit(CJUMP* n) {
     AllVisitor::visit(n);
-    if (ExprBase* r = getReplacement(n->getLeft())) n->replaceLeft(r);
-    if (ExprBase* r = getReplacement(n->getRight())) n->replaceRight(r);
+    if (ExprBase* r = getReplacement(n->getLeft())) TreeSurgery::replaceLeft(n, r);
+    if (ExprBase* r = getReplacement(n->getRight())) TreeSurgery::replaceRight(n, r);
 }
 
 void OptimizeConst::visit(CALL* n) {
@@ -114,13 +116,13 @@ void OptimizeConst::visit(CALL* n) {
     std::vector<ExprBase*> replacements;
     replacements.reserve(n->getArgs().size());
     for (ExprBase* arg : n->getArgs()) replacements.push_back(getReplacement(arg));
-    n->replaceArgs(replacements);
+    TreeSurgery::replaceArgs(n, replacements);
     withCalls.insert(n);
 }
 
 void OptimizeConst::visit(MEM* n) {
     AllVisitor::visit(n);
-    n->replaceExpr(getReplacement(n->getExpr()));
+    TreeSurgery::replaceExpr(n, getReplacement(n->getExpr()));
     noteCalls(n, {n->getExpr()});
 }
 
@@ -128,7 +130,7 @@ void OptimizeConst::visit(MEM* n) {
 // types converts, and the converted value is not the source's.
 void OptimizeConst::visit(MOVE* n) {
     AllVisitor::visit(n);
-    if (ExprBase* r = getReplacement(n->getSrc())) n->replaceSrc(r);
+    if (ExprBase* r = getReplacement(n->getSrc())) TreeSurgery::replaceSrc(n, r);
     ExprBase* dst = n->getDst();
     ExprBase* src = n->getSrc();
     bind(dst, nullptr);

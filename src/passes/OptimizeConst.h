@@ -9,12 +9,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "../ir/Export.h"
 #include "../ir/Visitor.h"
 #include "StmtLeaves.h"
 
 namespace ICR {
 
-class OptimizeConst : public AllVisitor {
+class VORNICR_API OptimizeConst : public AllVisitor {
 public:
     // What a node is known to equal. On a temporary that others were bound
     // to, `dependents` lists them, so that assigning it forgets them too.

@@ -1,5 +1,7 @@
 #include "OptimizeJump.h"
 
+#include "../ir/TreeSurgery.h"
+
 #include "ConstArith.h"
 
 namespace ICR {
@@ -38,9 +40,9 @@ void OptimizeJump::visit(LABEL* n) {
         CJUMPAnnotation* decision = decisionOf(slot.stmt);
         if (!decision) continue;
         if (slot.isLeft)
-            slot.parent->replaceLeft(decision->jump);
+            TreeSurgery::replaceLeft(slot.parent, decision->jump);
         else
-            slot.parent->replaceRight(decision->jump);
+            TreeSurgery::replaceRight(slot.parent, decision->jump);
         changed = true;
     }
 }
@@ -60,20 +62,20 @@ LABEL* OptimizeJump::reference(LABEL* l) {
 void OptimizeJump::visit(JUMP* n) {
     AllVisitor::visit(n);
     if (n->getKind() != DIRECT_LABEL) return;
-    if (LABEL* to = reference(n->getTarget())) n->replaceTarget(to);
+    if (LABEL* to = reference(n->getTarget())) TreeSurgery::replaceTarget(n, to);
 }
 
 void OptimizeJump::visit(CJUMP* n) {
     AllVisitor::visit(n);
-    if (LABEL* to = reference(n->getIfTrue())) n->replaceIfTrue(to);
-    if (LABEL* to = reference(n->getIfFalse())) n->replaceIfFalse(to);
+    if (LABEL* to = reference(n->getIfTrue())) TreeSurgery::replaceIfTrue(n, to);
+    if (LABEL* to = reference(n->getIfFalse())) TreeSurgery::replaceIfFalse(n, to);
     if (!decisionOf(n)) evaluate(n);
 }
 
 void OptimizeJump::visit(NAME* n) {
     AllVisitor::visit(n);
     if (!n->isLabelRef()) return;
-    if (LABEL* to = reference(n->getLabelRef())) n->replaceLabelRef(to);
+    if (LABEL* to = reference(n->getLabelRef())) TreeSurgery::replaceLabelRef(n, to);
 }
 
 // A comparison involving a POINTER or VOID constant is not decided here.

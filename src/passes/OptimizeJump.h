@@ -7,12 +7,13 @@
 #include <ostream>
 #include <vector>
 
+#include "../ir/Export.h"
 #include "../ir/Visitor.h"
 #include "StmtLeaves.h"
 
 namespace ICR {
 
-class OptimizeJump : public AllVisitor {
+class VORNICR_API OptimizeJump : public AllVisitor {
 public:
     // On every label of the subprogram.
     class LABELAnnotation : public TreeAnnotation {

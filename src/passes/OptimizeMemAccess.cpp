@@ -1,5 +1,7 @@
 #include "OptimizeMemAccess.h"
 
+#include "../ir/TreeSurgery.h"
+
 #include "ExprQueries.h"
 #include "LivenessAnalysis.h"
 
@@ -132,7 +134,8 @@ void OptimizeMemAccess::visit(MEM* n) {
         defFacts->removable = true;
     // A copy of its own: the definition may stay, and another access may
     // fold the same address; an operator has one place in the tree.
-    n->replaceExpr(new BINOP(address->getDataType(), address->getOp(), address->getLeft(), address->getRight()));
+    TreeSurgery::replaceExpr(n, new BINOP(address->getDataType(), address->getOp(), address->getLeft(),
+                                          address->getRight()));
 }
 
 void OptimizeMemAccess::clean() {
@@ -140,9 +143,9 @@ void OptimizeMemAccess::clean() {
         LivenessAnnotation* facts = factsOf(slot.stmt);
         if (!slot.parent || !facts || !facts->removable) continue;
         if (slot.isLeft)
-            slot.parent->replaceLeft(nullptr);
+            TreeSurgery::replaceLeft(slot.parent, nullptr);
         else
-            slot.parent->replaceRight(nullptr);
+            TreeSurgery::replaceRight(slot.parent, nullptr);
     }
 }
 

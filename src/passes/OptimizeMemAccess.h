@@ -7,12 +7,13 @@
 
 #include <vector>
 
+#include "../ir/Export.h"
 #include "../ir/Visitor.h"
 #include "StmtLeaves.h"
 
 namespace ICR {
 
-class OptimizeMemAccess : public AllVisitor {
+class VORNICR_API OptimizeMemAccess : public AllVisitor {
 public:
     explicit OptimizeMemAccess(SUBPROG* subprog);
     ~OptimizeMemAccess() override = default;

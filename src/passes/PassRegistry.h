@@ -2,6 +2,8 @@
 // that let a user pick passes on the command line.
 #pragma once
 
+#include "../ir/Export.h"
+
 #include <string>
 #include <vector>
 
@@ -15,17 +17,17 @@ class SUBPROG;
 // dead-stmts) get a fresh liveness analysis before and after, so that the
 // facts they leave match the rewritten tree. Nothing is checked: `s` must
 // be valid (see runPassesByName).
-bool runPassByName(const std::string& name, SUBPROG* s);
+VORNICR_API bool runPassByName(const std::string& name, SUBPROG* s);
 
 // Runs the passes called `names`, in that order, each over every subprogram
 // of `unit` before the next. The unit is verified once, first: false, with
 // nothing done and the reasons on the unit's diagnostics stream, when a
 // name is unknown or the Verifier rejects the unit (the passes assume a
 // valid tree; a missing operand would crash them).
-bool runPassesByName(const std::vector<std::string>& names, ICR_file& unit);
+VORNICR_API bool runPassesByName(const std::vector<std::string>& names, ICR_file& unit);
 
 // Every name runPassByName accepts: liveness, reaching-defs, const, jump,
 // merge-blocks, mem-access, dead-stmts.
-const std::vector<std::string>& passNames();
+VORNICR_API const std::vector<std::string>& passNames();
 
 } // namespace ICR

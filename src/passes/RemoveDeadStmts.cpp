@@ -1,5 +1,7 @@
 #include "RemoveDeadStmts.h"
 
+#include "../ir/TreeSurgery.h"
+
 #include "ExprQueries.h"
 #include "LivenessAnalysis.h"
 
@@ -18,9 +20,9 @@ void RemoveDeadStmts::visit(LABEL* n) {
         slot.stmt->accept(this);
         if (!dead || !slot.parent) continue;
         if (slot.isLeft)
-            slot.parent->replaceLeft(nullptr);
+            TreeSurgery::replaceLeft(slot.parent, nullptr);
         else
-            slot.parent->replaceRight(nullptr);
+            TreeSurgery::replaceRight(slot.parent, nullptr);
     }
     dead = false;
 }

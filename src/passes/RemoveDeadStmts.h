@@ -4,12 +4,13 @@
 
 #include <vector>
 
+#include "../ir/Export.h"
 #include "../ir/Visitor.h"
 #include "StmtLeaves.h"
 
 namespace ICR {
 
-class RemoveDeadStmts : public AllVisitor {
+class VORNICR_API RemoveDeadStmts : public AllVisitor {
 public:
     explicit RemoveDeadStmts(SUBPROG* subprog);
     ~RemoveDeadStmts() override = default;

@@ -12,11 +12,12 @@
 #include <iterator>
 #include <vector>
 
+#include "../ir/Export.h"
 #include "../ir/TreeBase.h"
 
 namespace ICR {
 
-class Set {
+class VORNICR_API Set {
     struct Node {
         TreeBase* key;
         uint32_t priority;

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "../ir/Export.h"
 #include "../ir/Stmt.h"
 
 namespace ICR {
@@ -19,14 +20,14 @@ struct StmtSlot {
 
 // Whether the label's statements are part of the program (the default walk
 // and the emitters look at them only then).
-bool holdsStmts(LABEL* label);
+VORNICR_API bool holdsStmts(LABEL* label);
 
 // Whether a leaf statement takes part in the data-flow analyses: a MOVE,
 // EXP, JUMP or CJUMP (a NOP does not).
-bool takesPartInDataFlow(StmtBase* s);
+VORNICR_API bool takesPartInDataFlow(StmtBase* s);
 
 // Replaces `out` with the leaves of `label`: top-level statements in list
 // order, each SEQ left child before right child; null children are skipped.
-void collectLeaves(LABEL* label, std::vector<StmtSlot>& out);
+VORNICR_API void collectLeaves(LABEL* label, std::vector<StmtSlot>& out);
 
 } // namespace ICR

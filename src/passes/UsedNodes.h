@@ -5,12 +5,13 @@
 
 #include <map>
 
+#include "../ir/Export.h"
 #include "../ir/PointerSet.h"
 #include "../ir/Visitor.h"
 
 namespace ICR {
 
-class UsedNodes : public AllVisitor {
+class VORNICR_API UsedNodes : public AllVisitor {
 public:
     using NodeMap = std::map<TreeBase*, NodeType>;
 

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "TextLiterals.h"
+#include "../ir/TypeFacts.h"
 
 namespace ICR {
 
@@ -276,11 +277,12 @@ void TextPrinter::constant(CONST* c) {
     buf += "(CONST";
     enumName(dataTypeName(t));
     buf.push_back(' ');
-    if (t == FLOAT || t == DOUBLE)
+    const DataTypeFacts& facts = dataTypeFacts(t);
+    if (facts.typeClass == FLOATING_CLASS)
         appendDouble(buf, c->getFValue());
     else if (t == POINTER && c->getPointerText())
         appendQuoted(buf, c->getPointerText());
-    else if (t == CHAR_U || t == INT_U || t == INT64_U || t == POINTER)
+    else if (!facts.isSigned && (facts.typeClass == INTEGER_CLASS || facts.typeClass == POINTER_CLASS))
         buf += std::to_string(static_cast<unsigned long long>(c->getIValue()));
     else
         buf += std::to_string(c->getIValue());

@@ -7,11 +7,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "../ir/Export.h"
 #include "../ir/ICR_file.h"
 
 namespace ICR {
 
-class TextPrinter {
+class VORNICR_API TextPrinter {
 public:
     static void print(const ICR_file& unit, std::ostream& out);
     static std::string toString(const ICR_file& unit);

@@ -13,11 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "../ir/Export.h"
 #include "../ir/ICR_file.h"
 
 namespace ICR {
 
-struct TextDiagnostic {
+struct VORNICR_API TextDiagnostic {
     std::string file;
     uint32_t line;
     uint32_t column;
@@ -44,7 +45,7 @@ struct TextReadOptions {
     std::unordered_map<const TreeBase*, std::pair<uint32_t, uint32_t>>* positions = nullptr;
 };
 
-class TextReader {
+class VORNICR_API TextReader {
 public:
     // The unit the text describes, or null with at least one diagnostic.
     // `fileName` only labels the diagnostics. The unit's nodes live in the

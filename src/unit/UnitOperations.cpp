@@ -44,9 +44,9 @@ bool streamWritten(std::ostream& diagnostics, const char* operation, const std::
 }
 
 // The one place that picks the emitter class for the unit's mode.
-std::unique_ptr<DecompileBase> makeEmitter(std::ostream& out, bool gcc, bool asmMode) {
-    if (asmMode) return std::make_unique<DecompileASM>(out, gcc);
-    return std::make_unique<DecompileC>(out, gcc);
+std::unique_ptr<DecompileBase> makeEmitter(std::ostream& out, const OutputOptions& options) {
+    if (options.language == ASM_OUTPUT) return std::make_unique<DecompileASM>(out, options);
+    return std::make_unique<DecompileC>(out, options);
 }
 
 void lineEnd(std::ostream& out) {
@@ -135,9 +135,9 @@ void ICR_file::writePrototypes(DecompileBase& coder, DecompileBase& declarer) co
             both([&](DecompileBase& e) { e.emitNamePrototype(entry.second); });
 }
 
-void ICR_file::writeUnit(std::ostream& code, std::ostream& protos) {
-    std::unique_ptr<DecompileBase> coder = makeEmitter(code, gcc, asmMode);
-    std::unique_ptr<DecompileBase> declarer = makeEmitter(protos, gcc, asmMode);
+void ICR_file::writeUnit(std::ostream& code, std::ostream& protos, const OutputOptions& options) {
+    std::unique_ptr<DecompileBase> coder = makeEmitter(code, options);
+    std::unique_ptr<DecompileBase> declarer = makeEmitter(protos, options);
     coder->useDeclarations(declaredPrototypes);
     coder->beginUnit(*this);
     for (NAME* n : globalNames) coder->emitData(n);
@@ -157,12 +157,32 @@ void ICR_file::writeUnit(std::ostream& code, std::ostream& protos) {
 // annotated it), so it is cleared even when a stream failed on the way;
 // that failure is reported.
 bool ICR_file::decompile(std::ostream& code, std::ostream& protos) {
+    return decompile(code, protos, outputOptions());
+}
+
+// The options' diagnostics stream takes the unit's messages for this one
+// operation; the unit's own stream is back afterwards.
+bool ICR_file::decompile(std::ostream& code, std::ostream& protos, const OutputOptions& options) {
+    std::ostream* own = diagnostics;
+    if (options.diagnostics) diagnostics = options.diagnostics;
+    bool written = decompileFor(code, protos, options);
+    diagnostics = own;
+    return written;
+}
+
+bool ICR_file::decompileFor(std::ostream& code, std::ostream& protos, const OutputOptions& options) {
     if (!streamUsable(getDiagnostics(), "decompile", code, "code") ||
         !streamUsable(getDiagnostics(), "decompile", protos, "prototype"))
         return false;
-    if (!verifyFor("decompile") || (asmMode && !translatableAsAsm())) return false;
-    if (asmMode) flattenSubprogs();
-    writeUnit(code, protos);
+    if (options.target != target) {
+        getDiagnostics() << "decompile: the unit is built for the target " << targetFacts(target).name
+                         << ", not for " << targetFacts(options.target).name << '\n';
+        return false;
+    }
+    const bool assembly = options.language == ASM_OUTPUT;
+    if (!verifyFor("decompile") || (assembly && !translatableAsAsm())) return false;
+    if (assembly) flattenSubprogs();
+    writeUnit(code, protos, options);
     bool codeWritten = streamWritten(getDiagnostics(), "decompile", code, "code");
     bool protosWritten = streamWritten(getDiagnostics(), "decompile", protos, "prototype");
     clear();

@@ -28,11 +28,28 @@ for f in include/VornICR/VornICR.h include/VornICR/ir/MemMgr.h \
          lib/pkgconfig/vornicr.pc; do
     [ -e "$prefix/$f" ] || fail "missing $f in the installed tree"
 done
-# Every header of the source tree is installed at the same relative path,
-# or the relative includes between headers break for clients.
-(cd "$here/../../src" && find . -name '*.h' | sort) >"$work/src.list"
+# The installed headers are exactly those <VornICR/VornICR.h> reaches: a
+# header it includes that was left out fails the compiler here, and one
+# installed beyond them would be an internal header shipped.
+"$cxx" -std=c++17 -MM -MT x -I"$prefix/include" "$prefix/include/VornICR/VornICR.h" >"$work/deps" \
+    || fail "the installed <VornICR/VornICR.h> does not compile on its own"
+tr ' \\' '\n\n' <"$work/deps" | grep '\.h$' | xargs -n1 realpath \
+    | sed "s|^$(realpath "$prefix/include/VornICR")/|./|" | sort -u >"$work/reached.list"
 (cd "$prefix/include/VornICR" && find . -name '*.h' | sort) >"$work/inst.list"
-diff -u "$work/src.list" "$work/inst.list" >&2 || fail "installed headers differ from src/"
+diff -u "$work/reached.list" "$work/inst.list" >&2 \
+    || fail "installed headers differ from those <VornICR/VornICR.h> reaches"
+
+# The classes of the headers that stay internal export nothing: the library
+# is built with hidden visibility, and only the public interface carries
+# VORNICR_API.
+(cd "$here/../../src" && find . -name '*.h' | sort) >"$work/src.list"
+internal=$(cd "$here/../../src" && comm -23 "$work/src.list" "$work/inst.list" \
+    | xargs sed -nE 's/^(class|struct) (VORNICR_API )?([A-Za-z_][A-Za-z0-9_]*)( .*)?[:{]?$/\3/p' | sort -u)
+for name in $internal; do
+    if nm -DC --defined-only "$prefix/lib/libVornICR.so" | grep -q "ICR::$name\(::\|(\| \|$\)"; then
+        fail "libVornICR.so exports symbols of the internal class $name"
+    fi
+done
 
 expected="arena blocks hold 1048576 bytes"
 check_run() {

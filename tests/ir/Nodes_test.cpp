@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "TreeSurgeryAccess.h"
+#include "ir/TreeSurgery.h"
 #include "ir/SUBPROG.h"
 
 namespace ICR {
@@ -154,7 +154,7 @@ TEST_F(Nodes, MemStateFollowsAddressTemporary) {
     MEM viaBinop(INT_S, new BINOP(POINTER, PLUS, b, new CONST(4)));
     EXPECT_FALSE(viaBinop.setState(AVAILABLE_TEMP));
     EXPECT_EQ(viaBinop.getState(), PERMANENT_TEMP);
-    TreeSurgeryAccess::replaceExpr(&viaBuffer, nullptr);
+    TreeSurgery::replaceExpr(&viaBuffer, nullptr);
     EXPECT_EQ(viaBuffer.getExpr(), b);
 }
 
@@ -164,9 +164,9 @@ TEST_F(Nodes, CallArguments) {
     CONST* z = new CONST(9);
     CALL call(INT_S, "f", {a, b});
     EXPECT_FALSE(call.isCallStatic());
-    TreeSurgeryAccess::replaceArgs(&call, {nullptr, nullptr});
+    TreeSurgery::replaceArgs(&call, {nullptr, nullptr});
     EXPECT_EQ(call.getArgs()[0], a);
-    TreeSurgeryAccess::replaceArgs(&call, {nullptr, z, z});
+    TreeSurgery::replaceArgs(&call, {nullptr, z, z});
     ASSERT_EQ(call.getArgs().size(), 2u);
     EXPECT_EQ(call.getArgs()[1], z);
     call.setStaticCall(true);

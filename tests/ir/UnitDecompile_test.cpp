@@ -1,6 +1,7 @@
 // The layout of the two streams that decompile writes in C mode, the
-// unit's state afterwards, flattening for the assembly output, and one unit
-// emitted on both outputs through a copy.
+// unit's state afterwards, flattening for the assembly output, one unit
+// emitted on both outputs through a copy, and output options that choose
+// the output apart from the unit's flags.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -124,6 +125,83 @@ TEST(UnitCopy, RefusesAnInvalidUnitOnItsDiagnostics) {
     f->getStartLabel()->addStmt(new JUMP(static_cast<LABEL*>(nullptr)));
     EXPECT_FALSE(unit.copyFor(true, true));
     EXPECT_NE(diagnostics.str().find("copyFor: "), std::string::npos) << diagnostics.str();
+}
+
+// A label address stored and jumped through: the C flavours differ on it.
+void buildComputedJump(ICR_file& unit) {
+    SUBPROG* f = unit.createSubprog(VOID, "f", true);
+    LABEL* next = f->createNewLabel(REGULAR_LABEL);
+    TEMP* where = f->getTemp(POINTER, 0, IN_USE_TEMP);
+    f->getStartLabel()->addStmt(new MOVE(where, unit.getName(next)));
+    f->getStartLabel()->addStmt(new JUMP(static_cast<ExprBase*>(where)));
+    next->addStmt(new JUMP(f->getReturnLabel()));
+}
+
+std::string emittedWith(ICR_file& unit, const OutputOptions& options) {
+    std::ostringstream code, protos;
+    EXPECT_TRUE(unit.decompile(code, protos, options));
+    return code.str() + "--- prototypes\n" + protos.str();
+}
+
+// A unit made for GNU C writes, under options, what a unit made with the
+// flags of that output writes.
+TEST(UnitDecompile, OptionsChooseTheOutputOverTheUnitsFlags) {
+    struct Case {
+        OutputLanguage language;
+        CFlavour flavour;
+        bool gcc, asmMode;
+    };
+    const Case cases[] = {
+        {C_OUTPUT, GNU_C, true, false}, {C_OUTPUT, C_ASM_BLOCKS, false, false}, {ASM_OUTPUT, GNU_C, true, true}};
+    for (const Case& c : cases) {
+        OutputOptions options;
+        options.language = c.language;
+        options.flavour = c.flavour;
+        ICR_file chosen(true, false, true);
+        buildComputedJump(chosen);
+        std::string withOptions = emittedWith(chosen, options);
+        ICR_file made(c.gcc, c.asmMode, true);
+        buildComputedJump(made);
+        EXPECT_EQ(withOptions, emitted(made)) << "language " << c.language << ", flavour " << c.flavour;
+    }
+    for (uint32_t seed : kSeeds) {
+        OutputOptions assembly;
+        assembly.language = ASM_OUTPUT;
+        ICR_file unit(true, false, true);
+        RandomProgram::build(unit, seed);
+        EXPECT_EQ(emittedWith(unit, assembly), emittedRandom(seed, true, false)) << "seed " << seed;
+    }
+}
+
+TEST(UnitDecompile, OptionsForAnotherTargetAreRefusedAndTheUnitKept) {
+    ICR_file unit(true, false, true);
+    buildComputedJump(unit);
+    std::ostringstream own, reasons, code, protos;
+    unit.setDiagnostics(own);
+    OutputOptions options;
+    options.target = TARGET_X86_64;
+    options.diagnostics = &reasons;
+    EXPECT_FALSE(unit.decompile(code, protos, options));
+    EXPECT_EQ(reasons.str(), "decompile: the unit is built for the target i386, not for x86-64\n");
+    EXPECT_EQ(code.str(), "");
+    EXPECT_EQ(own.str(), "");
+    EXPECT_EQ(unit.getSubprogs().size(), 1u);
+}
+
+// The options' stream takes the reasons for this call only.
+TEST(UnitDecompile, OptionsDiagnosticsTakeTheReasonsForOneCall) {
+    ICR_file unit(true, false, true);
+    std::ostringstream own, reasons, code, protos;
+    unit.setDiagnostics(own);
+    SUBPROG* f = unit.createSubprog(VOID, "f", true);
+    f->getStartLabel()->addStmt(new JUMP(static_cast<LABEL*>(nullptr)));
+    OutputOptions options = unit.outputOptions();
+    options.diagnostics = &reasons;
+    EXPECT_FALSE(unit.decompile(code, protos, options));
+    EXPECT_NE(reasons.str().find("decompile: "), std::string::npos) << reasons.str();
+    EXPECT_EQ(own.str(), "");
+    EXPECT_FALSE(unit.decompile(code, protos));
+    EXPECT_NE(own.str().find("decompile: "), std::string::npos) << own.str();
 }
 
 } // namespace

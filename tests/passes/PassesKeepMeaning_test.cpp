@@ -13,7 +13,7 @@
 #include "PassFixture.h"
 #include "RandomProgram.h"
 #include "TestSupport.h"
-#include "TreeSurgeryAccess.h"
+#include "ChainStatements.h"
 
 using namespace ICR;
 using namespace ICR::TestSupport;
@@ -224,7 +224,7 @@ std::string emitCorpus(const Variant& v) {
     unit.flatten();
     for (SUBPROG* s : unit.getSubprogs()) {
         if (v.seqShape)
-            for (const auto& entry : s->getAllLabels()) TreeSurgeryAccess::chainStatements(entry.second);
+            for (const auto& entry : s->getAllLabels()) chainStatements(entry.second);
         for (const std::string& pass : v.passes) EXPECT_TRUE(runPassByName(pass, s)) << pass;
     }
     // The passes leave no shared operator and no label without its jump.

@@ -36,7 +36,6 @@ CommandResult run32(const std::string& exe) {
 // The unit's text as `kind`, read afresh (emission clears the unit).
 bool emitText(const std::string& source, EmitKind kind, std::string& code, std::string& why) {
     ICR::TextReadOptions read;
-    read.overrideFlags = emitFixesFlags(kind, read.gcc, read.asmMode);
     read.extraCheck = targetCheck(kind);
     std::vector<ICR::TextDiagnostic> diagnostics;
     ICR::MemMgr::init();

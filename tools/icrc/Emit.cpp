@@ -34,7 +34,14 @@ const bool kAvailable[] = {kHaveC, kHaveC, kHaveAsm, true, kHaveDot, true};
 
 const char kPrelude[] = "typedef long long int64;\ntypedef unsigned long long uint64;\n";
 
-bool isCodeKind(EmitKind k) { return k == EmitKind::C || k == EmitKind::CAsmBlocks || k == EmitKind::Asm; }
+// The code text `k` asks for, whatever flags the unit was read with.
+ICR::OutputOptions codeOutput(EmitKind k, const ICR::ICR_file& unit) {
+    ICR::OutputOptions o;
+    o.language = k == EmitKind::Asm ? ICR::ASM_OUTPUT : ICR::C_OUTPUT;
+    o.flavour = k == EmitKind::CAsmBlocks ? ICR::C_ASM_BLOCKS : ICR::GNU_C;
+    o.target = unit.getTarget();
+    return o;
+}
 
 bool runPasses(ICR::ICR_file& unit, const Options& options) {
 #if ICRC_HAVE_PASSES
@@ -57,7 +64,7 @@ bool emitUnit(ICR::ICR_file& unit, const Options& options, std::ostream& codeOut
     case EmitKind::Dot:
         return unit.dumpDot(codeOut);
     default:
-        return unit.decompile(codeOut, protosOut);
+        return unit.decompile(codeOut, protosOut, codeOutput(options.emit, unit));
     }
 }
 
@@ -95,13 +102,6 @@ std::function<ICR::TreeBase*(const ICR::ICR_file&, std::string&)> targetCheck(Em
     return [](const ICR::ICR_file& unit, std::string& reason) {
         return ICR::DecompileASM::firstUntranslatableNode(unit, &reason);
     };
-}
-
-bool emitFixesFlags(EmitKind k, bool& gcc, bool& asmMode) {
-    if (!isCodeKind(k)) return false;
-    gcc = k != EmitKind::CAsmBlocks;
-    asmMode = k == EmitKind::Asm;
-    return true;
 }
 
 bool runAndEmit(ICR::ICR_file& unit, const Options& options, std::ostream& code, std::ostream& protos) {

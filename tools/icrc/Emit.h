@@ -21,9 +21,6 @@ bool knownPass(const std::string& name);
 // that take every valid unit.
 std::function<ICR::TreeBase*(const ICR::ICR_file&, std::string&)> targetCheck(EmitKind k);
 
-// The flags a unit must carry for `k`, when `k` fixes them.
-bool emitFixesFlags(EmitKind k, bool& gcc, bool& asmMode);
-
 // Passes, flattening, then the output: the code text and the prototypes.
 // What the library writes on standard output goes to standard error, as
 // do its reasons for refusing the unit. False when the library refused the

@@ -59,7 +59,6 @@ std::unique_ptr<ICR::ICR_file> readUnit(const icrc::Options& options, const std:
                                         icrc::Positions* positions) {
     ICR::TextReadOptions readOptions;
     readOptions.positions = positions;
-    readOptions.overrideFlags = icrc::emitFixesFlags(options.emit, readOptions.gcc, readOptions.asmMode);
     readOptions.overrideTarget = options.targetGiven;
     readOptions.target = options.target;
     readOptions.extraCheck = icrc::targetCheck(options.emit);

@@ -1,7 +1,9 @@
 // Code for the binary and unary operators. Every operator works on 32-bit
 // registers: an 8-bit operand is extended by its own data type first, as C
 // promotes it, and an 8-bit result is the low byte of the register.
-#include "DecompileASM.h"
+#include "AsmModel.h"
+
+#include "../../ir/TypeFacts.h"
 
 namespace ICR {
 
@@ -25,7 +27,8 @@ bool unsignedOperation(ExprBase* l, ExprBase* r) {
 }
 
 bool isSignedType(DataType t) {
-    return t == CHAR_S || t == INT_S || t == INT64_S || t == FLOAT || t == DOUBLE;
+    const DataTypeFacts& f = dataTypeFacts(t);
+    return f.isSigned || f.typeClass == FLOATING_CLASS;
 }
 
 } // namespace

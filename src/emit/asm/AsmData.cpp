@@ -1,6 +1,8 @@
 // Data of the names a unit uses: their symbols, their operand texts and
 // their definitions in the data sections.
-#include "DecompileASM.h"
+#include "AsmModel.h"
+
+#include "../../ir/TypeFacts.h"
 
 #include <algorithm>
 
@@ -122,7 +124,7 @@ void DecompileASM::emitData(NAME* n) {
         // writable section.
         unsigned size = ExprBase::sizeOfDataType(n->getDataType());
         writeLine(out, ".section .data");
-        writeLine(out, ".align " + std::to_string(size ? size : 1));
+        writeLine(out, ".align " + std::to_string(dataTypeFacts(n->getDataType()).align));
         writeLine(out, ".type " + symbol + ",@object");
         writeLine(out, ".size " + symbol + "," + std::to_string(size));
         writeLine(out, symbol + ":");

@@ -1,7 +1,8 @@
 // Expression visits of the assembly emitter: operands get their text or
 // their register, and computed values are written into registers.
-#include "DecompileASM.h"
+#include "AsmModel.h"
 #include "../NumberText.h"
+#include "../../ir/TypeFacts.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -111,8 +112,7 @@ void DecompileASM::visit(BINOP* b) {
 // Indexed loads write no size keyword, except where the value is extended
 // from a byte.
 std::string DecompileASM::narrowKeyword(ExprBase* e) {
-    DataType t = e->getDataType();
-    return (t == CHAR_U || t == CHAR_S) ? "BYTE PTR " : "";
+    return dataTypeFacts(e->getDataType()).size == 1 ? "BYTE PTR " : "";
 }
 
 bool DecompileASM::isIndexed(ExprBase* e) {
@@ -134,7 +134,7 @@ bool DecompileASM::prepareIndexedOperands(MEM* m, IndexedAddress& addr) {
     bool rightConst = right->getNodeType() == NODE_CONST;
     auto load = [this, &addr](ExprBase* part) {
         bool fresh = ensureAnnotation(part)->reg == NO_REGISTER || ensureAnnotation(part)->indirect ||
-                     part->getDataType() == CHAR_U || part->getDataType() == CHAR_S;
+                     dataTypeFacts(part->getDataType()).size == 1;
         unsigned r = valueRegister(part);
         if (fresh) addr.last = r;
         return r;

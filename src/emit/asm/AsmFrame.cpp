@@ -1,9 +1,10 @@
 // Subprogram frames, label lines, the epilogue and calls.
-#include "DecompileASM.h"
+#include "AsmModel.h"
 
 #include <map>
 #include <set>
 
+#include "../../ir/TypeFacts.h"
 #include "../../passes/UsedNodes.h"
 #include "BodyBuffer.h"
 
@@ -15,7 +16,7 @@ const unsigned FRAME_ALIGN = 8;
 
 unsigned roundUp(unsigned n, unsigned m) { return (n + m - 1) / m * m; }
 
-bool isWideType(DataType t) { return t == INT64_U || t == INT64_S || t == DOUBLE; }
+bool isWideType(DataType t) { return dataTypeFacts(t).size == 8; }
 
 unsigned argumentBytes(CALL* c) {
     unsigned bytes = 0;
@@ -26,10 +27,8 @@ unsigned argumentBytes(CALL* c) {
 } // namespace
 
 unsigned DecompileASM::slotSize(ExprBase* e) {
-    static const unsigned sizes[DATATYPE_COUNT] = {1, 4, 8, 1, 4, 8, 4, 8, 4, 0};
     if (e->getNodeType() == NODE_BUF_TEMP) return static_cast<BUF_TEMP*>(e)->getArraySize();
-    unsigned t = e->getDataType();
-    return t < DATATYPE_COUNT ? sizes[t] : 0;
+    return dataTypeFacts(e->getDataType()).size;
 }
 
 void DecompileASM::writeSlotDefinition(TEMP* t) {
@@ -147,8 +146,7 @@ void DecompileASM::writeEpilogue() {
         TEMP* r = curSubprog->getReturnTemp();
         r->accept(this);
         claimRegister(EAX);
-        DataType t = r->getDataType();
-        const char* mnemonic = (t == CHAR_U || t == CHAR_S) ? "movzx eax, " : "mov eax, ";
+        const char* mnemonic = dataTypeFacts(r->getDataType()).size == 1 ? "movzx eax, " : "mov eax, ";
         line(mnemonic + operandText(r, true));
     }
     line("mov ebx, DWORD PTR -4[ebp]");
@@ -218,7 +216,7 @@ void DecompileASM::emitArgument(ExprBase* a, DataType param, unsigned g, unsigne
         off -= 4;
     }
     bool narrow = isNarrow(a) && a->getNodeType() != NODE_CONST;
-    bool byteParam = param == CHAR_U || param == CHAR_S;
+    bool byteParam = dataTypeFacts(param).size == 1;
     if (narrow) {
         line((byteParam ? (param == CHAR_S ? "movsx " : "movzx ") : extendMnemonic(a)) + staging + ", " +
              byteOperandText(a));

@@ -1,6 +1,8 @@
 // Operand texts of the assembly emitter and the ways a value is brought
 // into a register.
-#include "DecompileASM.h"
+#include "AsmModel.h"
+
+#include "../../ir/TypeFacts.h"
 
 #include <cstdint>
 
@@ -8,29 +10,20 @@ namespace ICR {
 
 namespace {
 
-// Size keyword by data type (FLOAT, DOUBLE and VOID have none).
-const char* const sizeKeywords[DATATYPE_COUNT] = {
-    "BYTE PTR ", "DWORD PTR ", "DWORD PTR ", "BYTE PTR ", "DWORD PTR ",
-    "DWORD PTR ", "", "", "DWORD PTR ", "",
-};
+// Register width that holds a value of the type.
+DecompileASM::WidthClass valueWidth(DataType t) {
+    unsigned size = dataTypeFacts(t).size;
+    return size == 1 ? DecompileASM::BYTE_CLASS : size == 8 ? DecompileASM::QWORD_CLASS : DecompileASM::DWORD_CLASS;
+}
 
-// Register width that holds a value of each data type.
-const DecompileASM::WidthClass valueWidths[DATATYPE_COUNT] = {
-    DecompileASM::BYTE_CLASS, DecompileASM::DWORD_CLASS, DecompileASM::QWORD_CLASS,
-    DecompileASM::BYTE_CLASS, DecompileASM::DWORD_CLASS, DecompileASM::QWORD_CLASS,
-    DecompileASM::DWORD_CLASS, DecompileASM::QWORD_CLASS, DecompileASM::DWORD_CLASS,
-    DecompileASM::DWORD_CLASS,
-};
-
-bool isByteType(DataType t) { return t == CHAR_U || t == CHAR_S; }
+bool isByteType(DataType t) { return dataTypeFacts(t).size == 1; }
 
 const char* const OFFSET_PREFIX = "OFFSET FLAT:";
 
 } // namespace
 
 std::string DecompileASM::ptrPrefix(ExprBase* e) {
-    unsigned t = e->getDataType();
-    return t < DATATYPE_COUNT ? sizeKeywords[t] : "";
+    return dataTypeFacts(e->getDataType()).sizeKeyword;
 }
 
 DecompileASM::ExprAnnotation* DecompileASM::ensureAnnotation(ExprBase* e) {
@@ -58,7 +51,7 @@ std::string DecompileASM::operandText(ExprBase* e, bool useReg) {
     }
     if (a->reg != NO_REGISTER && useReg) {
         if (a->indirect) return ptrPrefix(e) + regName(regOfWidth(a->reg, DWORD_CLASS), true);
-        unsigned view = regOfWidth(a->reg, valueWidths[e->getDataType() % DATATYPE_COUNT]);
+        unsigned view = regOfWidth(a->reg, valueWidth(e->getDataType()));
         return regName(view == NO_REGISTER ? a->reg : view, false);
     }
     NodeType kind = e->getNodeType();
@@ -114,7 +107,7 @@ unsigned DecompileASM::loadToRegister(ExprBase* e, bool) {
     }
     DataType t = e->getDataType();
     if (t != VOID) {
-        WidthClass w = (isByteType(t) && !isNarrow(e)) ? DWORD_CLASS : valueWidths[t % DATATYPE_COUNT];
+        WidthClass w = (isByteType(t) && !isNarrow(e)) ? DWORD_CLASS : valueWidth(t);
         unsigned view = regOfWidth(a->reg, w);
         if (view != NO_REGISTER) a->reg = static_cast<RegCode>(view);
     }

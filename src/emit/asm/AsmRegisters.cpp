@@ -1,6 +1,6 @@
 // Register model of the assembly emitter: names, views, overlaps, busy
 // flags, allocation and the table of nodes that hold a register.
-#include "DecompileASM.h"
+#include "AsmModel.h"
 
 #include "../../passes/LivenessAnalysis.h"
 
@@ -49,6 +49,8 @@ bool isWordCode(unsigned r) { return r >= 16 && r < 24; }
 } // namespace
 
 DecompileASM::DecompileASM(std::ostream& out, bool gcc) : DecompileBase(out, gcc) {}
+DecompileASM::DecompileASM(std::ostream& out, const OutputOptions& options) : DecompileBase(out, options) {}
+DecompileASM::~DecompileASM() = default;
 
 DecompileASM::ExprAnnotation* DecompileASM::annotationOf(TreeBase* n) {
     return dynamic_cast<ExprAnnotation*>(n->getAnnotation());

@@ -1,7 +1,7 @@
 // Spilling: when a statement needs more registers than there are, values
 // that wait for a sibling operand go to spill slots below the locals and
 // come back when the operator that combines them is written.
-#include "DecompileASM.h"
+#include "AsmModel.h"
 
 #include <algorithm>
 

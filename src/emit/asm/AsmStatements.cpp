@@ -1,14 +1,15 @@
 // Statement visits of the assembly emitter. Every MOVE to a temporary
 // writes its slot; the register it came through stays a cached copy.
-#include "DecompileASM.h"
+#include "AsmModel.h"
 
 #include "../../ir/SeqWalk.h"
+#include "../../ir/TypeFacts.h"
 
 namespace ICR {
 
 namespace {
 
-bool isByteType(DataType t) { return t == CHAR_U || t == CHAR_S; }
+bool isByteType(DataType t) { return dataTypeFacts(t).size == 1; }
 
 DecompileASM::WidthClass widthOf(ExprBase* e) {
     return isByteType(e->getDataType()) ? DecompileASM::BYTE_CLASS : DecompileASM::DWORD_CLASS;

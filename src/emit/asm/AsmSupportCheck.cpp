@@ -1,15 +1,19 @@
 // Which units the assembly emitter can translate: its code works on 8-bit,
 // 32-bit and pointer values only.
-#include "DecompileASM.h"
+#include "AsmModel.h"
 
 #include "../../ir/ICR_file.h"
 #include "../../ir/SeqWalk.h"
+#include "../../ir/TypeFacts.h"
 
 namespace ICR {
 
 namespace {
 
-bool isBeyond32Bit(DataType t) { return t == INT64_U || t == INT64_S || t == FLOAT || t == DOUBLE; }
+bool isBeyond32Bit(DataType t) {
+    const DataTypeFacts& f = dataTypeFacts(t);
+    return f.size > 4 || f.typeClass == FLOATING_CLASS;
+}
 
 // The first type of the declared prototype a call follows that the code
 // cannot pass or return, or VOID.

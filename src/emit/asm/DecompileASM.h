@@ -12,73 +12,47 @@
 #include <vector>
 
 #include "../DecompileBase.h"
+#include "../../ir/Export.h"
 
 namespace ICR {
 
 class ICR_file;
 
+// Only the public operations are exported from the shared library; the
+// emitter's helpers stay inside it.
 class DecompileASM : public DecompileBase {
 public:
-    // Register codes: eight byte registers (high and low byte of the a, b, c
-    // and d families), the 16-bit registers (busy flags only), the 32-bit and
-    // the 64-bit registers, each group in family order a, b, c, d, di, si,
-    // bp, sp.
-    enum RegCode : unsigned {
-        AH = 0, AL, BH, BL, CH, CL, DH, DL,
-        AX16 = 16, BX16, CX16, DX16, DI16, SI16, BP16, SP16,
-        EAX = 32, EBX, ECX, EDX, EDI, ESI, EBP, ESP,
-        RAX = 48, RBX, RCX, RDX, RDI, RSI, RBP, RSP,
-        NO_REGISTER = 64
-    };
+    // The register model (register codes, width classes) and what the
+    // emitter records on each expression node are internal (AsmModel.h).
+    enum RegCode : unsigned;
+    enum WidthClass : unsigned;
+    class ExprAnnotation;
     static constexpr unsigned REG_CODES = 64;
     static constexpr unsigned HOLDER_SLOTS = 20;
 
-    // Width classes of a register view.
-    enum WidthClass { BYTE_CLASS = 0, HIGH_BYTE_CLASS, DWORD_CLASS, QWORD_CLASS, WIDTH_CLASSES };
-
-    // What the emitter knows about one expression node: its stack slot, the
-    // register that holds it (its address when `indirect`) and its operand
-    // text when it is not in a register.
-    class ExprAnnotation : public TreeAnnotation {
-    public:
-        explicit ExprAnnotation(int offset) : offset(offset) {}
-        ~ExprAnnotation() override = default;
-
-        int offset;
-        RegCode reg = NO_REGISTER;
-        bool indirect = false;
-        bool live = false;
-        bool addressBase = false;
-        bool pinned = false;
-        // Where a spilled value waits: its ebp offset (0: not spilled), the
-        // register it came from and whether that held its address.
-        int spillOffset = 0;
-        RegCode spilledFrom = NO_REGISTER;
-        bool spilledIndirect = false;
-        // 1 + its depth among the waiting values; 0: not waiting.
-        unsigned parkedAt = 0;
-        ArenaString text;
-    };
-
-    DecompileASM(std::ostream& out, bool gcc);
-    ~DecompileASM() override = default;
+    VORNICR_API DecompileASM(std::ostream& out, bool gcc);
+    // For the options' target, which must be TARGET_I386 (see
+    // firstUntranslatableNode for what else the unit must meet).
+    VORNICR_API DecompileASM(std::ostream& out, const OutputOptions& options);
+    VORNICR_API ~DecompileASM() override;
 
     ICR_OVERRIDE_ALL_VISITS
 
-    void emitData(NAME* n) override;
+    VORNICR_API void emitData(NAME* n) override;
     void emitNamePrototype(NAME*) override {}
     void emitSubprogPrototype(SUBPROG*) override {}
     void emitCallPrototype(CALL*) override {}
-    void endUnit() override;
+    VORNICR_API void endUnit() override;
 
     // The first node of `unit` that this emitter cannot translate (a value
     // of a 64-bit or floating data type, which 32-bit integer code has no
     // registers for), in subprogram, label and statement order; null when
     // the whole unit can be emitted. `reason`, when given, receives a short
     // description of the problem.
-    static TreeBase* firstUntranslatableNode(const ICR_file& unit, std::string* reason = nullptr);
+    VORNICR_API static TreeBase* firstUntranslatableNode(const ICR_file& unit, std::string* reason = nullptr);
     // The same for one subprogram.
-    static TreeBase* firstUntranslatableNode(const ICR_file& unit, SUBPROG* s, std::string* reason = nullptr);
+    VORNICR_API static TreeBase* firstUntranslatableNode(const ICR_file& unit, SUBPROG* s,
+                                                         std::string* reason = nullptr);
 
     // The cast a conversion operator stands for.
     enum Conversion { NOT_A_CONVERSION, KEEP, TO_UCHAR, TO_SCHAR, TO_INT, TO_UINT };
@@ -88,7 +62,7 @@ public:
     // Whether C computes with the value as unsigned (after promotion).
     static bool holdsUnsigned(ExprBase* e);
 
-    // Register model, exposed for the emitter's own tests.
+    // Register model, for the emitter's own tests (AsmModel.h).
     static std::string regName(unsigned r, bool indirect);
     static unsigned regOfWidth(unsigned r, WidthClass w);
     static bool inClass(unsigned r, WidthClass w);
@@ -138,7 +112,7 @@ private:
     void unpark(ExprBase* e);
     bool spillParked(WidthClass w);
     bool spillable(unsigned family) const;
-    static bool isWaiting(ExprAnnotation* a) { return a->parkedAt != 0; }
+    static bool isWaiting(ExprAnnotation* a);
     void spillHolder(unsigned slot);
     void reload(ExprBase* e);
     void releaseOperand(ExprBase* e, unsigned keep);
@@ -185,12 +159,7 @@ private:
     static bool heldInFamily(ExprBase* e, unsigned r);
     static const char* conditionCode(BinopKind rel, bool isUnsigned);
     static bool isUnsignedComparison(ExprBase* l, ExprBase* r);
-    struct IndexedAddress {
-        std::string text; // what goes between the brackets
-        unsigned left = NO_REGISTER;
-        unsigned right = NO_REGISTER;
-        unsigned last = NO_REGISTER; // the part register loaded last
-    };
+    struct IndexedAddress;
     static bool isIndexed(ExprBase* e);
     bool prepareIndexedOperands(MEM* m, IndexedAddress& a);
     unsigned loadIndexed(MEM* m);

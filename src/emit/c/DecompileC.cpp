@@ -51,6 +51,7 @@ bool isLabelAddress(ExprBase* e) {
 } // namespace
 
 DecompileC::DecompileC(std::ostream& out, bool gcc) : DecompileBase(out, gcc) {}
+DecompileC::DecompileC(std::ostream& out, const OutputOptions& options) : DecompileBase(out, options) {}
 
 DecompileC::~DecompileC() = default;
 

@@ -12,29 +12,34 @@
 #include <unordered_set>
 
 #include "../DecompileBase.h"
+#include "../../ir/Export.h"
 
 namespace ICR {
 
+// Only the public operations are exported from the shared library; the
+// emitter's helpers stay inside it.
 class DecompileC : public DecompileBase {
 public:
-    DecompileC(std::ostream& out, bool gcc);
-    ~DecompileC() override;
+    VORNICR_API DecompileC(std::ostream& out, bool gcc);
+    // The flavour as `options` choose it.
+    VORNICR_API DecompileC(std::ostream& out, const OutputOptions& options);
+    VORNICR_API ~DecompileC() override;
 
     ICR_OVERRIDE_ALL_VISITS
 
-    void emitData(NAME* n) override;
-    void emitNamePrototype(NAME* n) override;
-    void emitSubprogPrototype(SUBPROG* s) override;
-    void emitCallPrototype(CALL* c) override;
-    void emitDeclaredPrototype(const std::string& name, const FunctionPrototype& p) override;
+    VORNICR_API void emitData(NAME* n) override;
+    VORNICR_API void emitNamePrototype(NAME* n) override;
+    VORNICR_API void emitSubprogPrototype(SUBPROG* s) override;
+    VORNICR_API void emitCallPrototype(CALL* c) override;
+    VORNICR_API void emitDeclaredPrototype(const std::string& name, const FunctionPrototype& p) override;
 
     // The C text of a type, ending in a blank except "char *"; "" for a
     // value outside DataType.
-    static const char* typeName(int t);
+    VORNICR_API static const char* typeName(int t);
     // The operator of a BINOP or the relation of a CJUMP; "" outside BinopKind.
-    static const char* binopText(int op);
+    VORNICR_API static const char* binopText(int op);
     // The text written before the operand of a UNOP; "" where none is.
-    static const char* unopText(int op);
+    VORNICR_API static const char* unopText(int op);
 
 private:
     // Expressions (DecompileCExpr.cpp).

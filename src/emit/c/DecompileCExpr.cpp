@@ -2,6 +2,7 @@
 // indentation: every operand is written with indentLevel 0.
 #include "DecompileC.h"
 #include "../NumberText.h"
+#include "../../ir/TypeFacts.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -12,31 +13,6 @@
 namespace ICR {
 
 namespace {
-
-const char* const TYPE_NAMES[DATATYPE_COUNT] = {
-    "unsigned char ", "unsigned int ", "uint64 ", "char ", "int ",
-    "int64 ", "float ", "double ", "char *", "void ",
-};
-
-const char* const BINOP_TEXTS[MAX_BINOP] = {
-    "+", "-", "*", "/", "%", "&&", "||", "==", "!=", "<", "<=", ">", ">=",
-    "<<", ">>", "&", "|", "^",
-};
-
-// Index 0 (ABS) has a form of its own; "" writes no cast.
-const char* const UNOP_TEXTS[] = {
-    "", "-", "!", "~", "(int)", "", "(unsigned char)", "(char)", "", "", "",
-    "", "", "(float)", "(double)", "(unsigned char)", "(char)",
-    "(unsigned int)", "(int)", "", "(int)", "(unsigned int)", "(char*)",
-    "(int*)", "(unsigned int*)", "(int64)", "(char)", "(unsigned char)",
-    "(uint64)",
-};
-static_assert(sizeof UNOP_TEXTS / sizeof UNOP_TEXTS[0] == MAX_UNOP, "one text per UnopKind");
-
-template <class T, int N>
-const char* lookup(const T (&table)[N], int i) {
-    return i >= 0 && i < N ? table[i] : "";
-}
 
 uint32_t low32(const CONST* c) { return static_cast<uint32_t>(c->getIValue()); }
 
@@ -115,9 +91,9 @@ bool isPlainOperand(ExprBase* e) {
 
 } // namespace
 
-const char* DecompileC::typeName(int t) { return lookup(TYPE_NAMES, t); }
-const char* DecompileC::binopText(int op) { return lookup(BINOP_TEXTS, op); }
-const char* DecompileC::unopText(int op) { return lookup(UNOP_TEXTS, op); }
+const char* DecompileC::typeName(int t) { return dataTypeFacts(t).cName; }
+const char* DecompileC::binopText(int op) { return binopFacts(op).cText; }
+const char* DecompileC::unopText(int op) { return unopFacts(op).cText; }
 
 void DecompileC::nested(ExprBase* e) {
     unsigned saved = indentLevel;

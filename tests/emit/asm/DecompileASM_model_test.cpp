@@ -1,7 +1,7 @@
 // The register model, the operand texts of constants and the check that
 // names what the assembly emitter cannot translate (a unit's global data
 // and icrc's refusals are text tests in tests/emit/cases).
-#include "emit/asm/DecompileASM.h"
+#include "emit/asm/AsmModel.h"
 
 #include <gtest/gtest.h>
 
