@@ -22,11 +22,11 @@ LABEL* fallThroughTarget(StmtBase* s) {
 
 } // namespace
 
-DecompileBase::DecompileBase(std::ostream& out, bool gcc) : gcc(gcc), out(&out) {}
+DecompileBase::DecompileBase(std::ostream& out, bool gcc) : gcc(gcc), ownSink(&out), out(&ownSink) {}
 
 DecompileBase::~DecompileBase() = default;
 
-std::ostream& DecompileBase::indent(unsigned n) {
+TextSink& DecompileBase::indent(unsigned n) {
     for (unsigned i = 0; i < n; ++i) out->write("    ", 4);
     return *out;
 }

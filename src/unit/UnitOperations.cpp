@@ -49,11 +49,6 @@ std::unique_ptr<DecompileBase> makeEmitter(std::ostream& out, bool gcc, bool asm
     return std::make_unique<DecompileC>(out, gcc);
 }
 
-void lineEnd(std::ostream& out) {
-    out.put('\n');
-    out.flush();
-}
-
 } // namespace
 
 bool ICR_file::verifyFor(const char* operation) const {
@@ -75,12 +70,14 @@ void ICR_file::flattenSubprogs() {
 bool ICR_file::dumpAscii(std::ostream& stream) {
     if (!streamUsable(getDiagnostics(), "dumpAscii", stream, "output") || !verifyFor("dumpAscii")) return false;
     for (SUBPROG* s : subprogs) DumpTree(s, stream, true);
+    stream.flush();
     return streamWritten(getDiagnostics(), "dumpAscii", stream, "output");
 }
 
 bool ICR_file::dumpDot(std::ostream& stream) {
     if (!streamUsable(getDiagnostics(), "dumpDot", stream, "output") || !verifyFor("dumpDot")) return false;
     for (SUBPROG* s : subprogs) DumpDot dump(s, stream, getDiagnostics());
+    stream.flush();
     return streamWritten(getDiagnostics(), "dumpDot", stream, "output");
 }
 
@@ -138,15 +135,21 @@ void ICR_file::writePrototypes(DecompileBase& coder, DecompileBase& declarer) co
 void ICR_file::writeUnit(std::ostream& code, std::ostream& protos) {
     std::unique_ptr<DecompileBase> coder = makeEmitter(code, gcc, asmMode);
     std::unique_ptr<DecompileBase> declarer = makeEmitter(protos, gcc, asmMode);
+    // The emitters buffer their text: on one stream they share one buffer,
+    // which keeps the texts in the order they were written.
+    if (code.rdbuf() == protos.rdbuf()) declarer->shareSinkOf(*coder);
     coder->useDeclarations(declaredPrototypes);
     coder->beginUnit(*this);
     for (NAME* n : globalNames) coder->emitData(n);
-    lineEnd(code);
+    coder->indent(0) << '\n';
     writePrototypes(*coder, *declarer);
-    lineEnd(code);
-    lineEnd(code);
+    coder->indent(0) << "\n\n";
     for (SUBPROG* s : subprogs) coder->decompileSubprog(s);
     coder->endUnit();
+    coder->flushText();
+    declarer->flushText();
+    code.flush();
+    protos.flush();
 }
 
 // Whatever can be known before writing is checked first, and a refused unit

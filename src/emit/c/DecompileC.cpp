@@ -55,8 +55,7 @@ DecompileC::DecompileC(std::ostream& out, bool gcc) : DecompileBase(out, gcc) {}
 DecompileC::~DecompileC() = default;
 
 void DecompileC::lineEnd() {
-    out->put('\n');
-    out->flush();
+    *out << '\n';
 }
 
 void DecompileC::visit(EXP* n) {
