@@ -133,6 +133,9 @@ public:
     bool dumpDot(std::ostream& stream);
     bool dumpAscii(std::ostream& stream);
     bool decompile(std::ostream& code, std::ostream& protos);
+    // flatten, then decompile, running the Verifier once: the same result,
+    // messages and text as the two calls in turn.
+    bool flattenAndDecompile(std::ostream& code, std::ostream& protos);
 
     // A second unit with the same subprograms, names and prototypes, made
     // for another output (`gcc`, `asmMode` as at construction), so that one
@@ -179,6 +182,9 @@ private:
     bool translatableAsAsm();
     void flattenSubprogs();
     void writeUnit(std::ostream& code, std::ostream& protos);
+    bool streamsUsable(std::ostream& code, std::ostream& protos) const;
+    // decompile after the Verifier accepted the unit; `flat`: flatten first.
+    bool decompileVerified(std::ostream& code, std::ostream& protos, bool flat);
 
     // Units constructed and not yet destroyed, in the whole process: the
     // arena is rewound only when the rewinding unit is the only one.

@@ -160,11 +160,24 @@ void ICR_file::writeUnit(std::ostream& code, std::ostream& protos) {
 // annotated it), so it is cleared even when a stream failed on the way;
 // that failure is reported.
 bool ICR_file::decompile(std::ostream& code, std::ostream& protos) {
-    if (!streamUsable(getDiagnostics(), "decompile", code, "code") ||
-        !streamUsable(getDiagnostics(), "decompile", protos, "prototype"))
-        return false;
-    if (!verifyFor("decompile") || (asmMode && !translatableAsAsm())) return false;
-    if (asmMode) flattenSubprogs();
+    return streamsUsable(code, protos) && verifyFor("decompile") && decompileVerified(code, protos, false);
+}
+
+// What flatten followed by decompile does, with one Verifier run: the unit
+// does not change between the two, and the flattened tree of a valid unit
+// is valid. The messages are those of the flatten that would refuse first.
+bool ICR_file::flattenAndDecompile(std::ostream& code, std::ostream& protos) {
+    return verifyFor("flatten") && streamsUsable(code, protos) && decompileVerified(code, protos, true);
+}
+
+bool ICR_file::streamsUsable(std::ostream& code, std::ostream& protos) const {
+    return streamUsable(getDiagnostics(), "decompile", code, "code") &&
+           streamUsable(getDiagnostics(), "decompile", protos, "prototype");
+}
+
+bool ICR_file::decompileVerified(std::ostream& code, std::ostream& protos, bool flat) {
+    if (asmMode && !translatableAsAsm()) return false;
+    if (asmMode || flat) flattenSubprogs();
     writeUnit(code, protos);
     bool codeWritten = streamWritten(getDiagnostics(), "decompile", code, "code");
     bool protosWritten = streamWritten(getDiagnostics(), "decompile", protos, "prototype");
