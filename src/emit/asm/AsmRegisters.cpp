@@ -2,6 +2,8 @@
 // flags, allocation and the table of nodes that hold a register.
 #include "DecompileASM.h"
 
+#include <typeinfo>
+
 #include "../../passes/LivenessAnalysis.h"
 
 
@@ -50,8 +52,11 @@ bool isWordCode(unsigned r) { return r >= 16 && r < 24; }
 
 DecompileASM::DecompileASM(std::ostream& out, bool gcc) : DecompileBase(out, gcc) {}
 
+// Asked for every operand; ExprAnnotation is final, so comparing the exact
+// type answers what a dynamic_cast would, without its walk of the class tree.
 DecompileASM::ExprAnnotation* DecompileASM::annotationOf(TreeBase* n) {
-    return dynamic_cast<ExprAnnotation*>(n->getAnnotation());
+    TreeAnnotation* a = n->getAnnotation();
+    return a && typeid(*a) == typeid(ExprAnnotation) ? static_cast<ExprAnnotation*>(a) : nullptr;
 }
 
 std::string DecompileASM::regName(unsigned r, bool indirect) {

@@ -39,7 +39,7 @@ public:
     // What the emitter knows about one expression node: its stack slot, the
     // register that holds it (its address when `indirect`) and its operand
     // text when it is not in a register.
-    class ExprAnnotation : public TreeAnnotation {
+    class ExprAnnotation final : public TreeAnnotation {
     public:
         explicit ExprAnnotation(int offset) : offset(offset) {}
         ~ExprAnnotation() override = default;
