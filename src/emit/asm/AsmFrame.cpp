@@ -1,10 +1,9 @@
 // Subprogram frames, label lines, the epilogue and calls.
 #include "DecompileASM.h"
 
-#include <map>
-#include <set>
+#include <algorithm>
 
-#include "../../passes/UsedNodes.h"
+#include "../../passes/UsedTemps.h"
 
 namespace ICR {
 
@@ -52,8 +51,7 @@ std::string DecompileASM::labelSymbol(LABEL* l) const { return labelSymbol(l->ge
 // Gives every argument and every used temporary its slot and writes the
 // slot symbols; returns the bytes below ebp that the locals take.
 unsigned DecompileASM::layoutSlots(SUBPROG* s) {
-    UsedNodes::NodeMap used;
-    UsedNodes(s, &used);
+    UsedTemps used(s);
     unsigned above = 4;
     for (TEMP* t : s->getAllArgTemps()) {
         unsigned z = std::max(slotSize(t), 4u);
@@ -61,18 +59,10 @@ unsigned DecompileASM::layoutSlots(SUBPROG* s) {
         writeSlotDefinition(t);
         above += z;
     }
-    std::set<TEMP*> slotted;
-    for (const auto& entry : used) {
-        if (entry.second == NODE_TEMP) {
-            TEMP* t = static_cast<TEMP*>(static_cast<ExprBase*>(entry.first));
-            if (t->getType() != ARGUMENT_TEMP) slotted.insert(t);
-        } else if (entry.second == NODE_CALL) {
-            maxArgBytes = std::max(maxArgBytes, argumentBytes(static_cast<CALL*>(static_cast<ExprBase*>(entry.first))));
-        }
-    }
+    for (CALL* c : used.getCalls()) maxArgBytes = std::max(maxArgBytes, argumentBytes(c));
     unsigned below = 4;
     for (TEMP* t : s->getAllTemps()) {
-        if (!slotted.count(t)) continue;
+        if (t->getType() == ARGUMENT_TEMP || !used.uses(t)) continue;
         unsigned z = slotSize(t);
         below += z;
         if (z >= 5)
