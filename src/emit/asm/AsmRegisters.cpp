@@ -2,10 +2,7 @@
 // flags, allocation and the table of nodes that hold a register.
 #include "DecompileASM.h"
 
-#include <typeinfo>
-
 #include "../../passes/LivenessAnalysis.h"
-
 
 namespace ICR {
 
@@ -51,13 +48,6 @@ bool isWordCode(unsigned r) { return r >= 16 && r < 24; }
 } // namespace
 
 DecompileASM::DecompileASM(std::ostream& out, bool gcc) : DecompileBase(out, gcc) {}
-
-// Asked for every operand; ExprAnnotation is final, so comparing the exact
-// type answers what a dynamic_cast would, without its walk of the class tree.
-DecompileASM::ExprAnnotation* DecompileASM::annotationOf(TreeBase* n) {
-    TreeAnnotation* a = n->getAnnotation();
-    return a && typeid(*a) == typeid(ExprAnnotation) ? static_cast<ExprAnnotation*>(a) : nullptr;
-}
 
 std::string DecompileASM::regName(unsigned r, bool indirect) {
     if (r == NO_REGISTER) return std::string();

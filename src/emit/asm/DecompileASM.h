@@ -9,6 +9,7 @@
 
 #include <ostream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "../DecompileBase.h"
@@ -97,7 +98,13 @@ public:
     static std::string dataDirective(DataType t);
     bool isRegBusy(unsigned r) const { return r < REG_CODES && regBusy[r]; }
     ExprBase* holderAt(unsigned slot) const { return holders[slot]; }
-    static ExprAnnotation* annotationOf(TreeBase* n);
+    // Asked for every operand, so inline; ExprAnnotation is final, so
+    // comparing the exact type answers what a dynamic_cast would, without
+    // its walk of the class tree.
+    static ExprAnnotation* annotationOf(TreeBase* n) {
+        TreeAnnotation* a = n->getAnnotation();
+        return a && typeid(*a) == typeid(ExprAnnotation) ? static_cast<ExprAnnotation*>(a) : nullptr;
+    }
 
 private:
     // ---- registers (AsmRegisters.cpp)
