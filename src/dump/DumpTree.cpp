@@ -36,7 +36,7 @@ std::ostream& DumpTree::line() {
     return out;
 }
 
-void DumpTree::endLine() { out << "\n" << std::flush; }
+void DumpTree::endLine() { out << '\n'; }
 
 template <class Value>
 void DumpTree::field(const char* label, const Value& value) {

@@ -22,16 +22,16 @@ LABEL* fallThroughTarget(StmtBase* s) {
 
 } // namespace
 
-DecompileBase::DecompileBase(std::ostream& out, bool gcc) : gcc(gcc), out(&out) {
+DecompileBase::DecompileBase(std::ostream& out, bool gcc) : gcc(gcc), ownSink(&out), out(&ownSink) {
     output.flavour = gcc ? GNU_C : C_ASM_BLOCKS;
 }
 
 DecompileBase::DecompileBase(std::ostream& out, const OutputOptions& options)
-    : gcc(options.flavour == GNU_C), output(options), out(&out) {}
+    : gcc(options.flavour == GNU_C), output(options), ownSink(&out), out(&ownSink) {}
 
 DecompileBase::~DecompileBase() = default;
 
-std::ostream& DecompileBase::indent(unsigned n) {
+TextSink& DecompileBase::indent(unsigned n) {
     for (unsigned i = 0; i < n; ++i) out->write("    ", 4);
     return *out;
 }

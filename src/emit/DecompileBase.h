@@ -13,6 +13,7 @@
 #include "../ir/OutputOptions.h"
 #include "../ir/Visitor.h"
 #include "GeneratedNames.h"
+#include "TextSink.h"
 
 namespace ICR {
 
@@ -70,7 +71,14 @@ public:
     virtual void endUnit() {}
 
     // Writes n steps of four blanks; every piece of text goes through here.
-    std::ostream& indent(unsigned n);
+    TextSink& indent(unsigned n);
+
+    // The text reaches the stream given at construction in large chunks,
+    // and the rest when the emitter is destroyed or this is called.
+    void flushText() { out->drain(); }
+    // Writes into `other`'s text instead, so that two emitters on one
+    // stream keep their texts in the order they were written.
+    void shareSinkOf(DecompileBase& other) { out = other.out; }
 
     // Writes one whole subprogram through the emitter's visit of SUBPROG.
     bool decompileSubprog(SUBPROG* s);
@@ -92,7 +100,9 @@ protected:
     std::list<LABEL*> labelOrder;
     SUBPROG* curSubprog = nullptr;
     LABEL* curLabel = nullptr;
-    std::ostream* out;
+    // Declared before `out`, which starts out pointing at it.
+    TextSink ownSink;
+    TextSink* out;
     GeneratedNames names;
     const DeclarationMap* declarations = nullptr;
 

@@ -142,6 +142,10 @@ public:
     // A target other than the unit's own is refused: the unit's data is
     // laid out for its own machine.
     bool decompile(std::ostream& code, std::ostream& protos, const OutputOptions& options);
+    // flatten, then decompile, running the Verifier once: the same result,
+    // messages and text as the two calls in turn.
+    bool flattenAndDecompile(std::ostream& code, std::ostream& protos);
+    bool flattenAndDecompile(std::ostream& code, std::ostream& protos, const OutputOptions& options);
 
     // A second unit with the same subprograms, names and prototypes, made
     // for another output (`gcc`, `asmMode` as at construction), so that one
@@ -187,7 +191,8 @@ private:
 
     bool translatableAsAsm();
     void flattenSubprogs();
-    bool decompileFor(std::ostream& code, std::ostream& protos, const OutputOptions& options);
+    bool decompileWith(std::ostream& code, std::ostream& protos, const OutputOptions& options, bool flat);
+    bool decompileFor(std::ostream& code, std::ostream& protos, const OutputOptions& options, bool flat);
     void writeUnit(std::ostream& code, std::ostream& protos, const OutputOptions& options);
 
     // Units constructed and not yet destroyed, in the whole process: the

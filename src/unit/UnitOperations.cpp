@@ -49,11 +49,6 @@ std::unique_ptr<DecompileBase> makeEmitter(std::ostream& out, const OutputOption
     return std::make_unique<DecompileC>(out, options);
 }
 
-void lineEnd(std::ostream& out) {
-    out.put('\n');
-    out.flush();
-}
-
 } // namespace
 
 bool ICR_file::verifyFor(const char* operation) const {
@@ -75,12 +70,14 @@ void ICR_file::flattenSubprogs() {
 bool ICR_file::dumpAscii(std::ostream& stream) {
     if (!streamUsable(getDiagnostics(), "dumpAscii", stream, "output") || !verifyFor("dumpAscii")) return false;
     for (SUBPROG* s : subprogs) DumpTree(s, stream, true);
+    stream.flush();
     return streamWritten(getDiagnostics(), "dumpAscii", stream, "output");
 }
 
 bool ICR_file::dumpDot(std::ostream& stream) {
     if (!streamUsable(getDiagnostics(), "dumpDot", stream, "output") || !verifyFor("dumpDot")) return false;
     for (SUBPROG* s : subprogs) DumpDot dump(s, stream, getDiagnostics());
+    stream.flush();
     return streamWritten(getDiagnostics(), "dumpDot", stream, "output");
 }
 
@@ -138,15 +135,21 @@ void ICR_file::writePrototypes(DecompileBase& coder, DecompileBase& declarer) co
 void ICR_file::writeUnit(std::ostream& code, std::ostream& protos, const OutputOptions& options) {
     std::unique_ptr<DecompileBase> coder = makeEmitter(code, options);
     std::unique_ptr<DecompileBase> declarer = makeEmitter(protos, options);
+    // The emitters buffer their text: on one stream they share one buffer,
+    // which keeps the texts in the order they were written.
+    if (code.rdbuf() == protos.rdbuf()) declarer->shareSinkOf(*coder);
     coder->useDeclarations(declaredPrototypes);
     coder->beginUnit(*this);
     for (NAME* n : globalNames) coder->emitData(n);
-    lineEnd(code);
+    coder->indent(0) << '\n';
     writePrototypes(*coder, *declarer);
-    lineEnd(code);
-    lineEnd(code);
+    coder->indent(0) << "\n\n";
     for (SUBPROG* s : subprogs) coder->decompileSubprog(s);
     coder->endUnit();
+    coder->flushText();
+    declarer->flushText();
+    code.flush();
+    protos.flush();
 }
 
 // Whatever can be known before writing is checked first, and a refused unit
@@ -160,17 +163,33 @@ bool ICR_file::decompile(std::ostream& code, std::ostream& protos) {
     return decompile(code, protos, outputOptions());
 }
 
+bool ICR_file::decompile(std::ostream& code, std::ostream& protos, const OutputOptions& options) {
+    return decompileWith(code, protos, options, false);
+}
+
+// What flatten followed by decompile does, with one Verifier run: the unit
+// does not change between the two, and the flattened tree of a valid unit
+// is valid. The messages are those of the flatten that would refuse first.
+bool ICR_file::flattenAndDecompile(std::ostream& code, std::ostream& protos) {
+    return flattenAndDecompile(code, protos, outputOptions());
+}
+
+bool ICR_file::flattenAndDecompile(std::ostream& code, std::ostream& protos, const OutputOptions& options) {
+    return decompileWith(code, protos, options, true);
+}
+
 // The options' diagnostics stream takes the unit's messages for this one
 // operation; the unit's own stream is back afterwards.
-bool ICR_file::decompile(std::ostream& code, std::ostream& protos, const OutputOptions& options) {
+bool ICR_file::decompileWith(std::ostream& code, std::ostream& protos, const OutputOptions& options, bool flat) {
     std::ostream* own = diagnostics;
     if (options.diagnostics) diagnostics = options.diagnostics;
-    bool written = decompileFor(code, protos, options);
+    bool written = decompileFor(code, protos, options, flat);
     diagnostics = own;
     return written;
 }
 
-bool ICR_file::decompileFor(std::ostream& code, std::ostream& protos, const OutputOptions& options) {
+bool ICR_file::decompileFor(std::ostream& code, std::ostream& protos, const OutputOptions& options, bool flat) {
+    if (flat && !verifyFor("flatten")) return false;
     if (!streamUsable(getDiagnostics(), "decompile", code, "code") ||
         !streamUsable(getDiagnostics(), "decompile", protos, "prototype"))
         return false;
@@ -180,8 +199,8 @@ bool ICR_file::decompileFor(std::ostream& code, std::ostream& protos, const Outp
         return false;
     }
     const bool assembly = options.language == ASM_OUTPUT;
-    if (!verifyFor("decompile") || (assembly && !translatableAsAsm())) return false;
-    if (assembly) flattenSubprogs();
+    if ((!flat && !verifyFor("decompile")) || (assembly && !translatableAsAsm())) return false;
+    if (assembly || flat) flattenSubprogs();
     writeUnit(code, protos, options);
     bool codeWritten = streamWritten(getDiagnostics(), "decompile", code, "code");
     bool protosWritten = streamWritten(getDiagnostics(), "decompile", protos, "prototype");

@@ -82,17 +82,21 @@ struct Layout : ::testing::Test {
         EXPECT_EQ(e.indentLevel, 0u);
         EXPECT_TRUE(e.labelOrder.empty());
         EXPECT_EQ(e.curLabel, nullptr);
+        e.flushText();
         return out.str();
     }
     CJUMP* cjump(LABEL* t, LABEL* f) { return new CJUMP(LT, new CONST(1), new CONST(2), t, f); }
 };
 
-TEST(Indent, WritesFourBlanksPerStepAndReturnsTheStream) {
+TEST(Indent, WritesFourBlanksPerStepAndTheTextReachesTheStreamWhenFlushed) {
     std::ostringstream out;
     LayoutEmitter e(out, false);
-    EXPECT_EQ(&e.indent(0), &out);
+    e.indent(0);
+    e.flushText();
     EXPECT_EQ(out.str(), "");
     e.indent(3) << "x";
+    EXPECT_EQ(out.str(), "");
+    e.flushText();
     EXPECT_EQ(out.str(), "            x");
 }
 

@@ -77,6 +77,18 @@ TEST(UnitDecompile, AssemblyOfAnUnflattenedUnitIsThatOfTheFlattenedUnit) {
         EXPECT_EQ(emittedRandom(seed, true, false), emittedRandom(seed, true, true)) << "seed " << seed;
 }
 
+TEST(UnitDecompile, FlattenAndDecompileWritesWhatTheTwoCallsWrite) {
+    for (uint32_t seed : kSeeds)
+        for (bool asmMode : {false, true}) {
+            ICR_file unit(true, asmMode, true);
+            RandomProgram::build(unit, seed);
+            std::ostringstream code, protos;
+            EXPECT_TRUE(unit.flattenAndDecompile(code, protos));
+            EXPECT_EQ(code.str() + "--- prototypes\n" + protos.str(), emittedRandom(seed, asmMode, true))
+                << "seed " << seed << (asmMode ? " (assembly)" : " (C)");
+        }
+}
+
 TEST(UnitDecompile, CTextOfAnUnflattenedUnitKeepsItsNesting) {
     ICR_file unit(true, false, true);
     SUBPROG* f = unit.createSubprog(INT_S, "f", true);

@@ -149,6 +149,26 @@ TEST(UnitOperations, InvalidUnitIsRefusedWithTheVerifiersWordsAndLeftAlone) {
     }
 }
 
+TEST(UnitOperations, FlattenAndDecompileRefusesAnInvalidUnitAsFlattenDoes) {
+    for (const InvalidUnit& bad : invalidUnits) {
+        for (bool asmMode : {false, true}) {
+            std::ostringstream alone, together, code, protos;
+            ICR_file first(true, asmMode, true);
+            first.setDiagnostics(alone);
+            bad.build(first);
+            EXPECT_FALSE(first.flatten());
+            ICR_file second(true, asmMode, true);
+            second.setDiagnostics(together);
+            bad.build(second);
+            size_t before = statementCount(second);
+            EXPECT_FALSE(second.flattenAndDecompile(code, protos)) << bad.what;
+            EXPECT_EQ(together.str(), alone.str()) << bad.what;
+            EXPECT_EQ(code.str() + protos.str(), "") << bad.what;
+            EXPECT_EQ(statementCount(second), before) << bad.what;
+        }
+    }
+}
+
 TEST(UnitOperations, ValidUnitsStillSucceedAndDiagnosticsStayQuiet) {
     ICR_file unit(true, true, true);
     buildSquare(unit, "sq");

@@ -64,6 +64,10 @@ bool emitUnit(ICR::ICR_file& unit, const Options& options, std::ostream& codeOut
     case EmitKind::Dot:
         return unit.dumpDot(codeOut);
     default:
+        // The assembly output flattens inside decompile; only the C text
+        // needs it asked for.
+        if (options.flatten && options.emit != EmitKind::Asm)
+            return unit.flattenAndDecompile(codeOut, protosOut, codeOutput(options.emit, unit));
         return unit.decompile(codeOut, protosOut, codeOutput(options.emit, unit));
     }
 }
@@ -111,9 +115,7 @@ bool runAndEmit(ICR::ICR_file& unit, const Options& options, std::ostream& code,
         protos << kPrelude;
     }
     CoutToCerr quiet;
-    // The assembly output flattens inside decompile; only the C text needs it here.
-    return runPasses(unit, options) && (!options.flatten || !cText || unit.flatten()) &&
-           emitUnit(unit, options, code, protos);
+    return runPasses(unit, options) && emitUnit(unit, options, code, protos);
 }
 
 } // namespace icrc

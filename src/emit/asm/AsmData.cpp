@@ -30,7 +30,7 @@ std::string quoted(const std::string& text) {
     return out + "\"";
 }
 
-void writeLine(std::ostream& out, const std::string& text) { out << text << '\n' << std::flush; }
+void writeLine(TextSink& out, const std::string& text) { out << text << '\n'; }
 
 } // namespace
 
@@ -92,7 +92,7 @@ void DecompileASM::writeElement(ExprBase* e, DataType t) {
 void DecompileASM::emitData(NAME* n) {
     nameTexts(n, subprogIndex);
     const std::string symbol = nameSymbol(n);
-    std::ostream& out = indent(indentLevel);
+    TextSink& out = indent(indentLevel);
     const auto& list = n->getList();
     switch (n->getKind()) {
     case CONST_ARRAY_REF:

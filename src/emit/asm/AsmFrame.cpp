@@ -1,12 +1,10 @@
 // Subprogram frames, label lines, the epilogue and calls.
 #include "AsmModel.h"
 
-#include <map>
-#include <set>
+#include <algorithm>
 
 #include "../../ir/TypeFacts.h"
-#include "../../passes/UsedNodes.h"
-#include "BodyBuffer.h"
+#include "../../passes/UsedTemps.h"
 
 namespace ICR {
 
@@ -32,7 +30,7 @@ unsigned DecompileASM::slotSize(ExprBase* e) {
 }
 
 void DecompileASM::writeSlotDefinition(TEMP* t) {
-    indent(indentLevel) << tempSymbol(t) << " = " << annotationOf(t)->offset << '\n' << std::flush;
+    indent(indentLevel) << tempSymbol(t) << " = " << annotationOf(t)->offset << '\n';
 }
 
 std::string DecompileASM::tempSymbol(TEMP* t) const {
@@ -52,8 +50,7 @@ std::string DecompileASM::labelSymbol(LABEL* l) const { return labelSymbol(l->ge
 // Gives every argument and every used temporary its slot and writes the
 // slot symbols; returns the bytes below ebp that the locals take.
 unsigned DecompileASM::layoutSlots(SUBPROG* s) {
-    UsedNodes::NodeMap used;
-    UsedNodes(s, &used);
+    UsedTemps used(s);
     unsigned above = 4;
     for (TEMP* t : s->getAllArgTemps()) {
         unsigned z = std::max(slotSize(t), 4u);
@@ -61,18 +58,10 @@ unsigned DecompileASM::layoutSlots(SUBPROG* s) {
         writeSlotDefinition(t);
         above += z;
     }
-    std::set<TEMP*> slotted;
-    for (const auto& entry : used) {
-        if (entry.second == NODE_TEMP) {
-            TEMP* t = static_cast<TEMP*>(static_cast<ExprBase*>(entry.first));
-            if (t->getType() != ARGUMENT_TEMP) slotted.insert(t);
-        } else if (entry.second == NODE_CALL) {
-            maxArgBytes = std::max(maxArgBytes, argumentBytes(static_cast<CALL*>(static_cast<ExprBase*>(entry.first))));
-        }
-    }
+    for (CALL* c : used.getCalls()) maxArgBytes = std::max(maxArgBytes, argumentBytes(c));
     unsigned below = 4;
     for (TEMP* t : s->getAllTemps()) {
-        if (!slotted.count(t)) continue;
+        if (t->getType() == ARGUMENT_TEMP || !used.uses(t)) continue;
         unsigned z = slotSize(t);
         below += z;
         if (z >= 5)
@@ -96,40 +85,39 @@ void DecompileASM::writePrologue(unsigned localBytes) {
 void DecompileASM::visit(SUBPROG* s) {
     subprogIndex = subprogCount++;
     const std::string name(s->getName().c_str());
-    indent(indentLevel) << ".intel_syntax noprefix" << '\n' << std::flush;
+    indent(indentLevel) << ".intel_syntax noprefix" << '\n';
     emitLocalData(s);
-    indent(indentLevel) << ".text" << '\n' << std::flush;
-    if (!s->isStatic()) indent(0) << ".globl " << name << '\n' << std::flush;
-    indent(indentLevel) << ".type " << name << ",@function" << '\n' << std::flush;
-    indent(indentLevel) << name << ":" << '\n' << std::flush;
+    indent(indentLevel) << ".text" << '\n';
+    if (!s->isStatic()) indent(0) << ".globl " << name << '\n';
+    indent(indentLevel) << ".type " << name << ",@function" << '\n';
+    indent(indentLevel) << name << ":" << '\n';
     ++indentLevel;
     unsigned localBytes = layoutSlots(s);
     // The body is written aside first: the frame's size depends on the
     // spill slots its statements turn out to need.
     spillBase = roundUp(localBytes, 4);
     spillSlots = 0;
-    BodyBuffer buffer;
-    std::ostream body(&buffer);
-    std::ostream* target = out;
+    body.clear();
+    TextSink* target = out;
     out = &body;
     orderLabels();
     for (LABEL* l : labelOrder) l->accept(this);
     out = target;
-    indent(0) << '\n' << std::flush;
+    indent(0) << '\n';
     writePrologue(spillBase + 4 * spillSlots);
-    buffer.writeTo(*out);
+    out->write(body.text().data(), body.text().size());
     --indentLevel;
-    indent(0) << '\n' << std::flush;
-    indent(0) << '\n' << std::flush;
+    indent(0) << '\n';
+    indent(0) << '\n';
 }
 
 // The program needs no executable stack; without this note the linker
 // would give it one (and warn).
-void DecompileASM::endUnit() { indent(0) << ".section .note.GNU-stack,\"\",@progbits" << '\n' << std::flush; }
+void DecompileASM::endUnit() { indent(0) << ".section .note.GNU-stack,\"\",@progbits" << '\n'; }
 
 void DecompileASM::visit(LABEL* l) {
     curLabel = l;
-    indent(0) << labelSymbol(l) << ":" << '\n' << std::flush;
+    indent(0) << labelSymbol(l) << ":" << '\n';
     resetRegisters();
     if (l->containsStmts()) {
         for (StmtBase* s : l->getStmts()) {

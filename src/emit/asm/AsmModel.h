@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <typeinfo>
 
 #include "DecompileASM.h"
 
@@ -28,7 +29,7 @@ enum DecompileASM::WidthClass : unsigned { BYTE_CLASS = 0, HIGH_BYTE_CLASS, DWOR
 // What the emitter knows about one expression node: its stack slot, the
 // register that holds it (its address when `indirect`) and its operand
 // text when it is not in a register.
-class DecompileASM::ExprAnnotation : public TreeAnnotation {
+class DecompileASM::ExprAnnotation final : public TreeAnnotation {
 public:
     explicit ExprAnnotation(int offset) : offset(offset) {}
     ~ExprAnnotation() override = default;
@@ -48,6 +49,13 @@ public:
     unsigned parkedAt = 0;
     ArenaString text;
 };
+
+// ExprAnnotation is final, so comparing the exact type answers what a
+// dynamic_cast would, without its walk of the class tree.
+inline DecompileASM::ExprAnnotation* DecompileASM::annotationOf(TreeBase* n) {
+    TreeAnnotation* a = n->getAnnotation();
+    return a && typeid(*a) == typeid(ExprAnnotation) ? static_cast<ExprAnnotation*>(a) : nullptr;
+}
 
 inline bool DecompileASM::isWaiting(ExprAnnotation* a) { return a->parkedAt != 0; }
 

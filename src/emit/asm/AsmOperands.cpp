@@ -36,7 +36,7 @@ DecompileASM::ExprAnnotation* DecompileASM::ensureAnnotation(ExprBase* e) {
 }
 
 void DecompileASM::line(const std::string& text) {
-    indent(indentLevel) << text << '\n' << std::flush;
+    indent(indentLevel) << text << '\n';
 }
 
 // A register operand carries no size keyword: the register's own width

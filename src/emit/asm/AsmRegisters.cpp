@@ -4,7 +4,6 @@
 
 #include "../../passes/LivenessAnalysis.h"
 
-
 namespace ICR {
 
 namespace {
@@ -51,10 +50,6 @@ bool isWordCode(unsigned r) { return r >= 16 && r < 24; }
 DecompileASM::DecompileASM(std::ostream& out, bool gcc) : DecompileBase(out, gcc) {}
 DecompileASM::DecompileASM(std::ostream& out, const OutputOptions& options) : DecompileBase(out, options) {}
 DecompileASM::~DecompileASM() = default;
-
-DecompileASM::ExprAnnotation* DecompileASM::annotationOf(TreeBase* n) {
-    return dynamic_cast<ExprAnnotation*>(n->getAnnotation());
-}
 
 std::string DecompileASM::regName(unsigned r, bool indirect) {
     if (r == NO_REGISTER) return std::string();

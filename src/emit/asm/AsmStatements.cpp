@@ -201,9 +201,9 @@ void DecompileASM::visit(CJUMP* c) {
     bool isUnsigned = compareOperands(c);
     const char* cc = conditionCode(c->getRelOp(), isUnsigned);
     if (cc)
-        indent(indentLevel) << "j" << cc << " " << labelSymbol(c->getIfTrue()) << '\n' << std::flush;
+        indent(indentLevel) << "j" << cc << " " << labelSymbol(c->getIfTrue()) << '\n';
     else
-        indent(0) << labelSymbol(c->getIfTrue()) << '\n' << std::flush;
+        indent(0) << labelSymbol(c->getIfTrue()) << '\n';
     if (!fallsThrough(c)) line("jmp " + labelSymbol(c->getIfFalse()));
 }
 
@@ -235,8 +235,8 @@ void DecompileASM::visit(NOP* n) {
     std::string hashes(comment ? std::char_traits<char>::length(comment) : 0, '#');
     indent(0) << "    # " << hashes << "    ";
     writeNodeComment(n);
-    indent(0) << '\n' << std::flush;
-    indent(0) << "    # " << hashes << '\n' << std::flush;
+    indent(0) << '\n';
+    indent(0) << "    # " << hashes << '\n';
 }
 
 } // namespace ICR

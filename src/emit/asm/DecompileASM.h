@@ -71,6 +71,7 @@ public:
     static std::string dataDirective(DataType t);
     bool isRegBusy(unsigned r) const { return r < REG_CODES && regBusy[r]; }
     ExprBase* holderAt(unsigned slot) const { return holders[slot]; }
+    // Asked for every operand: defined inline beside ExprAnnotation.
     static ExprAnnotation* annotationOf(TreeBase* n);
 
 private:
@@ -196,6 +197,10 @@ private:
     size_t spillCursor = 0; // the waiting values below it hold no register
     unsigned spillBase = 0;  // bytes below ebp that the locals take
     unsigned spillSlots = 0; // spill slots the current subprogram needs
+    // A subprogram's body, written aside before its prologue (whose frame
+    // size depends on the spill slots the body turns out to need); kept
+    // from one subprogram to the next so that its room is reused.
+    TextSink body;
     // Which subprogram of the unit is being written: the first keeps the
     // plain label and local data names, later ones add this number so that
     // symbols stay unique within the unit.

@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "../../ir/SeqWalk.h"
-#include "../../passes/UsedNodes.h"
+#include "../../passes/UsedTemps.h"
 
 namespace ICR {
 
@@ -56,8 +56,7 @@ DecompileC::DecompileC(std::ostream& out, const OutputOptions& options) : Decomp
 DecompileC::~DecompileC() = default;
 
 void DecompileC::lineEnd() {
-    out->put('\n');
-    out->flush();
+    *out << '\n';
 }
 
 void DecompileC::visit(EXP* n) {
@@ -231,15 +230,11 @@ void DecompileC::declareTemp(TEMP* t) {
 // Only the temporaries that some statement uses (and the return temporary)
 // are declared: buffers first, then the rest, each in creation order.
 void DecompileC::declareLocals(SUBPROG* s) {
-    UsedNodes::NodeMap used;
-    UsedNodes(s, &used);
-    std::unordered_set<TreeBase*> args(s->getAllArgTemps().begin(), s->getAllArgTemps().end());
-    std::unordered_set<TreeBase*> locals;
-    for (const auto& entry : used)
-        if (entry.second == NODE_TEMP && !args.count(entry.first)) locals.insert(entry.first);
+    UsedTemps used(s);
+    std::unordered_set<const TEMP*> args(s->getAllArgTemps().begin(), s->getAllArgTemps().end());
     for (bool buffers : {true, false})
         for (TEMP* t : s->getAllTemps())
-            if ((t->getNodeType() == NODE_BUF_TEMP) == buffers && locals.count(t)) declareTemp(t);
+            if ((t->getNodeType() == NODE_BUF_TEMP) == buffers && used.uses(t) && !args.count(t)) declareTemp(t);
 }
 
 void DecompileC::visit(SUBPROG* n) {

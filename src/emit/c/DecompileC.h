@@ -47,7 +47,7 @@ private:
     void wrapped(ExprBase* e);
     std::string wrappedText(ExprBase* e);
     void tempRef(TEMP* t);
-    void tempName(std::ostream& o, TEMP* t) const;
+    void tempName(TextSink& o, TEMP* t) const;
     std::string labelName(unsigned id) const;
     void dataName(NAME* n);
     void staticDataVariable(NAME* n);

@@ -115,7 +115,7 @@ void DecompileC::externObject(NAME* n) {
 // The text already holds C escapes; only quotes that are not escaped yet
 // gain a backslash.
 void DecompileC::quoted(const ArenaString& text) {
-    std::ostream& o = indent(0);
+    TextSink& o = indent(0);
     o.put('"');
     char previous = '\0';
     for (char c : text) {

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 
 namespace ICR {
 
@@ -16,28 +15,28 @@ namespace {
 
 uint32_t low32(const CONST* c) { return static_cast<uint32_t>(c->getIValue()); }
 
-void writeUChar(std::ostream& o, const CONST* c) { o << "(unsigned char)" << low32(c); }
-void writeUInt(std::ostream& o, const CONST* c) { o << low32(c) << 'U'; }
+void writeUChar(TextSink& o, const CONST* c) { o << "(unsigned char)" << low32(c); }
+void writeUInt(TextSink& o, const CONST* c) { o << low32(c) << 'U'; }
 // An unsigned constant stays unsigned whatever its value: "LL" would make a
 // value of 2^63 or more a negative or a wider type, depending on the host.
-void writeUInt64(std::ostream& o, const CONST* c) { o << static_cast<uint64_t>(c->getIValue()) << "ULL"; }
-void writeChar(std::ostream& o, const CONST* c) { o << "(char)" << static_cast<int32_t>(low32(c)); }
+void writeUInt64(TextSink& o, const CONST* c) { o << static_cast<uint64_t>(c->getIValue()) << "ULL"; }
+void writeChar(TextSink& o, const CONST* c) { o << "(char)" << static_cast<int32_t>(low32(c)); }
 // The smallest value has no literal of its own type in C: "-2147483648" is
 // the negation of a wider constant and would not wrap under a further
 // negation. It is written as an expression of the right type instead.
-void writeInt(std::ostream& o, const CONST* c) {
+void writeInt(TextSink& o, const CONST* c) {
     int32_t v = static_cast<int32_t>(low32(c));
     if (v == INT32_MIN) o << "(-2147483647-1)";
     else o << v;
 }
-void writeInt64(std::ostream& o, const CONST* c) {
+void writeInt64(TextSink& o, const CONST* c) {
     if (c->getIValue() == INT64_MIN) o << "(-9223372036854775807LL-1)";
     else o << c->getIValue() << "LL";
 }
 
 // Infinities and NaNs have no literal in C; printf's "inf" and "nan" would
 // not compile, so they are written as constant divisions that yield them.
-bool writeNonFinite(std::ostream& o, double v) {
+bool writeNonFinite(TextSink& o, double v) {
     if (std::isfinite(v)) return false;
     o << (std::isnan(v) ? "(0.0/0.0)" : v > 0 ? "(1.0/0.0)" : "(-1.0/0.0)");
     return true;
@@ -45,7 +44,7 @@ bool writeNonFinite(std::ostream& o, double v) {
 
 // Every digit the float needs, as a float literal: the compiler rounds
 // the text to float once, so it reads back as exactly the same value.
-void writeFloat(std::ostream& o, const CONST* c) {
+void writeFloat(TextSink& o, const CONST* c) {
     std::string text = exactDecimal(c->getFValue(), true);
     if (text.empty()) { // NaN, or infinite once rounded to float
         double v = c->getFValue();
@@ -57,7 +56,7 @@ void writeFloat(std::ostream& o, const CONST* c) {
     o << 'F';
 }
 
-void writeDouble(std::ostream& o, const CONST* c) {
+void writeDouble(TextSink& o, const CONST* c) {
     if (writeNonFinite(o, c->getFValue())) return;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%#.17G", c->getFValue());
@@ -66,7 +65,7 @@ void writeDouble(std::ostream& o, const CONST* c) {
 
 // A pointer constant is a text of the front end's making, written as it
 // stands, or an address: a number cast to the pointer type.
-void writePointer(std::ostream& o, const CONST* c) {
+void writePointer(TextSink& o, const CONST* c) {
     if (const char* text = c->getPointerText()) {
         o << text;
         return;
@@ -76,9 +75,9 @@ void writePointer(std::ostream& o, const CONST* c) {
     if (address != 0) o << (address > UINT32_MAX ? "ULL" : "U");
 }
 
-void writeNothing(std::ostream&, const CONST*) {}
+void writeNothing(TextSink&, const CONST*) {}
 
-using ConstWriter = void (*)(std::ostream&, const CONST*);
+using ConstWriter = void (*)(TextSink&, const CONST*);
 const ConstWriter CONST_WRITERS[DATATYPE_COUNT] = {
     writeUChar, writeUInt, writeUInt64, writeChar, writeInt, writeInt64,
     writeFloat, writeDouble, writePointer, writeNothing,
@@ -113,17 +112,17 @@ void DecompileC::wrapped(ExprBase* e) {
 }
 
 std::string DecompileC::wrappedText(ExprBase* e) {
-    std::ostringstream text;
-    std::ostream* saved = out;
+    TextSink text;
+    TextSink* saved = out;
     out = &text;
     wrapped(e);
     out = saved;
-    return text.str();
+    return text.text();
 }
 
 void DecompileC::tempRef(TEMP* t) { tempName(indent(indentLevel), t); }
 
-void DecompileC::tempName(std::ostream& o, TEMP* t) const { o << names.prefix(GeneratedNames::TEMP_NAME) << t->getId(); }
+void DecompileC::tempName(TextSink& o, TEMP* t) const { o << names.prefix(GeneratedNames::TEMP_NAME) << t->getId(); }
 
 std::string DecompileC::labelName(unsigned id) const {
     return names.prefix(GeneratedNames::C_LABEL) + std::to_string(id);

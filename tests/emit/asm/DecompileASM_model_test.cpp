@@ -71,6 +71,7 @@ TEST(DecompileASMModel, ConstantTexts) {
     for (const Case& c : cases) {
         out.str("");
         emitter.emitData(unit.getName(c.c));
+        emitter.flushText();
         EXPECT_NE(out.str().find(std::string("\n") + c.line + "\n"), std::string::npos) << out.str();
     }
     unit.clear();

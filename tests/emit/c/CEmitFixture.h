@@ -36,6 +36,7 @@ protected:
         e.curSubprog = s;
         e.curLabel = current;
         node->accept(&e);
+        e.flushText();
         return out.str();
     }
 
@@ -45,6 +46,7 @@ protected:
         OpenDecompileC e(out, gcc);
         e.indentLevel = level;
         e.emitData(n);
+        e.flushText();
         return out.str();
     }
 

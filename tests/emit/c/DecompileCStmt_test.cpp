@@ -97,6 +97,7 @@ TEST_F(CStmt, Labels) {
     e.indentLevel = 1;
     e.curSubprog = v;
     v->getReturnLabel()->accept(&e);
+    e.flushText();
     EXPECT_EQ(out.str(), "\nLAB1:    return;\n");
 }
 
@@ -189,6 +190,7 @@ TEST_F(CStmt, Prototypes) {
         OpenDecompileC e(out, true);
         e.indentLevel = 2; // prototypes are never indented
         c.emit(e);
+        e.flushText();
         EXPECT_EQ(out.str(), c.text);
         EXPECT_EQ(e.indentLevel, 2u);
     }

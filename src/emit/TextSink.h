@@ -1,0 +1,108 @@
+// Where the emitters put their text: a byte buffer that reaches the
+// caller's stream in large chunks. Formatted stream insertion costs far
+// more per token than the bytes themselves, and a flush per line costs a
+// system call per line; here integers are formatted by hand and the
+// stream sees one write per chunk.
+//
+// A sink without a stream keeps all of its text (see text()). Stream
+// failures show on the stream as usual, once the text has been drained.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace ICR {
+
+class TextSink {
+public:
+    explicit TextSink(std::ostream* stream = nullptr) : stream(stream) {
+        if (stream) buffer.reserve(CHUNK_BYTES);
+    }
+    ~TextSink() { drain(); }
+    TextSink(const TextSink&) = delete;
+    TextSink& operator=(const TextSink&) = delete;
+
+    void write(const char* text, size_t length) {
+        if (stream && length >= CHUNK_BYTES) {
+            drain();
+            stream->write(text, static_cast<std::streamsize>(length));
+            return;
+        }
+        buffer.append(text, length);
+        if (stream && buffer.size() >= CHUNK_BYTES) drain();
+    }
+
+    void put(char c) { buffer.push_back(c); }
+
+    // Hands the pending text to the stream (a sink without one keeps it).
+    void drain() {
+        if (!stream || buffer.empty()) return;
+        stream->write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        buffer.clear();
+    }
+
+    // All text so far, for a sink without a stream.
+    const std::string& text() const { return buffer; }
+    // Forgets the pending text, keeping the room it took.
+    void clear() { buffer.clear(); }
+
+    TextSink& operator<<(char c) {
+        buffer.push_back(c);
+        return *this;
+    }
+    // As on a stream, the byte-sized types are characters, not numbers.
+    TextSink& operator<<(signed char c) { return *this << static_cast<char>(c); }
+    TextSink& operator<<(unsigned char c) { return *this << static_cast<char>(c); }
+    TextSink& operator<<(const char* text) {
+        write(text, std::strlen(text));
+        return *this;
+    }
+    TextSink& operator<<(std::string_view text) {
+        write(text.data(), text.size());
+        return *this;
+    }
+    TextSink& operator<<(const std::string& text) {
+        write(text.data(), text.size());
+        return *this;
+    }
+
+    // Integers in decimal, as a stream writes them by default.
+    template <typename Int,
+              typename = std::enable_if_t<std::is_integral_v<Int> && (sizeof(Int) > 1) && !std::is_same_v<Int, bool>>>
+    TextSink& operator<<(Int value) {
+        using Wide = std::conditional_t<std::is_signed_v<Int>, long long, unsigned long long>;
+        writeInteger(static_cast<Wide>(value));
+        return *this;
+    }
+
+private:
+    static constexpr size_t CHUNK_BYTES = size_t(1) << 16;
+
+    void writeInteger(unsigned long long value, bool negative = false) {
+        char digits[24];
+        char* end = digits + sizeof digits;
+        char* p = end;
+        do {
+            *--p = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        if (negative) *--p = '-';
+        write(p, static_cast<size_t>(end - p));
+    }
+    void writeInteger(long long value) {
+        // The magnitude is taken unsigned so that the most negative value
+        // needs no special case.
+        unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                                 : static_cast<unsigned long long>(value);
+        writeInteger(magnitude, value < 0);
+    }
+
+    std::ostream* stream;
+    std::string buffer;
+};
+
+} // namespace ICR

@@ -1,0 +1,37 @@
+// The temporaries that one subprogram's statements use, and its calls: what
+// the emitters need to give only used temporaries a declaration or a stack
+// slot, and to size the outgoing argument area. Asked once per subprogram
+// and then once per temporary, so membership is a hashed pointer set rather
+// than an ordered map of every node.
+#pragma once
+
+#include <vector>
+
+#include "../ir/PointerSet.h"
+#include "../ir/Visitor.h"
+
+namespace ICR {
+
+class UsedTemps : public AllVisitor {
+public:
+    // Complete when the constructor returns.
+    explicit UsedTemps(SUBPROG* s);
+    ~UsedTemps() override = default;
+
+    // Whether some statement uses `t` (a buffer counts as a temporary).
+    bool uses(const TEMP* t) const { return temps.contains(t); }
+    // Every call of the subprogram, once each.
+    const std::vector<CALL*>& getCalls() const { return calls; }
+
+    void visit(CALL* n) override;
+    void visit(TEMP* n) override;
+    void visit(BUF_TEMP* n) override;
+    using AllVisitor::visit;
+
+private:
+    PointerSet<TreeBase> temps;
+    PointerSet<TreeBase> seenCalls;
+    std::vector<CALL*> calls;
+};
+
+} // namespace ICR
