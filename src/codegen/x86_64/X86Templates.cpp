@@ -84,7 +84,7 @@ const InstrTemplate TEMPLATES[X86_OP_COUNT] = {
     convert("cvtsd2ss {0}, {1}"),
     twoAddress("xorps {0}, {1}"),
     row("xorps {0}, {0}", D),
-    X86_COND_ROWS("j", "{0}", U, 0, FLAG_BRANCH),
+    X86_COND_ROWS("j", "{0}", U, 0, 0, FLAG_BRANCH),
     X86_COND_ROWS("set", "{0}", D),
     X86_COND_ROWS("cmov", "{0}, {1}", UD, U),
 };
