@@ -353,6 +353,7 @@ X86Lowering::Val X86Lowering::absolute(Val v) {
         return {reg(x, v.type), v.type};
     }
     DataType t = promotedType(v.type);
+    if (isUnsigned(t)) return convert(v, t); // never below zero
     int original = inReg(convert(v, t));
     int x = copyOf({reg(original, t), t});
     emit(X_NEG, {reg(x, t)});
