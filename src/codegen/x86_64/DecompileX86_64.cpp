@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sstream>
 
 #include "../../ir/ICR_file.h"
 #include "../MachineEmitter.h"
@@ -28,13 +29,31 @@ bool isRegisterName(const std::string& lower) {
 
 DecompileX86_64::DecompileX86_64(std::ostream& out, bool gcc) : DecompileBase(out, gcc) {}
 
-std::string DecompileX86_64::safeSymbol(const std::string& name) {
+bool DecompileX86_64::isReservedWord(const std::string& name) {
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    bool reserved = isRegisterName(lower) ||
-                    std::any_of(std::begin(RESERVED_WORDS), std::end(RESERVED_WORDS),
-                                [&lower](const char* w) { return lower == w; });
-    return reserved ? "\"" + name + "\"" : name;
+    return isRegisterName(lower) || std::any_of(std::begin(RESERVED_WORDS), std::end(RESERVED_WORDS),
+                                                [&lower](const char* w) { return lower == w; });
+}
+
+std::string DecompileX86_64::definedSymbol(const std::string& name) {
+    return isReservedWord(name) ? "\"" + name + "\"" : name;
+}
+
+std::string DecompileX86_64::symbolRef(const std::string& name) {
+    if (!isReservedWord(name)) return name;
+    auto found = aliases.find(name);
+    if (found != aliases.end()) return found->second;
+    std::string alias = ".Ls" + std::to_string(aliases.size());
+    aliases.emplace(name, alias);
+    pendingAliases += ".set " + alias + ", " + name + "\n";
+    return alias;
+}
+
+void DecompileX86_64::writeAliasesAndText(const std::string& text) {
+    if (!pendingAliases.empty()) *out << ".att_syntax\n" << pendingAliases << ".intel_syntax noprefix\n";
+    pendingAliases.clear();
+    *out << text;
 }
 
 // Every subprogram of the unit is known before the first call is lowered:
@@ -75,7 +94,7 @@ std::string DecompileX86_64::nameSymbol(NAME* n) {
         return n->getLabelRef() ? labelSymbol(n->getLabelRef()) : numbered(GeneratedNames::ASM_LABEL, n->getId());
     case SUBPROG_REF:
     case EXTERN_DATA_REF:
-    case EXTERN_ADDRESS_REF: return safeSymbol(n->getStringValue().c_str());
+    case EXTERN_ADDRESS_REF: return symbolRef(n->getStringValue().c_str());
     default: break;
     }
     if (!n->isDeclaredLocal()) return names.prefix(GeneratedNames::GLOBAL_DATA) + std::to_string(n->getId());
@@ -91,21 +110,26 @@ std::string DecompileX86_64::poolConstant(unsigned long long bits, unsigned byte
     return symbol;
 }
 
+// The function's text is written aside first: the aliases it needs go
+// before it.
 void DecompileX86_64::visit(SUBPROG* s) {
     subprogIndex = subprogCount++;
-    const std::string name = safeSymbol(s->getName().c_str());
+    const std::string name = s->getName().c_str();
     for (NAME* n : s->getAllLocalNames()) emitData(n);
-    *out << ".text\n";
-    if (!s->isStatic()) *out << ".globl " << name << '\n';
-    *out << ".type " << name << ",@function\n" << name << ":\n";
     orderLabels();
     MachineFunction f;
     X86Lowering(f, *this, subprogIndex).lowerSubprog(s, labelOrder);
     const X86CallingConvention& cc = x86CallingConvention();
     FrameInfo frame = allocateAndLayout(f, target, static_cast<unsigned>(cc.stackSlotBytes),
                                         static_cast<unsigned>(cc.stackAlign));
-    writeMachineFunction(*out, f, target, frame);
-    *out << ".size " << name << ", .-" << name << "\n\n";
+    std::ostringstream text;
+    const std::string defined = definedSymbol(name);
+    text << ".text\n";
+    if (!s->isStatic()) text << ".globl " << defined << '\n';
+    text << ".type " << defined << ",@function\n" << defined << ":\n";
+    writeMachineFunction(text, f, target, frame);
+    text << ".size " << defined << ", .-" << symbolRef(name) << "\n\n";
+    writeAliasesAndText(text.str());
 }
 
 // The program needs no executable stack; without this note the linker

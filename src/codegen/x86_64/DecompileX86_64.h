@@ -36,21 +36,27 @@ public:
     // `reason`, when given, receives what is wrong with it.
     static TreeBase* firstUntranslatableNode(const ICR_file& unit, std::string* reason = nullptr);
 
-    // A symbol as GNU as reads it in Intel syntax: a name that is also a
-    // register or an operator keyword there ("rax", "word", "offset") is
-    // quoted.
-    static std::string safeSymbol(const std::string& name);
+    // Whether GNU as reads `name` in Intel syntax as a register or an
+    // operator keyword ("rax", "word", "offset") rather than a symbol.
+    static bool isReservedWord(const std::string& name);
 
 private:
     // X86LoweringHost
     std::string labelSymbol(LABEL* l) override;
     std::string nameSymbol(NAME* n) override;
-    std::string functionSymbol(const std::string& name) override { return safeSymbol(name); }
+    std::string functionSymbol(const std::string& name) override { return symbolRef(name); }
     bool isLocalFunction(const std::string& name) override { return staticFunctions.count(name) != 0; }
     std::string poolConstant(unsigned long long bits, unsigned bytes) override;
     const FunctionPrototype* prototypeOf(CALL* c) override;
 
     std::string numbered(GeneratedNames::Kind k, unsigned id) const;
+    // A symbol of the unit's own making, or one outside it, as an operand:
+    // a reserved word goes by a local alias, set in AT&T syntax (where it is
+    // no register) before the text that uses it; as a definition it is
+    // quoted.
+    std::string symbolRef(const std::string& name);
+    static std::string definedSymbol(const std::string& name);
+    void writeAliasesAndText(const std::string& text);
 
     // Data (X86Data.cpp)
     void writeDataName(NAME* n);
@@ -61,6 +67,8 @@ private:
     std::unordered_set<std::string> staticFunctions;
     std::unordered_map<std::string, FunctionPrototype> definedPrototypes;
     std::map<std::pair<unsigned long long, unsigned>, std::string> pool;
+    std::unordered_map<std::string, std::string> aliases;
+    std::string pendingAliases;
     unsigned subprogCount = 0;
     unsigned subprogIndex = 0;
 };

@@ -3,6 +3,7 @@
 // included); an array holding addresses goes to .data.rel.ro rather than
 // .rodata, since a position-independent program relocates it at load time.
 #include <cstring>
+#include <sstream>
 
 #include "../../emit/AsmText.h"
 #include "../../ir/TypeFacts.h"
@@ -32,7 +33,15 @@ bool holdsAddresses(const ArenaList<ExprBase*>& list) {
 
 } // namespace
 
-void DecompileX86_64::emitData(NAME* n) { writeDataName(n); }
+// Written aside, so that the aliases its elements need come first.
+void DecompileX86_64::emitData(NAME* n) {
+    std::ostream* target = out;
+    std::ostringstream text;
+    out = &text;
+    writeDataName(n);
+    out = target;
+    writeAliasesAndText(text.str());
+}
 
 void DecompileX86_64::writeDataName(NAME* n) {
     const std::string symbol = nameSymbol(n);
