@@ -8,7 +8,7 @@
 
 #include <sstream>
 
-#include "AsmToolchain.h"
+#include "X86BothPaths.h"
 #include "ir/ICR_file.h"
 #include "ir/TypeFacts.h"
 
@@ -160,22 +160,11 @@ private:
     }
 };
 
-std::string decompiled(const Corpus& corpus, bool asmMode, const std::string& prefix) {
-    ICR_file unit(true, asmMode, true, TARGET_X86_64);
-    corpus.build(unit, prefix);
-    std::ostringstream code, protos;
-    EXPECT_TRUE(unit.decompile(code, protos));
-    return code.str();
-}
-
 TEST(X86Corpus, EveryOperatorAndConversionMatchesC) {
     Corpus corpus;
-    std::string c = "typedef long long int64;\ntypedef unsigned long long uint64;\n" + decompiled(corpus, false, "c_");
-    std::string listing = decompiled(corpus, true, "x_");
-    AsmOutcome outcome = assembleLinkRun64(listing, corpus.driver(), c);
-    ASSERT_TRUE(outcome.assembled && outcome.linked) << outcome.diagnostics;
-    EXPECT_EQ(outcome.run.status, 0);
-    EXPECT_EQ(outcome.run.output, "0 differences\n");
+    std::string output =
+        runBothPaths([&corpus](ICR_file& unit, const std::string& prefix) { corpus.build(unit, prefix); }, corpus.driver());
+    EXPECT_EQ(output, "0 differences\n");
 }
 
 } // namespace
