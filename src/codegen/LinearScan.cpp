@@ -17,6 +17,7 @@ public:
         : f(f), target(target), live(live) {
         result.physOf.assign(f.vregCount(), -1);
         result.spillSlot.assign(f.vregCount(), -1);
+        collectHints();
     }
 
     RegisterAssignment run() {
@@ -48,9 +49,38 @@ private:
         return false;
     }
 
+    // A copy between two registers costs nothing when both get the same
+    // one: each side of a copy prefers the register of the other (a
+    // virtual one's, once it has one).
+    void collectHints() {
+        hint.assign(f.vregCount(), -1);
+        for (const MachineBlock& b : f.blocks) {
+            for (const MachineInstr& m : b.instrs) {
+                if (!(target.instrTemplate(m.op).flags & FLAG_MOVE) || !m.ops[0].isReg() || !m.ops[1].isReg()) continue;
+                int dst = m.ops[0].reg, src = m.ops[1].reg;
+                if (dst >= FIRST_VIRTUAL && hint[dst - FIRST_VIRTUAL] < 0) hint[dst - FIRST_VIRTUAL] = src;
+                if (src >= FIRST_VIRTUAL && dst < FIRST_VIRTUAL && hint[src - FIRST_VIRTUAL] < 0)
+                    hint[src - FIRST_VIRTUAL] = dst;
+            }
+        }
+    }
+
+    bool usable(RegClass c, int reg, const LiveInterval& iv) const {
+        if (reg < 0 || reg >= target.physRegCount() || target.classOfPhys(reg) != c) return false;
+        const auto& regs = target.allocatable(c);
+        return std::find(regs.begin(), regs.end(), reg) != regs.end() && !busy(c, reg) &&
+               !live.fixedConflict(reg, iv.start, iv.end);
+    }
+
     void allocate(const LiveInterval& iv) {
         RegClass c = f.classOf(iv.vreg);
         expire(c, iv.start);
+        int preferred = hint[iv.vreg - FIRST_VIRTUAL];
+        if (preferred >= FIRST_VIRTUAL) preferred = result.physOf[preferred - FIRST_VIRTUAL];
+        if (usable(c, preferred, iv)) {
+            assign(c, iv, preferred);
+            return;
+        }
         for (int reg : target.allocatable(c)) {
             if (busy(c, reg) || live.fixedConflict(reg, iv.start, iv.end)) continue;
             assign(c, iv, reg);
@@ -96,6 +126,7 @@ private:
     const MachineLiveness& live;
     RegisterAssignment result;
     std::vector<LiveInterval> active[REG_CLASS_COUNT];
+    std::vector<int> hint; // per virtual register: the register a copy prefers, or -1
 };
 
 MachineOperand slotOperand(int slot) {

@@ -40,6 +40,16 @@ unsigned dataTypeBytes(DataType t, Target target) {
     return ExprBase::sizeOfDataType(t);
 }
 
+long long integerInType(long long v, DataType t) {
+    switch (t) {
+    case CHAR_U: return static_cast<unsigned char>(v);
+    case CHAR_S: return static_cast<signed char>(v);
+    case INT_U: return static_cast<unsigned int>(v);
+    case INT_S: return static_cast<int>(v);
+    default: return v;
+    }
+}
+
 DataType promotedType(DataType t) { return t == CHAR_U || t == CHAR_S ? INT_S : t; }
 
 // Ranks in the order C converts towards: a wider or floating type wins, and

@@ -31,6 +31,10 @@ unsigned dataTypeBytes(DataType t, Target target);
 // The type C computes an operand of type `t` in: 8-bit values promote to int.
 DataType promotedType(DataType t);
 
+// The integer `v` as a value of the integer type `t` holds it (truncated,
+// then extended by the type's sign); POINTER and the 64-bit types keep it.
+long long integerInType(long long v, DataType t);
+
 // C's usual arithmetic conversions of two operand types (promoted first): the
 // type a binary operator computes in. A POINTER operand makes it POINTER.
 DataType commonType(DataType a, DataType b);

@@ -11,15 +11,6 @@ namespace {
 bool isFloating(DataType t) { return t == FLOAT || t == DOUBLE; }
 bool is64(DataType t) { return t == INT64_U || t == INT64_S || t == POINTER; }
 
-long long normalizedTo(long long v, DataType t) {
-    switch (t) {
-    case CHAR_U: return static_cast<unsigned char>(v);
-    case CHAR_S: return static_cast<signed char>(v);
-    case INT_U: return static_cast<unsigned int>(v);
-    case INT_S: return static_cast<int>(v);
-    default: return v;
-    }
-}
 
 const unsigned long long TWO_TO_63_DOUBLE = 0x43E0000000000000ULL;
 const unsigned long long TWO_TO_63_FLOAT = 0x5F000000ULL;
@@ -30,7 +21,7 @@ X86Lowering::Val X86Lowering::convert(Val v, DataType to) {
     DataType from = v.type;
     if (from == to || to == VOID || static_cast<unsigned>(to) >= DATATYPE_COUNT) return v;
     if (isFloating(to)) return toFloating(v, to);
-    if (v.op.kind == MachineOperand::IMM && !isFloating(from)) return {MachineOperand::imm(normalizedTo(v.op.value, to)), to};
+    if (v.op.kind == MachineOperand::IMM && !isFloating(from)) return {MachineOperand::imm(integerInType(v.op.value, to)), to};
     return toInteger(v, to);
 }
 

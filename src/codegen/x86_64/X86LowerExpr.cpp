@@ -14,16 +14,6 @@ bool is64(DataType t) { return t == INT64_U || t == INT64_S || t == POINTER; }
 bool isUnsigned(DataType t) { return t == INT_U || t == INT64_U || t == POINTER || t == CHAR_U; }
 bool fitsImmediate(long long v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
-// An integer constant as C holds it in its type.
-long long normalized(long long v, DataType t) {
-    switch (t) {
-    case CHAR_U: return static_cast<unsigned char>(v);
-    case CHAR_S: return static_cast<signed char>(v);
-    case INT_U: return static_cast<unsigned int>(v);
-    case INT_S: return static_cast<int>(v);
-    default: return v;
-    }
-}
 
 // The two-address operation of an integer operator, by BinopKind.
 const int INT_OPS[MAX_BINOP] = {X_ADD, X_SUB, X_IMUL, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
@@ -90,7 +80,7 @@ X86Lowering::Val X86Lowering::constant(CONST* c) {
         return {reg(r, t), t};
     }
     if (t == POINTER) return {MachineOperand::imm(static_cast<long long>(reinterpret_cast<uintptr_t>(c->getPValue()) ? c->getIValue() : 0)), t};
-    return {MachineOperand::imm(normalized(c->getIValue(), t)), t};
+    return {MachineOperand::imm(integerInType(c->getIValue(), t)), t};
 }
 
 // A load widens an 8-bit value to 32 bits and a 32-bit one clears the
@@ -154,10 +144,12 @@ X86Lowering::Val X86Lowering::lowerBinop(BINOP* b) {
     return arithmetic(op, l, r, t);
 }
 
+int X86Lowering::integerOperation(BinopKind op) { return static_cast<unsigned>(op) < MAX_BINOP ? INT_OPS[op] : -1; }
+
 X86Lowering::Val X86Lowering::arithmetic(BinopKind op, Val l, Val r, DataType t) {
-    if (static_cast<unsigned>(op) >= MAX_BINOP || INT_OPS[op] < 0) return {MachineOperand::imm(0), t};
+    if (integerOperation(op) < 0) return {MachineOperand::imm(0), t};
     int x = copyOf(convert(l, t));
-    emit(INT_OPS[op], {reg(x, t), source(convert(r, t))});
+    emit(integerOperation(op), {reg(x, t), source(convert(r, t))});
     return {reg(x, t), t};
 }
 

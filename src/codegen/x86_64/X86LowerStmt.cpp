@@ -96,6 +96,7 @@ void X86Lowering::lowerMove(ExprBase* dst, ExprBase* src) {
     DataType t = dst->getDataType();
     switch (dst->getNodeType()) {
     case NODE_TEMP: {
+        if (updateInPlace(static_cast<TEMP*>(dst), src)) return;
         Val v = convert(valueOf(src), t);
         int r = tempReg(static_cast<TEMP*>(dst));
         emit(isFloating(t) ? X_MOVAPS : X_MOV, {reg(r, t), isFloating(t) ? reg(inReg(v), t) : source(v).withWidth(reg(r, t).width)});
@@ -110,6 +111,22 @@ void X86Lowering::lowerMove(ExprBase* dst, ExprBase* src) {
     case NODE_UNOP: lowerMove(static_cast<UNOP*>(dst)->getExpr(), src); return;
     default: return;
     }
+}
+
+// t := t op r, for an integer operator whose result C gives t's own type,
+// is the one instruction `op t, r`.
+bool X86Lowering::updateInPlace(TEMP* dst, ExprBase* src) {
+    if (src->getNodeType() != NODE_BINOP) return false;
+    auto* b = static_cast<BINOP*>(src);
+    DataType t = dst->getDataType();
+    BinopKind op = b->getOp();
+    bool twoAddress = op == PLUS || op == MINUS || op == MUL || op == BITWISE_AND || op == BITWISE_OR || op == XOR;
+    bool wholeInteger = t == INT_S || t == INT_U || t == INT64_S || t == INT64_U;
+    if (!twoAddress || !wholeInteger || b->getLeft() != dst) return false;
+    Val r = operandOf(b->getRight());
+    if (commonType(t, r.type) != t) return false;
+    emit(integerOperation(op), {reg(tempReg(dst), t), source(convert(r, t))});
+    return true;
 }
 
 // A value of the memory operand's type into memory; an integer constant

@@ -78,6 +78,7 @@ private:
     void lowerLabel(LABEL* l, size_t position);
     void lowerStmt(StmtBase* s);
     void lowerMove(ExprBase* dst, ExprBase* src);
+    bool updateInPlace(TEMP* dst, ExprBase* src);
     void lowerJump(JUMP* j);
     void lowerCJump(CJUMP* c);
     void lowerReturn(SUBPROG* s);
@@ -92,6 +93,7 @@ private:
     Val lowerBinop(BINOP* b);
     Val lowerUnop(UNOP* u);
     Val arithmetic(BinopKind op, Val l, Val r, DataType t);
+    static int integerOperation(BinopKind op);
     Val floatArithmetic(BinopKind op, Val l, Val r, DataType t);
     Val divide(BinopKind op, Val l, Val r, DataType t);
     Val shift(BinopKind op, Val l, Val r);
