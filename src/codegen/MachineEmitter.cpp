@@ -18,18 +18,19 @@ bool jumpsToNext(const MachineInstr& m, const InstrTemplate& t, size_t block) {
            m.ops[0].symbol == static_cast<int>(block + 1);
 }
 
+// The template's text in runs between its operand places.
 void writeInstr(std::ostream& out, const MachineInstr& m, const InstrTemplate& t, const MachineFunction& f,
                 const TargetDesc& target, const FrameInfo& frame) {
-    out << "    ";
+    out.write("    ", 4);
+    const char* run = t.text;
     for (const char* p = t.text; *p; ++p) {
-        if (p[0] == '{' && p[1] >= '0' && p[1] < '0' + MAX_OPERANDS && p[2] == '}') {
-            target.writeOperand(out, m.ops[p[1] - '0'], f, frame);
-            p += 2;
-        } else {
-            out << *p;
-        }
+        if (p[0] != '{' || p[1] < '0' || p[1] >= '0' + MAX_OPERANDS || p[2] != '}') continue;
+        out.write(run, p - run);
+        target.writeOperand(out, m.ops[p[1] - '0'], f, frame);
+        p += 2;
+        run = p + 1;
     }
-    out << '\n';
+    out << run << '\n';
 }
 
 } // namespace

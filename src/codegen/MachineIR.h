@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ICR {
@@ -140,10 +141,18 @@ public:
         slots.push_back({size, align});
         return static_cast<int>(slots.size()) - 1;
     }
+    // The entry for `text`; a text used again gets its first entry.
     int symbol(const std::string& text) {
+        auto found = symbolIndex.find(text);
+        if (found != symbolIndex.end()) return found->second;
         symbols.push_back(text);
-        return static_cast<int>(symbols.size()) - 1;
+        int index = static_cast<int>(symbols.size()) - 1;
+        symbolIndex.emplace(text, index);
+        return index;
     }
+
+private:
+    std::unordered_map<std::string, int> symbolIndex;
 };
 
 } // namespace ICR

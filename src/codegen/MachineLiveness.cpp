@@ -71,9 +71,9 @@ void MachineLiveness::forEachReg(const MachineInstr& m, Visit&& visit) const {
     }
     RegMask uses = t.implicitUses | m.implicitUses;
     RegMask defs = t.implicitDefs | m.implicitDefs;
-    for (int r = 0; r < target.physRegCount(); ++r) {
-        int role = ((uses >> r) & 1 ? ROLE_USE : 0) | ((defs >> r) & 1 ? ROLE_DEF : 0);
-        if (role) visit(r, role);
+    for (RegMask left = uses | defs; left != 0; left &= left - 1) {
+        int r = __builtin_ctzll(left);
+        visit(r, ((uses >> r) & 1 ? ROLE_USE : 0) | ((defs >> r) & 1 ? ROLE_DEF : 0));
     }
 }
 

@@ -37,7 +37,7 @@ struct ArgumentPlace {
 } // namespace
 
 X86Lowering::Val X86Lowering::lowerCall(CALL* c) {
-    const std::string name = c->getFunctionName().c_str();
+    const ArenaString& name = c->getFunctionName();
     if (!c->getFunctionPointer() && (name == "alloca" || name == "_alloca")) return lowerAlloca(c);
     const FunctionPrototype* proto = c->getFunctionPointer() ? nullptr : host.prototypeOf(c);
     const X86CallingConvention& cc = x86CallingConvention();
@@ -91,7 +91,7 @@ X86Lowering::Val X86Lowering::lowerCall(CALL* c) {
     f.hasCalls = true;
     MachineOperand callee = c->getFunctionPointer()
                                 ? target.op
-                                : MachineOperand::symbolOp(f.symbol(host.functionSymbol(name) + "@PLT"));
+                                : MachineOperand::symbolOp(f.symbol(host.functionSymbol(name.c_str()) + "@PLT"));
     MachineInstr& call = emit(X_CALL, {callee});
     call.implicitUses = uses;
     call.implicitDefs = callClobbers();
