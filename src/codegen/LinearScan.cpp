@@ -43,9 +43,12 @@ private:
                    list.end());
     }
 
-    bool busy(RegClass c, int reg) const {
+    // Whether an interval that holds `reg` is live where `iv` is (besides
+    // `except`); intervals that are not live at the moment (in a hole) stay
+    // in the list, as they may be live again later.
+    bool occupied(RegClass c, int reg, const LiveInterval& iv, const LiveInterval* except = nullptr) const {
         for (const LiveInterval& a : active[c])
-            if (result.physOf[a.vreg - FIRST_VIRTUAL] == reg) return true;
+            if (&a != except && result.physOf[a.vreg - FIRST_VIRTUAL] == reg && overlaps(a, iv)) return true;
         return false;
     }
 
@@ -68,8 +71,8 @@ private:
     bool usable(RegClass c, int reg, const LiveInterval& iv) const {
         if (reg < 0 || reg >= target.physRegCount() || target.classOfPhys(reg) != c) return false;
         const auto& regs = target.allocatable(c);
-        return std::find(regs.begin(), regs.end(), reg) != regs.end() && !busy(c, reg) &&
-               !live.fixedConflict(reg, iv.start, iv.end);
+        return std::find(regs.begin(), regs.end(), reg) != regs.end() && !occupied(c, reg, iv) &&
+               !live.fixedConflict(reg, iv);
     }
 
     void allocate(const LiveInterval& iv) {
@@ -82,7 +85,7 @@ private:
             return;
         }
         for (int reg : target.allocatable(c)) {
-            if (busy(c, reg) || live.fixedConflict(reg, iv.start, iv.end)) continue;
+            if (occupied(c, reg, iv) || live.fixedConflict(reg, iv)) continue;
             assign(c, iv, reg);
             return;
         }
@@ -102,7 +105,7 @@ private:
         auto victim = list.end();
         for (auto it = list.begin(); it != list.end(); ++it) {
             int reg = result.physOf[it->vreg - FIRST_VIRTUAL];
-            if (it->end > iv.end && !live.fixedConflict(reg, iv.start, iv.end) &&
+            if (it->end > iv.end && !live.fixedConflict(reg, iv) && !occupied(c, reg, iv, &*it) &&
                 (victim == list.end() || it->end > victim->end))
                 victim = it;
         }

@@ -20,7 +20,7 @@ MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) :
     numberBlocks();
     collectOccurrences();
     solveGlobal();
-    extendGlobal();
+    buildRanges();
     collectFixedRanges();
 }
 
@@ -79,23 +79,27 @@ void MachineLiveness::forEachReg(const MachineInstr& m, Visit&& visit) const {
 
 void MachineLiveness::collectOccurrences() {
     int n = f.vregCount();
-    intervals.assign(n, LiveInterval{0, -1, -1});
+    intervals.assign(n, LiveInterval{0, -1, -1, {}});
     globalIndex.assign(n, -1);
-    firstBlock.assign(n, -1);
+    occurrences.assign(n, {});
     for (int v = 0; v < n; ++v) intervals[v].vreg = v + FIRST_VIRTUAL;
     for (size_t b = 0; b < f.blocks.size(); ++b) {
+        int block = static_cast<int>(b);
         int pos = blockStart[b];
         for (const MachineInstr& m : f.blocks[b].instrs) {
             forEachReg(m, [&](int reg, int role) {
                 if (reg < FIRST_VIRTUAL) return;
                 int v = reg - FIRST_VIRTUAL;
-                LiveInterval& iv = intervals[v];
                 int first = role & ROLE_USE ? pos : pos + 1;
                 int last = role & ROLE_DEF ? pos + 1 : pos;
-                if (iv.start < 0 || first < iv.start) iv.start = first;
-                iv.end = std::max(iv.end, last);
-                if (firstBlock[v] < 0) firstBlock[v] = static_cast<int>(b);
-                else if (firstBlock[v] != static_cast<int>(b) && globalIndex[v] < 0) globalIndex[v] = globalCount++;
+                auto& occ = occurrences[v];
+                if (occ.empty() || occ.back().block != block) {
+                    if (!occ.empty() && globalIndex[v] < 0) globalIndex[v] = globalCount++;
+                    occ.push_back({block, first, last});
+                } else {
+                    occ.back().first = std::min(occ.back().first, first);
+                    occ.back().last = std::max(occ.back().last, last);
+                }
             });
             pos += 2;
         }
@@ -143,17 +147,50 @@ void MachineLiveness::solveGlobal() {
     }
 }
 
-void MachineLiveness::extendGlobal() {
-    if (liveIn.empty()) return;
+namespace {
+
+void addRange(LiveInterval& iv, int start, int end) {
+    if (!iv.ranges.empty() && start <= iv.ranges.back().end + 1) {
+        iv.ranges.back().end = std::max(iv.ranges.back().end, end);
+        return;
+    }
+    iv.ranges.push_back({start, end});
+}
+
+} // namespace
+
+// A register that lives in one block is live from its first to its last
+// position there. A global one, in each block: from the block's start when
+// live on entry (else its first position), to the block's end when live on
+// exit (else its last position); through the blocks it only passes.
+void MachineLiveness::buildRanges() {
     std::vector<int> byGlobal(globalCount);
-    for (int v = 0; v < f.vregCount(); ++v)
-        if (globalIndex[v] >= 0) byGlobal[globalIndex[v]] = v;
-    for (size_t b = 0; b < f.blocks.size(); ++b) {
-        for (int g = 0; g < globalCount; ++g) {
-            LiveInterval& iv = intervals[byGlobal[g]];
-            if (testBit(liveIn[b], g)) iv.start = std::min(iv.start, blockStart[b]);
-            if (testBit(liveOut[b], g)) iv.end = std::max(iv.end, blockEnd[b]);
+    for (int v = 0; v < f.vregCount(); ++v) {
+        if (globalIndex[v] >= 0) {
+            byGlobal[globalIndex[v]] = v;
+        } else if (!occurrences[v].empty()) {
+            addRange(intervals[v], occurrences[v].front().first, occurrences[v].front().last);
         }
+    }
+    std::vector<size_t> cursor(globalCount, 0);
+    for (size_t b = 0; b < f.blocks.size() && !liveIn.empty(); ++b) {
+        for (int g = 0; g < globalCount; ++g) {
+            int v = byGlobal[g];
+            const auto& occ = occurrences[v];
+            bool in = testBit(liveIn[b], g), out = testBit(liveOut[b], g);
+            bool here = cursor[g] < occ.size() && occ[cursor[g]].block == static_cast<int>(b);
+            if (here) {
+                const Occurrence& o = occ[cursor[g]++];
+                addRange(intervals[v], in ? blockStart[b] : o.first, out ? blockEnd[b] : o.last);
+            } else if (in || out) {
+                addRange(intervals[v], blockStart[b], blockEnd[b]);
+            }
+        }
+    }
+    for (LiveInterval& iv : intervals) {
+        if (iv.ranges.empty()) continue;
+        iv.start = iv.ranges.front().start;
+        iv.end = iv.ranges.back().end;
     }
 }
 
@@ -184,6 +221,25 @@ void MachineLiveness::collectFixedRanges() {
     }
     for (auto& ranges : fixed)
         std::sort(ranges.begin(), ranges.end(), [](const FixedRange& a, const FixedRange& b) { return a.start < b.start; });
+}
+
+bool MachineLiveness::fixedConflict(int reg, const LiveInterval& iv) const {
+    for (const LiveRange& r : iv.ranges)
+        if (fixedConflict(reg, r.start, r.end)) return true;
+    return false;
+}
+
+bool overlaps(const LiveInterval& a, const LiveInterval& b) {
+    if (a.end < b.start || b.end < a.start) return false;
+    size_t i = 0, j = 0;
+    while (i < a.ranges.size() && j < b.ranges.size()) {
+        const LiveRange& x = a.ranges[i];
+        const LiveRange& y = b.ranges[j];
+        if (x.end < y.start) ++i;
+        else if (y.end < x.start) ++j;
+        else return true;
+    }
+    return false;
 }
 
 // Ranges of one register never overlap each other, so sorted by start they
