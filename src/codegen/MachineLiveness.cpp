@@ -165,25 +165,32 @@ void addRange(LiveInterval& iv, int start, int end) {
 // exit (else its last position); through the blocks it only passes.
 void MachineLiveness::buildRanges() {
     std::vector<int> byGlobal(globalCount);
+    // The occurrences of global registers, block by block.
+    std::vector<std::vector<std::pair<int, Occurrence>>> inBlock(f.blocks.size());
     for (int v = 0; v < f.vregCount(); ++v) {
-        if (globalIndex[v] >= 0) {
-            byGlobal[globalIndex[v]] = v;
-        } else if (!occurrences[v].empty()) {
-            addRange(intervals[v], occurrences[v].front().first, occurrences[v].front().last);
+        if (globalIndex[v] < 0) {
+            if (!occurrences[v].empty()) addRange(intervals[v], occurrences[v].front().first, occurrences[v].front().last);
+            continue;
         }
+        byGlobal[globalIndex[v]] = v;
+        for (const Occurrence& o : occurrences[v]) inBlock[o.block].push_back({globalIndex[v], o});
     }
-    std::vector<size_t> cursor(globalCount, 0);
-    for (size_t b = 0; b < f.blocks.size() && !liveIn.empty(); ++b) {
-        for (int g = 0; g < globalCount; ++g) {
-            int v = byGlobal[g];
-            const auto& occ = occurrences[v];
+    std::vector<int> seenIn(globalCount, -1);
+    size_t words = liveIn.empty() ? 0 : liveIn[0].size();
+    for (size_t b = 0; b < f.blocks.size(); ++b) {
+        int block = static_cast<int>(b);
+        for (const auto& entry : inBlock[b]) {
+            int g = entry.first;
+            const Occurrence& o = entry.second;
+            seenIn[g] = block;
             bool in = testBit(liveIn[b], g), out = testBit(liveOut[b], g);
-            bool here = cursor[g] < occ.size() && occ[cursor[g]].block == static_cast<int>(b);
-            if (here) {
-                const Occurrence& o = occ[cursor[g]++];
-                addRange(intervals[v], in ? blockStart[b] : o.first, out ? blockEnd[b] : o.last);
-            } else if (in || out) {
-                addRange(intervals[v], blockStart[b], blockEnd[b]);
+            addRange(intervals[byGlobal[g]], in ? blockStart[b] : o.first, out ? blockEnd[b] : o.last);
+        }
+        // Registers that only pass through the block.
+        for (size_t w = 0; w < words; ++w) {
+            for (uint64_t bits = liveIn[b][w] | liveOut[b][w]; bits != 0; bits &= bits - 1) {
+                int g = static_cast<int>(w * 64) + __builtin_ctzll(bits);
+                if (seenIn[g] != block) addRange(intervals[byGlobal[g]], blockStart[b], blockEnd[b]);
             }
         }
     }
@@ -229,15 +236,17 @@ bool MachineLiveness::fixedConflict(int reg, const LiveInterval& iv) const {
     return false;
 }
 
+// Each range of the interval with fewer ranges is looked up in the other
+// by binary search: a short value against one that lives through a whole
+// long function costs a logarithm, not a walk.
 bool overlaps(const LiveInterval& a, const LiveInterval& b) {
     if (a.end < b.start || b.end < a.start) return false;
-    size_t i = 0, j = 0;
-    while (i < a.ranges.size() && j < b.ranges.size()) {
-        const LiveRange& x = a.ranges[i];
-        const LiveRange& y = b.ranges[j];
-        if (x.end < y.start) ++i;
-        else if (y.end < x.start) ++j;
-        else return true;
+    const LiveInterval& few = a.ranges.size() <= b.ranges.size() ? a : b;
+    const LiveInterval& many = &few == &a ? b : a;
+    for (const LiveRange& r : few.ranges) {
+        auto it = std::lower_bound(many.ranges.begin(), many.ranges.end(), r.start,
+                                   [](const LiveRange& x, int s) { return x.end < s; });
+        if (it != many.ranges.end() && it->start <= r.end) return true;
     }
     return false;
 }
