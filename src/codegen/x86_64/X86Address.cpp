@@ -134,9 +134,6 @@ X86Lowering::Val X86Lowering::nameValue(NAME* n) {
     case SUBPROG_REF:
         if (!host.isLocalFunction(n->getStringValue().c_str())) return gotEntry(host.nameSymbol(n));
         break;
-    case LABEL_REF:
-        if (n->getLabelRef()) takenLabels.push_back(n->getLabelRef());
-        break;
     default: break;
     }
     int r = newReg(POINTER);

@@ -1,6 +1,8 @@
 // The lowering's frame: blocks in layout order, instructions, registers.
 #include "X86Lowering.h"
 
+#include <algorithm>
+
 #include "../../ir/TypeFacts.h"
 
 namespace ICR {
@@ -54,10 +56,10 @@ void X86Lowering::patchLabelJumps() {
         // refused before lowering; the entry block is a safe target.
         f.blocks[x.block].instrs[x.instr].ops[0].symbol = found == labelBlocks.end() ? 0 : found->second;
     }
-    for (LABEL* l : takenLabels) {
-        auto found = labelBlocks.find(l);
-        if (found != labelBlocks.end()) f.addressTaken.push_back(found->second);
-    }
+    // A label's address may come from the code or from a table in the
+    // unit's data: a computed jump may reach any label.
+    for (const auto& entry : labelBlocks) f.addressTaken.push_back(entry.second);
+    std::sort(f.addressTaken.begin(), f.addressTaken.end());
 }
 
 int X86Lowering::newReg(DataType t) { return f.newVreg(t == FLOAT || t == DOUBLE ? FPR_CLASS : GPR_CLASS); }

@@ -145,7 +145,6 @@ private:
         LABEL* label;
     };
     std::vector<LabelFixup> fixups;
-    std::vector<LABEL*> takenLabels;
     std::vector<LABEL*> layout;
     size_t layoutIndex = 0;
 

@@ -1,5 +1,7 @@
 // Whole programs through the assembly path: emitted, assembled, linked with
 // a C driver and run. Each driver prints what the emitted functions return.
+// The same IR runs on both targets: 32-bit x86, and x86-64 linked by plain
+// gcc and run natively.
 #include "emit/asm/DecompileASM.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +27,9 @@ TEMP* temp(SUBPROG* s, DataType t) { return s->getTemp(t, 0, IN_USE_TEMP); }
 
 // Emits the unit, runs it with `driver` and returns what it printed.
 std::string runProgram(ICR_file& unit, const std::string& driver) {
+    bool x86_64 = unit.getTarget() == TARGET_X86_64;
     std::string listing = emitAsm(unit);
-    AsmOutcome outcome = assembleLinkRun(listing, driver);
+    AsmOutcome outcome = x86_64 ? assembleLinkRun64(listing, driver) : assembleLinkRun(listing, driver);
     EXPECT_TRUE(outcome.assembled && outcome.linked) << outcome.diagnostics;
     EXPECT_EQ(outcome.run.status, 0);
     return outcome.run.output;
@@ -56,18 +59,28 @@ void expectSpillSlotsInsideTheFrame(const std::string& listing) {
     }
 }
 
-class AsmPrograms : public ::testing::Test {
+class AsmPrograms : public ::testing::TestWithParam<Target> {
 protected:
     void SetUp() override {
-        if (!canRun32Bit()) GTEST_SKIP() << "no way to run 32-bit programs here";
+        if (GetParam() == TARGET_I386 && !canRun32Bit()) GTEST_SKIP() << "no way to run 32-bit programs here";
     }
-    ICR_file unit{true, true, true};
+    ICR_file unit{true, true, true, GetParam()};
 };
+
+// The listing checks of the spilling program are the 32-bit emitter's own.
+class AsmPrograms32 : public AsmPrograms {};
+
+INSTANTIATE_TEST_SUITE_P(Targets, AsmPrograms, ::testing::Values(TARGET_I386, TARGET_X86_64),
+                         [](const ::testing::TestParamInfo<Target>& info) {
+                             return info.param == TARGET_I386 ? std::string("i386") : std::string("x86_64");
+                         });
+INSTANTIATE_TEST_SUITE_P(Targets, AsmPrograms32, ::testing::Values(TARGET_I386),
+                         [](const ::testing::TestParamInfo<Target>&) { return std::string("i386"); });
 
 } // namespace
 
 // sum(n) = 0 + 1 + ... + (n - 1) in a loop; fact(n) recursive.
-TEST_F(AsmPrograms, LoopsAndRecursion) {
+TEST_P(AsmPrograms, LoopsAndRecursion) {
     SUBPROG* sum = unit.createSubprog(INT_S, "sum", true);
     TEMP* n = sum->getArgTemp(INT_S);
     TEMP* i = temp(sum, INT_S);
@@ -106,7 +119,7 @@ TEST_F(AsmPrograms, LoopsAndRecursion) {
 
 // The emitted code calls C with arguments of several kinds, and C calls the
 // emitted code with several arguments.
-TEST_F(AsmPrograms, CallsInBothDirections) {
+TEST_P(AsmPrograms, CallsInBothDirections) {
     SUBPROG* mix = unit.createSubprog(INT_S, "mix", true);
     TEMP* a = mix->getArgTemp(INT_S);
     TEMP* b = mix->getArgTemp(CHAR_U);
@@ -144,7 +157,7 @@ TEST_F(AsmPrograms, CallsInBothDirections) {
 
 // A stack block from alloca, filled and summed back through indexed
 // addresses, in a subprogram that also has an outgoing argument area.
-TEST_F(AsmPrograms, AllocaAndIndexedMemory) {
+TEST_P(AsmPrograms, AllocaAndIndexedMemory) {
     SUBPROG* s = unit.createSubprog(INT_S, "squares", true);
     TEMP* n = s->getArgTemp(INT_S);
     TEMP* bytes = temp(s, INT_S);
@@ -191,7 +204,7 @@ TEST_F(AsmPrograms, AllocaAndIndexedMemory) {
 }
 
 // t1 := t2; t2 := 5; t3 := t2 in one label must give 5, not t2's old value.
-TEST_F(AsmPrograms, CachedRegisterNeverGoesStale) {
+TEST_P(AsmPrograms, CachedRegisterNeverGoesStale) {
     SUBPROG* s = unit.createSubprog(INT_S, "stale", true);
     TEMP* t2 = s->getArgTemp(INT_S);
     TEMP* t1 = temp(s, INT_S);
@@ -210,7 +223,7 @@ TEST_F(AsmPrograms, CachedRegisterNeverGoesStale) {
 // Global and local data: a constant table, a string literal handed to C, a
 // static counter the code assigns, and local data of two subprograms whose
 // names carry the same ids.
-TEST_F(AsmPrograms, GlobalAndLocalData) {
+TEST_P(AsmPrograms, GlobalAndLocalData) {
     std::list<ExprBase*> table{i32(10), i32(20), i32(30), i32(40)};
     NAME* tbl = unit.getName(table);
     NAME* msg = unit.getName(STRINGLIT_REF, "say \"hi\"");
@@ -252,7 +265,7 @@ TEST_F(AsmPrograms, GlobalAndLocalData) {
 // values (sums, addresses of memory operands, byte loads) go to spill slots
 // below the locals and come back before their operator. The driver computes
 // the same expression in C.
-TEST_F(AsmPrograms, DeepExpressionsSpillWaitingValues) {
+TEST_P(AsmPrograms32, DeepExpressionsSpillWaitingValues) {
     SUBPROG* s = unit.createSubprog(INT_U, "deep", true);
     TEMP* a = s->getArgTemp(INT_S);
     TEMP* b = s->getArgTemp(INT_U);
