@@ -96,18 +96,23 @@ X86Lowering::Val X86Lowering::load(const MachineOperand& mem, DataType t) {
 
 int X86Lowering::inReg(const Val& v) {
     if (v.op.kind == MachineOperand::REG) return v.op.reg;
-    int r = newReg(v.type);
-    DataType t = v.type == VOID ? INT_S : v.type;
-    emit(fitsImmediate(v.op.value) || !is64(t) ? X_MOV : X_MOVABS, {reg(r, t), v.op});
-    return r;
+    return copyOf(v);
 }
 
 // A fresh register holding the value, for an operation that overwrites
-// its first operand.
+// its first operand. A 64-bit constant beyond 32 bits takes movabs; a
+// narrower one is written as the instruction's width reads it.
 int X86Lowering::copyOf(const Val& v) {
-    int r = newReg(v.type);
-    if (isFloating(v.type)) emit(X_MOVAPS, {reg(r, v.type), reg(inReg(v), v.type)});
-    else emit(v.op.kind == MachineOperand::IMM && !fitsImmediate(v.op.value) ? X_MOVABS : X_MOV, {reg(r, v.type), v.op.kind == MachineOperand::REG ? reg(v.op.reg, v.type) : v.op});
+    DataType t = v.type == VOID ? INT_S : v.type;
+    int r = newReg(t);
+    if (isFloating(t)) {
+        emit(X_MOVAPS, {reg(r, t), reg(inReg(v), t)});
+    } else if (v.op.kind == MachineOperand::IMM) {
+        long long value = is64(t) ? v.op.value : static_cast<int>(v.op.value);
+        emit(fitsImmediate(value) ? X_MOV : X_MOVABS, {reg(r, t), MachineOperand::imm(value)});
+    } else {
+        emit(X_MOV, {reg(r, t), reg(v.op.reg, t)});
+    }
     return r;
 }
 
