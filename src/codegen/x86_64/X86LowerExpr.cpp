@@ -342,6 +342,7 @@ X86Lowering::Val X86Lowering::absolute(Val v) {
         int negative = internalBlock();
         int done = internalBlock();
         jumpToBlock(X_JCC + CC_AE, done);
+        jumpToBlock(X_JMP, negative);
         startBlock(negative);
         Val n = negate({reg(x, v.type), v.type});
         emit(X_MOVAPS, {reg(x, v.type), n.op});
