@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The main job on the bundled example: icrc reads examples/demo.icr and
-# writes it as C and as x86 assembly; each is built together with the C
+# writes it as C, as 32-bit x86 assembly and as x86-64 assembly; each is built together with the C
 # driver that the file carries in its "; DRIVER:" comments and run; the
 # Graphviz graph is written and rendered to SVG.
 #
@@ -37,6 +37,14 @@ if "$out/demo-asm" > "$out/demo-asm.out" 2>/dev/null; then
 else
     qemu-i386 "$out/demo-asm"
 fi
+
+echo "==== icrc --emit=asm --target=x86-64 examples/demo.icr ===="
+"$icrc" --emit=asm --target=x86-64 -o "$out/demo64.s" "$demo"
+cat "$out/demo64.s"
+
+echo "==== The x86-64 assembly program, linked with gcc, runs: ===="
+gcc -w -o "$out/demo-x86-64" "$out/demo64.s" "$out/driver.c"
+"$out/demo-x86-64"
 
 echo "==== Graphviz ===="
 "$icrc" --emit=dot -o "$out/demo.dot" "$demo"

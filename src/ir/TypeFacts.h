@@ -66,4 +66,19 @@ const ConversionFact& conversionFact(int op);
 // Whether a value of the type is a signed integer: CHAR_S, INT_S, INT64_S.
 bool isSignedDataType(DataType t);
 
+// Bytes a value of the type takes in memory on `target` (a POINTER takes the
+// target's pointer size); 0 for VOID and values outside DataType.
+unsigned dataTypeBytes(DataType t, Target target);
+
+// The type C computes an operand of type `t` in: 8-bit values promote to int.
+DataType promotedType(DataType t);
+
+// The integer `v` as a value of the integer type `t` holds it (truncated,
+// then extended by the type's sign); POINTER and the 64-bit types keep it.
+long long integerInType(long long v, DataType t);
+
+// C's usual arithmetic conversions of two operand types (promoted first): the
+// type a binary operator computes in. A POINTER operand makes it POINTER.
+DataType commonType(DataType a, DataType b);
+
 } // namespace ICR

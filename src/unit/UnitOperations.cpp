@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "../dump/DumpDot.h"
+#include "../codegen/x86_64/DecompileX86_64.h"
 #include "../dump/DumpTree.h"
 #include "../emit/asm/DecompileASM.h"
 #include "../emit/c/DecompileC.h"
@@ -43,8 +44,11 @@ bool streamWritten(std::ostream& diagnostics, const char* operation, const std::
     return false;
 }
 
-// The one place that picks the emitter class for the unit's mode.
+// The one place that picks the emitter class for the options' language and
+// target.
 std::unique_ptr<DecompileBase> makeEmitter(std::ostream& out, const OutputOptions& options) {
+    if (options.language == ASM_OUTPUT && options.target == TARGET_X86_64)
+        return std::make_unique<DecompileX86_64>(out, options.flavour == GNU_C);
     if (options.language == ASM_OUTPUT) return std::make_unique<DecompileASM>(out, options);
     return std::make_unique<DecompileC>(out, options);
 }
@@ -81,11 +85,14 @@ bool ICR_file::dumpDot(std::ostream& stream) {
     return streamWritten(getDiagnostics(), "dumpDot", stream, "output");
 }
 
-// The assembly emitter writes 32-bit code for 8-bit, 32-bit and pointer
-// values only; anything wider would come out as wrong code.
+// The 32-bit assembly emitter writes code for 8-bit, 32-bit and pointer
+// values only; anything wider would come out as wrong code. The x86-64 one
+// takes every type but refuses what C has no meaning for.
 bool ICR_file::translatableAsAsm() {
-    if (target != TARGET_I386) {
-        getDiagnostics() << "decompile: no assembly output for the target " << targetFacts(target).name << '\n';
+    if (target == TARGET_X86_64) {
+        std::string reason;
+        if (!DecompileX86_64::firstUntranslatableNode(*this, &reason)) return true;
+        getDiagnostics() << "decompile: " << reason << '\n';
         return false;
     }
     for (SUBPROG* s : subprogs) {

@@ -20,7 +20,8 @@ struct Run {
     std::string err;
 };
 
-// The directives of an executable case: "; RUN: c asm" names the paths (a
+// The directives of an executable case: "; RUN: c asm x86-64" names the
+// paths (C built by gcc, 32-bit assembly, x86-64 assembly linked by gcc; a
 // RUN line of options belongs to a text test, TextCase.h), "; DRIVER: ..."
 // lines form the C driver, "; EXPECT: ..." lines the output, "; CFLAGS: ..."
 // adds options for gcc on the C path (with -m32 the program is run like the

@@ -122,13 +122,21 @@ bool is32Bit(const std::string& path, const TestIcrc::ExecCase& c) {
     return path == "asm" || c.cflags.find("-m32") != std::string::npos;
 }
 
+// The icrc options that emit the unit along each RUN path.
+std::string emitOptions(const std::string& path) {
+    if (path == "c") return "--prelude";
+    if (path == "x86-64") return "--emit=asm --target=x86-64";
+    return "--emit=asm";
+}
+
 // Emits the case's unit along `path`, builds it with the case's driver,
-// runs it and returns what it printed.
+// runs it and returns what it printed. The x86-64 assembly links with plain
+// gcc, as a position-independent program.
 std::string runCase(const std::string& file, const std::string& path, const TestIcrc::ExecCase& c) {
     std::string exe = TestSupport::tempPath("");
     std::string driverFile = TestSupport::writeTempFile(c.driver, ".c");
     std::string code = TestSupport::tempPath(path == "c" ? ".c" : ".s");
-    std::string emit = path == "c" ? "--prelude" : "--emit=asm";
+    std::string emit = emitOptions(path);
     auto e = icrc(emit + " -o " + shellQuote(code) + " " + shellQuote(file));
     EXPECT_EQ(e.status, 0) << e.err;
     if (path == "c") {
@@ -138,7 +146,7 @@ std::string runCase(const std::string& file, const std::string& path, const Test
                                               shellQuote(code) + " 2>&1");
         EXPECT_EQ(strict.status, 0) << file << "\n" << strict.output;
     }
-    std::string flags = path == "c" ? c.cflags : " -m32";
+    std::string flags = path == "c" ? c.cflags : path == "asm" ? " -m32" : "";
     auto cc = TestSupport::runCommand("gcc -w" + flags + " -o " + shellQuote(exe) + " " + shellQuote(code) + " " +
                                       shellQuote(driverFile) + " 2>&1");
     EXPECT_EQ(cc.status, 0) << cc.output;
@@ -150,8 +158,8 @@ TEST(Icrc, ExecutableCasesPrintWhatTheyExpect) {
     for (const std::string& file : TestIcrc::executableFiles()) {
         auto c = TestIcrc::readDirectives(TestSupport::readFile(file));
         for (const std::string& path : c.paths) {
-            ASSERT_TRUE(path == "c" || path == "asm") << file << ": unknown RUN path " << path;
-            if (!TestIcrc::emitAvailable(path)) continue;
+            ASSERT_TRUE(path == "c" || path == "asm" || path == "x86-64") << file << ": unknown RUN path " << path;
+            if (!TestIcrc::emitAvailable(path == "x86-64" ? "asm" : path)) continue;
             if (is32Bit(path, c) && !TestSupport::canRun32Bit()) continue;
             EXPECT_EQ(runCase(file, path, c), c.expected) << file << " along " << path;
             ++ran;

@@ -4,6 +4,8 @@
 #   unit        the unit's operations: drives passes, emitters and dumps
 #   text emit dump interp
 #               the consumers of the IR, side by side; none includes another
+#               (codegen, the native targets' middle and tables, stands on
+#               emit: it writes its text through the emitters' shared base)
 #   passes      analyses and rewrites, used by the consumers above
 #   ir          nodes, subprograms, the unit's bookkeeping, the Verifier
 #
@@ -17,9 +19,10 @@ declare -A allowed=(
     [passes]="ir passes"
     [text]="ir passes text"
     [emit]="ir passes emit"
+    [codegen]="ir passes emit codegen"
     [dump]="ir passes dump"
     [interp]="ir passes interp"
-    [unit]="ir passes text emit dump interp unit"
+    [unit]="ir passes text emit codegen dump interp unit"
 )
 
 status=0

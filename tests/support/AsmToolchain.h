@@ -28,5 +28,13 @@ AsmOutcome assembleOnly(const std::string& listing);
 // Callers skip when canRun32Bit() is false.
 AsmOutcome assembleLinkRun(const std::string& listing, const std::string& driver, const std::string& args = "");
 
+// The x86-64 equivalents: `as --64` alone, and assembling `listing`, then
+// linking it with the C sources `driver` and `extraC` (gcc -O0 -fwrapv, as
+// the emitted C is built) by plain gcc into a position-independent program
+// and running it natively.
+AsmOutcome assembleOnly64(const std::string& listing);
+AsmOutcome assembleLinkRun64(const std::string& listing, const std::string& driver, const std::string& extraC = "",
+                             const std::string& args = "");
+
 } // namespace TestSupport
 } // namespace ICR

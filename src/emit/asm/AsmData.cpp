@@ -6,29 +6,14 @@
 
 #include <algorithm>
 
+#include "../AsmText.h"
+
 namespace ICR {
 
 namespace {
 
 const char* const OFFSET_PREFIX = "OFFSET FLAT:";
 const size_t OFFSET_PREFIX_LENGTH = 12;
-
-// Backslash sequences already in the text pass through; a bare double
-// quote or line break would end the assembler's string early.
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    char previous = 0;
-    for (char c : text) {
-        if (c == '"' && previous != '\\')
-            out += "\\\"";
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
-        previous = c;
-    }
-    return out + "\"";
-}
 
 void writeLine(TextSink& out, const std::string& text) { out << text << '\n'; }
 
@@ -116,7 +101,7 @@ void DecompileASM::emitData(NAME* n) {
         writeLine(out, ".section .rodata");
         writeLine(out, ".align 4");
         writeLine(out, symbol + ":");
-        writeLine(out, ".string " + quoted(n->getStringValue().c_str()));
+        writeLine(out, ".string " + asmQuotedString(n->getStringValue().c_str()));
         writeLine(out, "");
         break;
     case STATIC_DATA_REF: {

@@ -15,16 +15,17 @@ namespace ICR {
 namespace TestSupport {
 
 // The code stream of `unit` in assembly mode (the unit is emptied, as
-// decompile does); standard output goes to `stdoutText` when given. Fails
+// decompile does), assembled for the unit's target; standard output goes to `stdoutText` when given. Fails
 // the calling test when the code stream failed, the prototype stream is not
 // empty or the assembler rejects the listing.
 inline std::string emitAsm(ICR_file& unit, std::string* stdoutText = nullptr) {
+    bool x86_64 = unit.getTarget() == TARGET_X86_64;
     std::ostringstream code, protos;
     std::string printed = captureStdout([&] { unit.decompile(code, protos); });
     if (stdoutText) *stdoutText = printed;
     EXPECT_TRUE(code.good()) << "the code stream failed";
     EXPECT_EQ(protos.str(), "");
-    AsmOutcome outcome = assembleOnly(code.str());
+    AsmOutcome outcome = x86_64 ? assembleOnly64(code.str()) : assembleOnly(code.str());
     EXPECT_TRUE(outcome.assembled) << outcome.diagnostics << "\n" << code.str();
     return code.str();
 }

@@ -1,0 +1,238 @@
+#include "LinearScan.h"
+
+#include <algorithm>
+
+#include "MachineLiveness.h"
+#include "TargetDesc.h"
+
+namespace ICR {
+
+namespace {
+
+const unsigned SPILL_BYTES = 8;
+
+class LinearScan {
+public:
+    LinearScan(MachineFunction& f, const TargetDesc& target, const MachineLiveness& live)
+        : f(f), target(target), live(live) {
+        result.physOf.assign(f.vregCount(), -1);
+        result.spillSlot.assign(f.vregCount(), -1);
+        collectHints();
+    }
+
+    RegisterAssignment run() {
+        std::vector<LiveInterval> order;
+        for (const LiveInterval& iv : live.getIntervals())
+            if (iv.start >= 0) order.push_back(iv);
+        std::sort(order.begin(), order.end(), [](const LiveInterval& a, const LiveInterval& b) {
+            return a.start != b.start ? a.start < b.start : a.vreg < b.vreg;
+        });
+        for (const LiveInterval& iv : order) allocate(iv);
+        std::vector<bool> saved(target.physRegCount(), false);
+        for (int r : result.physOf)
+            if (r >= 0 && target.calleeSaved(r)) saved[r] = true;
+        for (int r = 0; r < target.physRegCount(); ++r)
+            if (saved[r]) result.usedCalleeSaved.push_back(r);
+        return result;
+    }
+
+private:
+    void expire(RegClass c, int start) {
+        auto& list = active[c];
+        list.erase(std::remove_if(list.begin(), list.end(), [start](const LiveInterval& a) { return a.end < start; }),
+                   list.end());
+    }
+
+    // Whether an interval that holds `reg` is live where `iv` is (besides
+    // `except`); intervals that are not live at the moment (in a hole) stay
+    // in the list, as they may be live again later.
+    bool occupied(RegClass c, int reg, const LiveInterval& iv, const LiveInterval* except = nullptr) const {
+        for (const LiveInterval& a : active[c])
+            if (&a != except && result.physOf[a.vreg - FIRST_VIRTUAL] == reg && overlaps(a, iv)) return true;
+        return false;
+    }
+
+    // A copy between two registers costs nothing when both get the same
+    // one: each side of a copy prefers the register of the other (a
+    // virtual one's, once it has one).
+    void collectHints() {
+        hint.assign(f.vregCount(), -1);
+        for (const MachineBlock& b : f.blocks) {
+            for (const MachineInstr& m : b.instrs) {
+                if (!(target.instrTemplate(m.op).flags & FLAG_MOVE) || !m.ops[0].isReg() || !m.ops[1].isReg()) continue;
+                int dst = m.ops[0].reg, src = m.ops[1].reg;
+                if (dst >= FIRST_VIRTUAL && hint[dst - FIRST_VIRTUAL] < 0) hint[dst - FIRST_VIRTUAL] = src;
+                if (src >= FIRST_VIRTUAL && dst < FIRST_VIRTUAL && hint[src - FIRST_VIRTUAL] < 0)
+                    hint[src - FIRST_VIRTUAL] = dst;
+            }
+        }
+    }
+
+    bool usable(RegClass c, int reg, const LiveInterval& iv) const {
+        if (reg < 0 || reg >= target.physRegCount() || target.classOfPhys(reg) != c) return false;
+        const auto& regs = target.allocatable(c);
+        return std::find(regs.begin(), regs.end(), reg) != regs.end() && !occupied(c, reg, iv) &&
+               !live.fixedConflict(reg, iv);
+    }
+
+    void allocate(const LiveInterval& iv) {
+        RegClass c = f.classOf(iv.vreg);
+        expire(c, iv.start);
+        int preferred = hint[iv.vreg - FIRST_VIRTUAL];
+        if (preferred >= FIRST_VIRTUAL) preferred = result.physOf[preferred - FIRST_VIRTUAL];
+        if (usable(c, preferred, iv)) {
+            assign(c, iv, preferred);
+            return;
+        }
+        for (int reg : target.allocatable(c)) {
+            if (occupied(c, reg, iv) || live.fixedConflict(reg, iv)) continue;
+            assign(c, iv, reg);
+            return;
+        }
+        spillOne(c, iv);
+    }
+
+    void assign(RegClass c, const LiveInterval& iv, int reg) {
+        result.physOf[iv.vreg - FIRST_VIRTUAL] = reg;
+        active[c].push_back(iv);
+    }
+
+    // The active interval that ends last gives up its register when it
+    // outlives the new one and the register is free of fixed uses over the
+    // new one's life; otherwise the new one goes to the frame.
+    void spillOne(RegClass c, const LiveInterval& iv) {
+        auto& list = active[c];
+        auto victim = list.end();
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            int reg = result.physOf[it->vreg - FIRST_VIRTUAL];
+            if (it->end > iv.end && !live.fixedConflict(reg, iv) && !occupied(c, reg, iv, &*it) &&
+                (victim == list.end() || it->end > victim->end))
+                victim = it;
+        }
+        if (victim == list.end()) {
+            toSlot(iv.vreg);
+            return;
+        }
+        int reg = result.physOf[victim->vreg - FIRST_VIRTUAL];
+        toSlot(victim->vreg);
+        list.erase(victim);
+        assign(c, iv, reg);
+    }
+
+    void toSlot(int vreg) {
+        result.physOf[vreg - FIRST_VIRTUAL] = -1;
+        result.spillSlot[vreg - FIRST_VIRTUAL] = f.newSlot(SPILL_BYTES, SPILL_BYTES);
+    }
+
+    MachineFunction& f;
+    const TargetDesc& target;
+    const MachineLiveness& live;
+    RegisterAssignment result;
+    std::vector<LiveInterval> active[REG_CLASS_COUNT];
+    std::vector<int> hint; // per virtual register: the register a copy prefers, or -1
+};
+
+MachineOperand slotOperand(int slot) {
+    MachineOperand o;
+    o.kind = MachineOperand::MEM;
+    o.frame = FRAME_SLOT;
+    o.slot = slot;
+    o.width = SPILL_BYTES;
+    return o;
+}
+
+// Rewrites one instruction; `before` and `after` receive the spill code.
+class InstrRewriter {
+public:
+    InstrRewriter(MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a)
+        : f(f), target(target), a(a) {}
+
+    void rewrite(MachineInstr& m, std::vector<MachineInstr>& before, std::vector<MachineInstr>& after) {
+        int nextScratch[REG_CLASS_COUNT] = {0, 0};
+        const InstrTemplate& t = target.instrTemplate(m.op);
+        for (int k = 0; k < m.count; ++k) {
+            MachineOperand& o = m.ops[k];
+            if (o.kind != MachineOperand::MEM) continue;
+            addressPart(o.reg, nextScratch, before);
+            addressPart(o.index, nextScratch, before);
+            // Both scratch registers hold parts of the address, and a spilled
+            // register operand needs one too: the address is folded into the
+            // first one.
+            if (nextScratch[GPR_CLASS] == 2 && hasSpilledRegOperand(m, GPR_CLASS)) {
+                MachineOperand reg = MachineOperand::regOp(target.scratch(GPR_CLASS, 0), 8);
+                before.push_back(target.addressOf(reg, o));
+                o.reg = reg.reg;
+                o.index = -1;
+                o.value = 0;
+                o.symbol = -1;
+                o.frame = NO_FRAME_BASE;
+                nextScratch[GPR_CLASS] = 1;
+            }
+        }
+        for (int k = 0; k < m.count; ++k) {
+            MachineOperand& o = m.ops[k];
+            if (!o.isVirtual()) continue;
+            int v = o.reg - FIRST_VIRTUAL;
+            if (a.physOf[v] >= 0) {
+                o.reg = a.physOf[v];
+                continue;
+            }
+            RegClass c = f.classOf(o.reg);
+            MachineOperand reg = MachineOperand::regOp(target.scratch(c, nextScratch[c]++), o.width);
+            if (t.roles[k] & ROLE_USE) before.push_back(target.spillMove(c, reg, slotOperand(a.spillSlot[v])));
+            if (t.roles[k] & ROLE_DEF) after.push_back(target.spillMove(c, slotOperand(a.spillSlot[v]), reg));
+            o.reg = reg.reg;
+        }
+    }
+
+private:
+    void addressPart(int& reg, int* nextScratch, std::vector<MachineInstr>& before) {
+        if (reg < FIRST_VIRTUAL) return;
+        int v = reg - FIRST_VIRTUAL;
+        if (a.physOf[v] >= 0) {
+            reg = a.physOf[v];
+            return;
+        }
+        MachineOperand scratch = MachineOperand::regOp(target.scratch(GPR_CLASS, nextScratch[GPR_CLASS]++), 8);
+        before.push_back(target.spillMove(GPR_CLASS, scratch, slotOperand(a.spillSlot[v])));
+        reg = scratch.reg;
+    }
+
+    bool hasSpilledRegOperand(const MachineInstr& m, RegClass c) const {
+        for (int k = 0; k < m.count; ++k) {
+            const MachineOperand& o = m.ops[k];
+            if (o.isVirtual() && f.classOf(o.reg) == c && a.physOf[o.reg - FIRST_VIRTUAL] < 0) return true;
+        }
+        return false;
+    }
+
+    MachineFunction& f;
+    const TargetDesc& target;
+    const RegisterAssignment& a;
+};
+
+} // namespace
+
+RegisterAssignment allocateRegisters(MachineFunction& f, const TargetDesc& target, const MachineLiveness& live) {
+    return LinearScan(f, target, live).run();
+}
+
+void rewriteWithAssignment(MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a) {
+    InstrRewriter rewriter(f, target, a);
+    std::vector<MachineInstr> before, after;
+    for (MachineBlock& b : f.blocks) {
+        std::vector<MachineInstr> out;
+        out.reserve(b.instrs.size());
+        for (MachineInstr& m : b.instrs) {
+            before.clear();
+            after.clear();
+            rewriter.rewrite(m, before, after);
+            out.insert(out.end(), before.begin(), before.end());
+            out.push_back(m);
+            out.insert(out.end(), after.begin(), after.end());
+        }
+        b.instrs.swap(out);
+    }
+}
+
+} // namespace ICR

@@ -1,0 +1,33 @@
+// Linear-scan register allocation over a whole machine function (Poletto
+// and Sarkar's, on the intervals of MachineLiveness). A register is given
+// only when no physical use of it falls inside the interval, so a value
+// that lives across a call lands in a callee-saved register (the call
+// clobbers all others) or, when none is left, in a frame slot. When the
+// registers run out, the interval that ends last is spilled: whole, to a
+// slot of its own, for its whole life.
+#pragma once
+
+#include <vector>
+
+#include "MachineIR.h"
+
+namespace ICR {
+
+class MachineLiveness;
+class TargetDesc;
+
+struct RegisterAssignment {
+    std::vector<int> physOf;    // per virtual register: its register, or -1
+    std::vector<int> spillSlot; // per virtual register: its frame slot, or -1
+    std::vector<int> usedCalleeSaved; // in register order
+};
+
+// Allocates the registers of `f`; spill slots are added to `f`.
+RegisterAssignment allocateRegisters(MachineFunction& f, const TargetDesc& target, const MachineLiveness& live);
+
+// Rewrites `f` in place to physical registers: spilled values are loaded
+// into the target's scratch registers before an instruction and stored back
+// after it.
+void rewriteWithAssignment(MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a);
+
+} // namespace ICR

@@ -1,0 +1,158 @@
+// The machine IR every target lowers into and the shared middle works on: per
+// subprogram, a list of blocks (one per IR label, plus the blocks a lowering
+// makes for a branch inside one node), each a list of instructions over
+// virtual registers. An instruction names a row of its target's template
+// table; the row says which operands it reads and writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace ICR {
+
+// A register holds integers and addresses, or floating values.
+enum RegClass : uint8_t { GPR_CLASS = 0, FPR_CLASS = 1 };
+constexpr int REG_CLASS_COUNT = 2;
+
+// Register numbers below FIRST_VIRTUAL are the target's physical registers
+// (so a mask of 64 bits describes any set of them); the rest are virtual.
+constexpr int FIRST_VIRTUAL = 64;
+using RegMask = uint64_t;
+inline RegMask regBit(int r) { return RegMask(1) << r; }
+
+// Where a MEM operand's address is relative to, besides its registers.
+enum FrameBase : int8_t {
+    NO_FRAME_BASE = 0,
+    FRAME_SLOT,    // `slot`: a frame slot below the saved registers
+    ALLOCA_AREA,   // the bottom of the alloca'd area, above the outgoing arguments
+};
+
+struct MachineOperand {
+    enum Kind : uint8_t { NONE, REG, IMM, MEM, SYMBOL, BLOCK };
+    Kind kind = NONE;
+    uint8_t width = 0;  // bytes the instruction reads or writes through it (REG, MEM)
+    uint8_t scale = 1;  // MEM: factor of the index register
+    FrameBase frame = NO_FRAME_BASE;
+    int reg = -1;       // REG: the register; MEM: the base register or -1
+    int index = -1;     // MEM: the index register or -1
+    int symbol = -1;    // MEM, SYMBOL: entry of the function's symbol table; BLOCK: the block
+    int slot = -1;      // MEM with FRAME_SLOT: the slot
+    long long value = 0; // IMM: the value; MEM: the displacement
+
+    static MachineOperand regOp(int r, unsigned width) {
+        MachineOperand o;
+        o.kind = REG;
+        o.reg = r;
+        o.width = static_cast<uint8_t>(width);
+        return o;
+    }
+    static MachineOperand imm(long long v) {
+        MachineOperand o;
+        o.kind = IMM;
+        o.value = v;
+        return o;
+    }
+    static MachineOperand block(int b) {
+        MachineOperand o;
+        o.kind = BLOCK;
+        o.symbol = b;
+        return o;
+    }
+    static MachineOperand symbolOp(int s) {
+        MachineOperand o;
+        o.kind = SYMBOL;
+        o.symbol = s;
+        return o;
+    }
+    bool isReg() const { return kind == REG; }
+    bool isVirtual() const { return kind == REG && reg >= FIRST_VIRTUAL; }
+    MachineOperand withWidth(unsigned w) const {
+        MachineOperand o = *this;
+        o.width = static_cast<uint8_t>(w);
+        return o;
+    }
+};
+
+constexpr int MAX_OPERANDS = 3;
+
+struct MachineInstr {
+    int op = 0; // row of the target's template table
+    int count = 0;
+    MachineOperand ops[MAX_OPERANDS];
+    // Physical registers read or written besides the operands (a division's
+    // rax and rdx, a call's argument and clobbered registers).
+    RegMask implicitUses = 0;
+    RegMask implicitDefs = 0;
+};
+
+struct MachineBlock {
+    std::string label;        // its symbol in the output
+    std::vector<MachineInstr> instrs;
+    std::vector<int> successors; // filled by the CFG step of liveness
+};
+
+// How an operand is read or written by its template (USE_DEF: both).
+enum OperandRole : uint8_t { ROLE_USE = 1, ROLE_DEF = 2, ROLE_USE_DEF = 3 };
+
+// Flags of a template row that the middle needs to know.
+enum InstrFlags : uint8_t {
+    FLAG_NONE = 0,
+    FLAG_JUMP = 1,      // unconditional: no fall-through
+    FLAG_BRANCH = 2,    // conditional: its BLOCK operand or the next block
+    FLAG_COMPUTED = 4,  // jumps to a computed address: any block whose address was taken
+    FLAG_RETURN = 8,    // leaves the function: the target writes its epilogue
+    FLAG_MOVE = 16,     // a plain copy of its second operand into its first
+};
+
+struct InstrTemplate {
+    const char* text;    // "add {0}, {1}": {k} is operand k
+    uint8_t roles[MAX_OPERANDS];
+    uint8_t flags;
+    RegMask implicitUses;
+    RegMask implicitDefs;
+};
+
+// One frame slot: a stack buffer, a spilled value, a staging place.
+struct FrameSlot {
+    unsigned size;
+    unsigned align;
+};
+
+class MachineFunction {
+public:
+    std::string name;
+    std::vector<MachineBlock> blocks;
+    std::vector<RegClass> vregClass;   // indexed by register - FIRST_VIRTUAL
+    std::vector<std::string> symbols;  // texts of SYMBOL and symbolic MEM operands
+    std::vector<FrameSlot> slots;
+    std::vector<int> addressTaken;     // blocks a computed jump may reach
+    unsigned outgoingBytes = 0;        // stack arguments of the largest call
+    bool hasCalls = false;
+
+    int newVreg(RegClass c) {
+        vregClass.push_back(c);
+        return FIRST_VIRTUAL + static_cast<int>(vregClass.size()) - 1;
+    }
+    int vregCount() const { return static_cast<int>(vregClass.size()); }
+    RegClass classOf(int vreg) const { return vregClass[vreg - FIRST_VIRTUAL]; }
+    int newSlot(unsigned size, unsigned align) {
+        slots.push_back({size, align});
+        return static_cast<int>(slots.size()) - 1;
+    }
+    // The entry for `text`; a text used again gets its first entry.
+    int symbol(const std::string& text) {
+        auto found = symbolIndex.find(text);
+        if (found != symbolIndex.end()) return found->second;
+        symbols.push_back(text);
+        int index = static_cast<int>(symbols.size()) - 1;
+        symbolIndex.emplace(text, index);
+        return index;
+    }
+
+private:
+    std::unordered_map<std::string, int> symbolIndex;
+};
+
+} // namespace ICR

@@ -1,0 +1,79 @@
+// Liveness over a machine function, as the linear-scan allocator wants it:
+// one interval per virtual register (from its first to its last live
+// position, across blocks and around loops, as the ranges in which it is
+// live: a value is not live in the blocks between its last use on one path
+// and a block laid out later that it reaches), and for each physical register
+// the ranges in which an instruction needs it (an argument being set up, a
+// division's rax and rdx, a call's clobbers). Positions: instruction i
+// (counting through the blocks in layout order) reads at 2i and writes at
+// 2i+1, so a value read by an instruction may share its register with the
+// value that instruction writes.
+#pragma once
+
+#include <vector>
+
+#include "MachineIR.h"
+
+namespace ICR {
+
+class TargetDesc;
+
+struct LiveRange {
+    int start;
+    int end;
+};
+using FixedRange = LiveRange;
+
+struct LiveInterval {
+    int vreg;
+    int start; // of the first range
+    int end;   // of the last range
+    std::vector<LiveRange> ranges; // sorted, disjoint, not adjacent
+};
+
+// Whether two intervals are live at a common position.
+bool overlaps(const LiveInterval& a, const LiveInterval& b);
+
+class MachineLiveness {
+public:
+    // Fills the successors of every block of `f`, then computes.
+    MachineLiveness(MachineFunction& f, const TargetDesc& target);
+
+    const std::vector<LiveInterval>& getIntervals() const { return intervals; }
+    // Whether physical register `reg` is needed anywhere in [start, end],
+    // or anywhere the interval is live.
+    bool fixedConflict(int reg, int start, int end) const;
+    bool fixedConflict(int reg, const LiveInterval& iv) const;
+
+private:
+    void linkBlocks();
+    void numberBlocks();
+    void collectOccurrences();
+    void solveGlobal();
+    void buildRanges();
+    void collectFixedRanges();
+    template <class Visit>
+    void forEachReg(const MachineInstr& m, Visit&& visit) const;
+
+    MachineFunction& f;
+    const TargetDesc& target;
+    std::vector<int> blockStart; // position of each block's first instruction
+    std::vector<int> blockEnd;   // last position of each block
+    std::vector<LiveInterval> intervals; // indexed by vreg - FIRST_VIRTUAL; start < 0: never seen
+    std::vector<std::vector<FixedRange>> fixed;
+    // Registers seen in more than one block get global liveness (bit sets
+    // over their dense numbers); the rest live inside one block.
+    std::vector<int> globalIndex;
+    // Per virtual register, the blocks it occurs in and its first and last
+    // position in each, in block order.
+    struct Occurrence {
+        int block;
+        int first;
+        int last;
+    };
+    std::vector<std::vector<Occurrence>> occurrences;
+    std::vector<std::vector<uint64_t>> liveIn, liveOut;
+    int globalCount = 0;
+};
+
+} // namespace ICR

@@ -1,0 +1,46 @@
+// What the shared middle (liveness, allocation, frame, emission) needs to
+// know about a target, as data: its registers and their classes, which ones
+// the allocator may hand out and in what order, which survive a call, the
+// scratch registers that spill code uses, and its template table. A target
+// supplies one of these plus its lowering; nothing else in the middle is
+// particular to a machine.
+#pragma once
+
+#include <ostream>
+#include <vector>
+
+#include "MachineIR.h"
+
+namespace ICR {
+
+struct FrameInfo;
+
+class TargetDesc {
+public:
+    virtual ~TargetDesc() = default;
+
+    virtual int physRegCount() const = 0;
+    virtual RegClass classOfPhys(int reg) const = 0;
+    // Allocatable registers of a class in preference order: those a call
+    // clobbers first (they cost no save), then the callee-saved ones.
+    virtual const std::vector<int>& allocatable(RegClass c) const = 0;
+    virtual bool calleeSaved(int reg) const = 0;
+    // Registers never allocated, kept for reloading spilled values: two per
+    // class (a memory operand may need a base and an index at once).
+    virtual int scratch(RegClass c, int k) const = 0;
+
+    virtual const InstrTemplate& instrTemplate(int op) const = 0;
+    // The copy of a whole register of class `c` from `src` into `dst`
+    // (either may be a frame slot operand): what spill code inserts.
+    virtual MachineInstr spillMove(RegClass c, const MachineOperand& dst, const MachineOperand& src) const = 0;
+    // The address computation `dst` := address of `mem`.
+    virtual MachineInstr addressOf(const MachineOperand& dst, const MachineOperand& mem) const = 0;
+
+    // Writes one operand of an allocated instruction.
+    virtual void writeOperand(std::ostream& out, const MachineOperand& o, const MachineFunction& f,
+                              const FrameInfo& frame) const = 0;
+    virtual void writePrologue(std::ostream& out, const FrameInfo& frame) const = 0;
+    virtual void writeEpilogue(std::ostream& out, const FrameInfo& frame) const = 0;
+};
+
+} // namespace ICR

@@ -1,0 +1,123 @@
+// Calls by the System V AMD64 convention: each argument converted to its
+// parameter's type, the first six integer and eight floating ones in
+// registers, the rest in 8-byte stack slots in order from rsp; al tells a
+// variadic callee how many xmm registers carry arguments.
+#include "../../ir/TypeFacts.h"
+#include "X86Lowering.h"
+
+namespace ICR {
+
+namespace {
+
+bool isFloating(DataType t) { return t == FLOAT || t == DOUBLE; }
+
+// The registers a call may change: all but rbx, rsp, rbp and r12 to r15.
+RegMask callClobbers() {
+    RegMask m = 0;
+    for (int r : {RAX, RCX, RDX, RSI, RDI, R8, R9, R10, R11}) m |= regBit(r);
+    for (int r = XMM0; r <= XMM15; ++r) m |= regBit(r);
+    return m;
+}
+
+// A declared parameter gets its own type; an argument past the declared
+// ones takes C's default promotions (8-bit to int, float to double); a
+// call without a prototype passes each argument as its own type.
+DataType parameterType(const FunctionPrototype* p, size_t i, DataType arg) {
+    if (!p) return arg;
+    if (i < p->params.size()) return p->params[i];
+    if (arg == FLOAT) return DOUBLE;
+    return promotedType(arg);
+}
+
+struct ArgumentPlace {
+    int reg;   // the argument register, or -1 for a stack slot
+    int stack; // the slot's index among the stack arguments
+};
+
+} // namespace
+
+X86Lowering::Val X86Lowering::lowerCall(CALL* c) {
+    const ArenaString& name = c->getFunctionName();
+    if (!c->getFunctionPointer() && (name == "alloca" || name == "_alloca")) return lowerAlloca(c);
+    const FunctionPrototype* proto = c->getFunctionPointer() ? nullptr : host.prototypeOf(c);
+    const X86CallingConvention& cc = x86CallingConvention();
+    std::vector<Val> values;
+    std::vector<ArgumentPlace> places;
+    int ints = 0, sses = 0, stack = 0;
+    const auto& args = c->getArgs();
+    for (size_t i = 0; i < args.size(); ++i) {
+        Val v = operandOf(args[i]);
+        DataType pt = parameterType(proto, i, args[i]->getDataType());
+        v = convert(v, pt == VOID ? v.type : pt);
+        bool sse = isFloating(v.type);
+        int& used = sse ? sses : ints;
+        if (used < (sse ? cc.sseArgCount : cc.intArgCount)) places.push_back({sse ? cc.sseArgs[used] : cc.intArgs[used], -1});
+        else places.push_back({-1, stack++});
+        ++used;
+        values.push_back(v);
+    }
+    Val target{};
+    if (TEMP* fp = c->getFunctionPointer()) target = {reg(inReg(valueOf(fp)), POINTER), POINTER};
+    // Stack slots first, then registers: nothing between the register
+    // moves and the call may disturb them.
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (places[i].reg >= 0) continue;
+        MachineOperand slot;
+        slot.kind = MachineOperand::MEM;
+        slot.reg = RSP;
+        slot.value = static_cast<long long>(places[i].stack) * cc.stackSlotBytes;
+        slot.width = static_cast<uint8_t>(values[i].type == FLOAT ? 4 : 8);
+        if (isFloating(values[i].type)) {
+            emit(values[i].type == FLOAT ? X_MOVSS : X_MOVSD, {slot, reg(inReg(values[i]), values[i].type)});
+        } else {
+            MachineOperand src = source(values[i]);
+            if (src.kind == MachineOperand::REG) src.width = 8;
+            emit(X_MOV, {slot, src});
+        }
+    }
+    RegMask uses = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (places[i].reg < 0) continue;
+        DataType t = values[i].type;
+        uses |= regBit(places[i].reg);
+        if (isFloating(t)) emit(X_MOVAPS, {reg(places[i].reg, t), reg(inReg(values[i]), t)});
+        else emit(X_MOV, {reg(places[i].reg, t), source(values[i])});
+    }
+    if (!proto || proto->variadic) {
+        emit(X_MOV, {reg(RAX, INT_S), MachineOperand::imm(sses < cc.sseArgCount ? sses : cc.sseArgCount)});
+        uses |= regBit(RAX);
+    }
+    f.outgoingBytes = std::max(f.outgoingBytes, static_cast<unsigned>(stack * cc.stackSlotBytes));
+    f.hasCalls = true;
+    MachineOperand callee = c->getFunctionPointer()
+                                ? target.op
+                                : MachineOperand::symbolOp(f.symbol(host.functionSymbol(name.c_str()) + "@PLT"));
+    MachineInstr& call = emit(X_CALL, {callee});
+    call.implicitUses = uses;
+    call.implicitDefs = callClobbers();
+    DataType t = c->getDataType();
+    if (t == VOID || static_cast<unsigned>(t) >= VOID) return {MachineOperand::imm(0), INT_S};
+    int x = newReg(t);
+    if (isFloating(t)) emit(X_MOVAPS, {reg(x, t), reg(cc.sseResult, t)});
+    else if (t == CHAR_U || t == CHAR_S) emit(t == CHAR_U ? X_MOVZX : X_MOVSX, {reg(x, t), MachineOperand::regOp(cc.intResult, 1)});
+    else emit(X_MOV, {reg(x, t), reg(cc.intResult, t)});
+    return {reg(x, t), t};
+}
+
+// The block comes off the stack, rounded up to keep rsp aligned; it lies
+// above the outgoing argument area, which stays at rsp.
+X86Lowering::Val X86Lowering::lowerAlloca(CALL* c) {
+    int size = copyOf(convert(c->getArgs().empty() ? Val{MachineOperand::imm(0), INT64_U} : operandOf(c->getArgs().front()),
+                              INT64_U));
+    emit(X_ADD, {reg(size, INT64_U), MachineOperand::imm(15)});
+    emit(X_AND, {reg(size, INT64_U), MachineOperand::imm(-16)});
+    emit(X_SUB_RSP, {reg(size, INT64_U)});
+    MachineOperand area;
+    area.kind = MachineOperand::MEM;
+    area.frame = ALLOCA_AREA;
+    int x = newReg(POINTER);
+    emit(X_LEA, {reg(x, POINTER), area});
+    return {reg(x, POINTER), POINTER};
+}
+
+} // namespace ICR

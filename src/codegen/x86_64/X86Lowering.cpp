@@ -1,0 +1,93 @@
+// The lowering's frame: blocks in layout order, instructions, registers.
+#include "X86Lowering.h"
+
+#include <algorithm>
+
+#include "../../ir/TypeFacts.h"
+
+namespace ICR {
+
+X86Lowering::X86Lowering(MachineFunction& f, X86LoweringHost& host, unsigned subprogIndex)
+    : f(f), host(host), subprogIndex(subprogIndex) {}
+
+// The blocks come out in the order the labels are laid out, each IR label
+// followed by the blocks its own statements needed, so that a jump to the
+// next label can be left out.
+void X86Lowering::lowerSubprog(SUBPROG* s, const std::list<LABEL*>& order) {
+    subprog = s;
+    f.name = s->getName().c_str();
+    layout.assign(order.begin(), order.end());
+    startBlock(newBlock(""));
+    lowerEntry(s);
+    for (layoutIndex = 0; layoutIndex < layout.size(); ++layoutIndex) lowerLabel(layout[layoutIndex], layoutIndex);
+    patchLabelJumps();
+}
+
+int X86Lowering::newBlock(const std::string& label) {
+    f.blocks.push_back(MachineBlock{label, {}, {}});
+    return static_cast<int>(f.blocks.size()) - 1;
+}
+
+// A block inside one statement's code (a short-circuit operand, a wide
+// conversion); its symbol cannot be mistaken for any other.
+int X86Lowering::internalBlock() {
+    return newBlock(".Lb" + std::to_string(subprogIndex) + "_" + std::to_string(internalCount++));
+}
+
+MachineInstr& X86Lowering::emit(int op, std::initializer_list<MachineOperand> ops) {
+    MachineInstr m;
+    m.op = op;
+    for (const MachineOperand& o : ops) m.ops[m.count++] = o;
+    f.blocks[cur].instrs.push_back(m);
+    return f.blocks[cur].instrs.back();
+}
+
+void X86Lowering::jumpToLabel(int op, LABEL* l) {
+    emit(op, {MachineOperand::block(-1)});
+    fixups.push_back({cur, f.blocks[cur].instrs.size() - 1, l});
+}
+
+void X86Lowering::jumpToBlock(int op, int block) { emit(op, {MachineOperand::block(block)}); }
+
+void X86Lowering::patchLabelJumps() {
+    for (const LabelFixup& x : fixups) {
+        auto found = labelBlocks.find(x.label);
+        // A label that is not laid out (absent from the subprogram) is
+        // refused before lowering; the entry block is a safe target.
+        f.blocks[x.block].instrs[x.instr].ops[0].symbol = found == labelBlocks.end() ? 0 : found->second;
+    }
+    // A label's address may come from the code or from a table in the
+    // unit's data: a computed jump may reach any label.
+    for (const auto& entry : labelBlocks) f.addressTaken.push_back(entry.second);
+    std::sort(f.addressTaken.begin(), f.addressTaken.end());
+}
+
+int X86Lowering::newReg(DataType t) { return f.newVreg(t == FLOAT || t == DOUBLE ? FPR_CLASS : GPR_CLASS); }
+
+namespace {
+
+// The width a value of the type has in a register: 8-bit values compute as
+// int; a pointer is eight bytes.
+unsigned registerWidth(DataType t) {
+    switch (t) {
+    case INT64_U:
+    case INT64_S:
+    case POINTER:
+    case DOUBLE: return 8;
+    default: return 4;
+    }
+}
+
+} // namespace
+
+MachineOperand X86Lowering::reg(int r, DataType t) const { return MachineOperand::regOp(r, registerWidth(t)); }
+
+int X86Lowering::tempReg(TEMP* t) {
+    auto found = tempRegs.find(t);
+    if (found != tempRegs.end()) return found->second;
+    int r = newReg(t->getDataType());
+    tempRegs.emplace(t, r);
+    return r;
+}
+
+} // namespace ICR

@@ -1,0 +1,154 @@
+// Instruction selection for x86-64: turns one flattened subprogram into a
+// machine function over virtual registers. Every value is computed as the
+// C text computes it (8-bit values promoted to int, the usual arithmetic
+// conversions, wrapping signed arithmetic, pointers as byte addresses);
+// a MOVE converts to its destination's type as C's assignment does.
+//
+// Values in registers: an 8-bit value is kept zero- or sign-extended to 32
+// bits as its type says, a 32-bit value in the low half, a 64-bit value or
+// pointer in the whole register, FLOAT and DOUBLE in the low lanes of an
+// xmm register.
+#pragma once
+
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "../../ir/FunctionPrototype.h"
+#include "../../ir/SUBPROG.h"
+#include "../MachineIR.h"
+#include "X86Target.h"
+
+namespace ICR {
+
+// What the lowering asks of the emitter that writes the unit: symbols of
+// labels and data, constants in the read-only pool, the prototype a call
+// follows.
+class X86LoweringHost {
+public:
+    virtual ~X86LoweringHost() = default;
+    virtual std::string labelSymbol(LABEL* l) = 0;
+    // The symbol of a data name, of a function, of an external object.
+    virtual std::string nameSymbol(NAME* n) = 0;
+    // The symbol a call of the function `name` uses.
+    virtual std::string functionSymbol(const std::string& name) = 0;
+    // Whether a function name is defined by this unit as a static function.
+    virtual bool isLocalFunction(const std::string& name) = 0;
+    // A pool entry holding `bits` (`bytes` of them, 4 or 8; 16 repeats an
+    // 8-byte mask with zeros, aligned for a packed operand).
+    virtual std::string poolConstant(unsigned long long bits, unsigned bytes) = 0;
+    // The prototype of the function `c` calls by name: declared, or that of
+    // a subprogram of the unit; null when neither.
+    virtual const FunctionPrototype* prototypeOf(CALL* c) = 0;
+};
+
+class X86Lowering {
+public:
+    X86Lowering(MachineFunction& f, X86LoweringHost& host, unsigned subprogIndex);
+    void lowerSubprog(SUBPROG* s, const std::list<LABEL*>& order);
+
+    // A value: a virtual register or an immediate, of the C type it has.
+    struct Val {
+        MachineOperand op;
+        DataType type;
+    };
+    // How a comparison's outcome is read from the flags: one condition, or
+    // (floating equality) a condition that must hold with parity clear, or
+    // (floating inequality) one that holds or parity set.
+    struct Test {
+        X86Cond cc;
+        enum Shape { SINGLE, AND_NOT_PARITY, OR_PARITY } shape;
+    };
+
+private:
+    // ---- blocks and instructions (X86Lowering.cpp)
+    int newBlock(const std::string& label);
+    int internalBlock();
+    void startBlock(int b) { cur = b; }
+    MachineInstr& emit(int op, std::initializer_list<MachineOperand> ops);
+    void jumpToLabel(int op, LABEL* l);
+    void jumpToBlock(int op, int block);
+    void patchLabelJumps();
+    int newReg(DataType t);
+    MachineOperand reg(int r, DataType t) const;
+
+    // ---- statements (X86LowerStmt.cpp)
+    void lowerEntry(SUBPROG* s);
+    void lowerLabel(LABEL* l, size_t position);
+    void lowerStmt(StmtBase* s);
+    void lowerMove(ExprBase* dst, ExprBase* src);
+    bool updateInPlace(TEMP* dst, ExprBase* src);
+    void lowerJump(JUMP* j);
+    void lowerCJump(CJUMP* c);
+    void lowerReturn(SUBPROG* s);
+    void branch(const Test& t, LABEL* ifTrue, LABEL* ifFalse);
+    void store(const MachineOperand& mem, const Val& v);
+
+    // ---- values (X86LowerExpr.cpp)
+    Val valueOf(ExprBase* e);
+    Val operandOf(ExprBase* e);
+    Val constant(CONST* c);
+    Val load(const MachineOperand& mem, DataType t);
+    Val lowerBinop(BINOP* b);
+    Val lowerUnop(UNOP* u);
+    Val arithmetic(BinopKind op, Val l, Val r, DataType t);
+    static int integerOperation(BinopKind op);
+    Val floatArithmetic(BinopKind op, Val l, Val r, DataType t);
+    Val divide(BinopKind op, Val l, Val r, DataType t);
+    Val shift(BinopKind op, Val l, Val r);
+    Val pointerArithmetic(BinopKind op, Val l, Val r);
+    Val logical(BinopKind op, Val l, ExprBase* right);
+    Val relation(BinopKind op, Val l, Val r);
+    Val truthValue(const Test& t);
+    Test compare(BinopKind op, Val l, Val r);
+    Test truthTest(const Val& v);
+    Val negate(Val v);
+    Val absolute(Val v);
+    int inReg(const Val& v);
+    int copyOf(const Val& v);
+    MachineOperand source(const Val& v);
+    int floatZero(DataType t);
+
+    // ---- conversions (X86Convert.cpp)
+    Val convert(Val v, DataType to);
+    Val toInteger(Val v, DataType to);
+    Val toFloating(Val v, DataType to);
+    Val floatToUint64(Val v);
+    Val uint64ToFloat(Val v, DataType to);
+
+    // ---- addresses and names (X86Address.cpp)
+    MachineOperand address(ExprBase* a, DataType t);
+    bool foldAddress(ExprBase* a, MachineOperand& m);
+    MachineOperand symbolMem(const std::string& text, DataType t);
+    MachineOperand nameLocation(NAME* n, DataType t);
+    Val nameValue(NAME* n);
+    Val gotEntry(const std::string& symbol);
+
+    // ---- calls (X86LowerCall.cpp)
+    Val lowerCall(CALL* c);
+    Val lowerAlloca(CALL* c);
+
+    MachineFunction& f;
+    X86LoweringHost& host;
+    unsigned subprogIndex;
+    SUBPROG* subprog = nullptr;
+    int cur = 0;
+    unsigned internalCount = 0;
+    std::unordered_map<TEMP*, int> tempRegs;
+    std::unordered_map<TEMP*, int> bufferSlots;
+    std::unordered_map<LABEL*, int> labelBlocks;
+    // Jumps and label addresses whose block was not known when written.
+    struct LabelFixup {
+        int block;
+        size_t instr;
+        LABEL* label;
+    };
+    std::vector<LabelFixup> fixups;
+    std::vector<LABEL*> layout;
+    size_t layoutIndex = 0;
+
+    int tempReg(TEMP* t);
+};
+
+} // namespace ICR

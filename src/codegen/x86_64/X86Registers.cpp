@@ -1,0 +1,139 @@
+// The x86-64 register file, the System V calling convention, and how the
+// target writes operands, prologues and epilogues.
+#include <ostream>
+
+#include "../FrameLayout.h"
+#include "X86Target.h"
+
+namespace ICR {
+
+namespace {
+
+// Each general register at 1, 2, 4 and 8 bytes.
+const char* const GPR_NAMES[16][4] = {
+    {"al", "ax", "eax", "rax"},     {"cl", "cx", "ecx", "rcx"},     {"dl", "dx", "edx", "rdx"},
+    {"bl", "bx", "ebx", "rbx"},     {"spl", "sp", "esp", "rsp"},    {"bpl", "bp", "ebp", "rbp"},
+    {"sil", "si", "esi", "rsi"},    {"dil", "di", "edi", "rdi"},    {"r8b", "r8w", "r8d", "r8"},
+    {"r9b", "r9w", "r9d", "r9"},    {"r10b", "r10w", "r10d", "r10"}, {"r11b", "r11w", "r11d", "r11"},
+    {"r12b", "r12w", "r12d", "r12"}, {"r13b", "r13w", "r13d", "r13"}, {"r14b", "r14w", "r14d", "r14"},
+    {"r15b", "r15w", "r15d", "r15"},
+};
+
+const char* const XMM_NAMES[16] = {"xmm0", "xmm1", "xmm2",  "xmm3",  "xmm4",  "xmm5",  "xmm6",  "xmm7",
+                                   "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15"};
+
+const char* const COND_TEXTS[CC_COUNT] = {"e", "ne", "l", "le", "g", "ge", "b", "be", "a", "ae", "p", "np", "s"};
+
+// What a memory operand of each width is called; 0: an address (lea).
+const char* ptrKeyword(unsigned width) {
+    switch (width) {
+    case 1: return "BYTE PTR ";
+    case 2: return "WORD PTR ";
+    case 4: return "DWORD PTR ";
+    case 8: return "QWORD PTR ";
+    case 16: return "XMMWORD PTR ";
+    default: return "";
+    }
+}
+
+const int INT_ARGS[] = {RDI, RSI, RDX, RCX, R8, R9};
+const int SSE_ARGS[] = {XMM0, XMM0 + 1, XMM0 + 2, XMM0 + 3, XMM0 + 4, XMM0 + 5, XMM0 + 6, XMM0 + 7};
+const X86CallingConvention SYSTEM_V = {INT_ARGS, 6, SSE_ARGS, 8, RAX, XMM0, 8, 16};
+
+const bool CALLEE_SAVED[X86_REG_COUNT] = {false, false, false, true, true, true, false, false,
+                                          false, false, false, false, true, true, true, true};
+
+void writeDisplacement(std::ostream& out, long long d, bool afterRegister) {
+    if (d > 0 && afterRegister) out << '+';
+    if (d != 0 || !afterRegister) out << d;
+}
+
+} // namespace
+
+const X86CallingConvention& x86CallingConvention() { return SYSTEM_V; }
+
+const char* x86RegName(int reg, unsigned width) {
+    if (reg >= XMM0 && reg <= XMM15) return XMM_NAMES[reg - XMM0];
+    if (reg < 0 || reg >= 16) return "?";
+    switch (width) {
+    case 1: return GPR_NAMES[reg][0];
+    case 2: return GPR_NAMES[reg][1];
+    case 4: return GPR_NAMES[reg][2];
+    default: return GPR_NAMES[reg][3];
+    }
+}
+
+const char* x86CondText(X86Cond c) { return COND_TEXTS[c]; }
+
+// Registers a call clobbers come first, so that a value that crosses no
+// call costs no save; rbx and r12 to r15 follow. r10, r11, xmm14 and
+// xmm15 are the scratch registers of spill code.
+X86Target::X86Target() {
+    order[GPR_CLASS] = {RAX, RCX, RDX, RSI, RDI, R8, R9, RBX, R12, R13, R14, R15};
+    for (int r = XMM0; r < XMM0 + 14; ++r) order[FPR_CLASS].push_back(r);
+}
+
+bool X86Target::calleeSaved(int reg) const { return reg >= 0 && reg < X86_REG_COUNT && CALLEE_SAVED[reg]; }
+
+int X86Target::scratch(RegClass c, int k) const {
+    if (c == FPR_CLASS) return k == 0 ? XMM0 + 14 : XMM15;
+    return k == 0 ? R10 : R11;
+}
+
+// Data and functions are reached relative to rip; frame slots relative to
+// rbp; the alloca area sits just above the outgoing arguments at rsp.
+void X86Target::writeOperand(std::ostream& out, const MachineOperand& o, const MachineFunction& f,
+                             const FrameInfo& frame) const {
+    switch (o.kind) {
+    case MachineOperand::REG: out << x86RegName(o.reg, o.width); return;
+    case MachineOperand::IMM: out << o.value; return;
+    case MachineOperand::SYMBOL: out << f.symbols[o.symbol]; return;
+    case MachineOperand::BLOCK: out << f.blocks[o.symbol].label; return;
+    case MachineOperand::MEM: break;
+    default: return;
+    }
+    out << ptrKeyword(o.width);
+    if (o.symbol >= 0) {
+        out << f.symbols[o.symbol];
+        if (o.value != 0) out << (o.value > 0 ? "+" : "") << o.value;
+        out << "[rip]";
+        return;
+    }
+    int base = o.reg;
+    long long disp = o.value;
+    if (o.frame == FRAME_SLOT) {
+        base = RBP;
+        disp -= frame.slotOffset[o.slot];
+    } else if (o.frame == ALLOCA_AREA) {
+        base = RSP;
+        disp += frame.outgoingBytes;
+    }
+    out << '[';
+    if (base >= 0) out << x86RegName(base, 8);
+    if (o.index >= 0) {
+        if (base >= 0) out << '+';
+        out << x86RegName(o.index, 8) << '*' << static_cast<int>(o.scale);
+    }
+    writeDisplacement(out, disp, base >= 0 || o.index >= 0);
+    out << ']';
+}
+
+void X86Target::writePrologue(std::ostream& out, const FrameInfo& frame) const {
+    out << "    push rbp\n    mov rbp, rsp\n";
+    for (int r : frame.savedRegs) out << "    push " << x86RegName(r, 8) << '\n';
+    if (frame.allocBytes) out << "    sub rsp, " << frame.allocBytes << '\n';
+}
+
+// rsp may have moved (alloca): it is found again from rbp.
+void X86Target::writeEpilogue(std::ostream& out, const FrameInfo& frame) const {
+    if (frame.savedRegs.empty()) {
+        out << "    leave\n    ret\n";
+        return;
+    }
+    out << "    lea rsp, [rbp-" << frame.savedBytes << "]\n";
+    for (auto r = frame.savedRegs.rbegin(); r != frame.savedRegs.rend(); ++r)
+        out << "    pop " << x86RegName(*r, 8) << '\n';
+    out << "    pop rbp\n    ret\n";
+}
+
+} // namespace ICR

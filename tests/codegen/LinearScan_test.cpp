@@ -1,0 +1,158 @@
+// The allocator on small machine functions written by hand with the x86-64
+// tables: values that live at once get different registers, a value that
+// lives across a call gets a callee-saved one, one that lives around a loop
+// keeps its register for the whole loop, physical uses (a division's rax
+// and rdx) are kept clear, and values beyond the register count go to
+// frame slots, reloaded through the scratch registers.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "codegen/LinearScan.h"
+#include "codegen/MachineLiveness.h"
+#include "codegen/x86_64/X86Target.h"
+
+using namespace ICR;
+
+namespace {
+
+class Builder {
+public:
+    MachineFunction f;
+    X86Target target;
+
+    Builder() { block(); }
+    int block() {
+        f.blocks.push_back(MachineBlock{".B" + std::to_string(f.blocks.size()), {}, {}});
+        return static_cast<int>(f.blocks.size()) - 1;
+    }
+    int vreg() { return f.newVreg(GPR_CLASS); }
+    MachineInstr& add(int op, std::initializer_list<MachineOperand> ops) {
+        MachineInstr m;
+        m.op = op;
+        for (const MachineOperand& o : ops) m.ops[m.count++] = o;
+        f.blocks.back().instrs.push_back(m);
+        return f.blocks.back().instrs.back();
+    }
+    static MachineOperand r(int reg) { return MachineOperand::regOp(reg, 8); }
+    void set(int v, long long value) { add(X_MOV, {r(v), MachineOperand::imm(value)}); }
+    void call() {
+        MachineInstr& m = add(X_CALL, {MachineOperand::symbolOp(f.symbol("g@PLT"))});
+        for (int reg : {RAX, RCX, RDX, RSI, RDI, R8, R9, R10, R11}) m.implicitDefs |= regBit(reg);
+    }
+    RegisterAssignment allocate() {
+        MachineLiveness live(f, target);
+        return allocateRegisters(f, target, live);
+    }
+};
+
+int physOf(const RegisterAssignment& a, int vreg) { return a.physOf[vreg - FIRST_VIRTUAL]; }
+
+TEST(LinearScan, ValuesLiveAtOnceGetDifferentRegisters) {
+    Builder b;
+    int x = b.vreg(), y = b.vreg(), z = b.vreg();
+    b.set(x, 1);
+    b.set(y, 2);
+    b.add(X_ADD, {Builder::r(x), Builder::r(y)});
+    b.set(z, 3); // y is dead here: z may take its register
+    b.add(X_ADD, {Builder::r(x), Builder::r(z)});
+    RegisterAssignment a = b.allocate();
+    EXPECT_NE(physOf(a, x), physOf(a, y));
+    EXPECT_NE(physOf(a, x), physOf(a, z));
+    EXPECT_EQ(physOf(a, y), physOf(a, z));
+    EXPECT_TRUE(a.usedCalleeSaved.empty()) << "no call: no callee-saved register needed";
+}
+
+TEST(LinearScan, ValueAcrossACallIsCalleeSavedAndOthersAreNot) {
+    Builder b;
+    int across = b.vreg(), before = b.vreg(), after = b.vreg();
+    b.set(across, 1);
+    b.set(before, 2);
+    b.add(X_MOV, {Builder::r(RDI), Builder::r(before)});
+    b.call();
+    b.add(X_MOV, {Builder::r(after), Builder::r(RAX)});
+    b.add(X_ADD, {Builder::r(after), Builder::r(across)});
+    RegisterAssignment a = b.allocate();
+    EXPECT_TRUE(b.target.calleeSaved(physOf(a, across))) << physOf(a, across);
+    EXPECT_FALSE(b.target.calleeSaved(physOf(a, before)));
+    EXPECT_FALSE(b.target.calleeSaved(physOf(a, after)));
+    EXPECT_EQ(a.usedCalleeSaved, std::vector<int>{physOf(a, across)});
+}
+
+// B0: k = 0; B1 (loop): call; k += 1; cmp; jl B1; B2: use k. k lives
+// around the back edge, across the call in the loop.
+TEST(LinearScan, ValueAroundALoopKeepsOneRegister) {
+    Builder b;
+    int k = b.vreg(), t = b.vreg();
+    b.set(k, 0);
+    int loop = b.block();
+    b.call();
+    b.set(t, 7);
+    b.add(X_ADD, {Builder::r(k), Builder::r(t)});
+    b.add(X_CMP, {Builder::r(k), MachineOperand::imm(70)});
+    b.add(X_JCC + CC_L, {MachineOperand::block(loop)});
+    b.block();
+    b.add(X_MOV, {Builder::r(RAX), Builder::r(k)});
+    RegisterAssignment a = b.allocate();
+    ASSERT_GE(physOf(a, k), 0);
+    EXPECT_TRUE(b.target.calleeSaved(physOf(a, k)));
+    MachineLiveness live(b.f, b.target);
+    const LiveInterval& iv = live.getIntervals()[k - FIRST_VIRTUAL];
+    int loopEnd = 2 * (1 + 5) - 1; // the loop block's last position
+    EXPECT_GE(iv.end, loopEnd) << "the interval covers the back edge";
+}
+
+TEST(LinearScan, DivisionKeepsItsRegistersClear) {
+    Builder b;
+    int dividend = b.vreg(), divisor = b.vreg(), kept = b.vreg(), q = b.vreg();
+    b.set(kept, 5);
+    b.set(dividend, 100);
+    b.set(divisor, 7);
+    b.add(X_MOV, {Builder::r(RAX), Builder::r(dividend)});
+    b.add(X_CQO, {});
+    b.add(X_IDIV, {Builder::r(divisor)});
+    b.add(X_MOV, {Builder::r(q), Builder::r(RAX)});
+    b.add(X_ADD, {Builder::r(q), Builder::r(kept)});
+    RegisterAssignment a = b.allocate();
+    for (int v : {divisor, kept}) {
+        EXPECT_NE(physOf(a, v), RAX) << v;
+        EXPECT_NE(physOf(a, v), RDX) << v;
+    }
+}
+
+TEST(LinearScan, BeyondTheRegistersValuesSpillAndReloadThroughScratch) {
+    Builder b;
+    std::vector<int> values;
+    for (int i = 0; i < 20; ++i) {
+        values.push_back(b.vreg());
+        b.set(values.back(), i);
+    }
+    int sum = b.vreg();
+    b.set(sum, 0);
+    for (int v : values) b.add(X_ADD, {Builder::r(sum), Builder::r(v)});
+    RegisterAssignment a = b.allocate();
+    int spilled = 0;
+    std::set<int> slots;
+    values.push_back(sum);
+    for (int v : values) {
+        if (physOf(a, v) < 0) {
+            ++spilled;
+            slots.insert(a.spillSlot[v - FIRST_VIRTUAL]);
+        }
+    }
+    EXPECT_EQ(spilled, 21 - static_cast<int>(b.target.allocatable(GPR_CLASS).size()));
+    EXPECT_EQ(slots.size(), static_cast<size_t>(spilled)) << "each spilled value has a slot of its own";
+    rewriteWithAssignment(b.f, b.target, a);
+    int reloads = 0;
+    for (const MachineInstr& m : b.f.blocks[0].instrs) {
+        for (int k = 0; k < m.count; ++k) EXPECT_FALSE(m.ops[k].isVirtual());
+        bool fromSlot = m.op == X_MOV && m.ops[1].kind == MachineOperand::MEM && m.ops[1].frame == FRAME_SLOT;
+        if (fromSlot) {
+            ++reloads;
+            EXPECT_TRUE(m.ops[0].reg == b.target.scratch(GPR_CLASS, 0) || m.ops[0].reg == b.target.scratch(GPR_CLASS, 1));
+        }
+    }
+    EXPECT_GE(reloads, spilled) << "each spilled value is read from its slot";
+}
+
+} // namespace
