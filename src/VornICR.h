@@ -28,7 +28,6 @@
 #include "emit/DecompileBase.h"
 #include "emit/c/DecompileC.h"
 #include "emit/asm/DecompileASM.h"
-#include "codegen/x86_64/DecompileX86_64.h"
 #include "ir/Verifier.h"
 #include "text/TextReader.h"
 #include "text/TextPrinter.h"

@@ -147,6 +147,12 @@ public:
     bool flattenAndDecompile(std::ostream& code, std::ostream& protos);
     bool flattenAndDecompile(std::ostream& code, std::ostream& protos, const OutputOptions& options);
 
+    // The first node that decompile in assembly mode would refuse for the
+    // unit's target (a value that target cannot hold, say), in subprogram,
+    // label and statement order; null when the unit can be translated.
+    // `reason`, when given, receives what is wrong with the node.
+    TreeBase* firstUntranslatableNode(std::string* reason = nullptr) const;
+
     // A second unit with the same subprograms, names and prototypes, made
     // for another output (`gcc`, `asmMode` as at construction), so that one
     // built unit can be emitted as C and as assembly: decompile each unit

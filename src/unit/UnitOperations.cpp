@@ -106,6 +106,11 @@ bool ICR_file::translatableAsAsm() {
     return true;
 }
 
+TreeBase* ICR_file::firstUntranslatableNode(std::string* reason) const {
+    if (target == TARGET_X86_64) return DecompileX86_64::firstUntranslatableNode(*this, reason);
+    return DecompileASM::firstUntranslatableNode(*this, reason);
+}
+
 // One declaration per function, each written to both streams. A declared
 // prototype replaces the one a call or a SUBPROG_REF name would give. A call
 // or name of a function the unit defines (made before its subprogram) is

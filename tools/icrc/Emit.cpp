@@ -103,10 +103,7 @@ bool knownPass(const std::string& name) {
 
 std::function<ICR::TreeBase*(const ICR::ICR_file&, std::string&)> targetCheck(EmitKind k) {
     if (k != EmitKind::Asm) return nullptr;
-    return [](const ICR::ICR_file& unit, std::string& reason) -> ICR::TreeBase* {
-        if (unit.getTarget() == ICR::TARGET_X86_64) return ICR::DecompileX86_64::firstUntranslatableNode(unit, &reason);
-        return ICR::DecompileASM::firstUntranslatableNode(unit, &reason);
-    };
+    return [](const ICR::ICR_file& unit, std::string& reason) { return unit.firstUntranslatableNode(&reason); };
 }
 
 bool runAndEmit(ICR::ICR_file& unit, const Options& options, std::ostream& code, std::ostream& protos) {
