@@ -3,7 +3,6 @@
 // included); an array holding addresses goes to .data.rel.ro rather than
 // .rodata, since a position-independent program relocates it at load time.
 #include <cstring>
-#include <sstream>
 
 #include "../../emit/AsmText.h"
 #include "../../ir/TypeFacts.h"
