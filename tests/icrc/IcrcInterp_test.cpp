@@ -11,19 +11,12 @@ namespace {
 using TestIcrc::icrc;
 using TestSupport::shellQuote;
 
-// The interpreter lays a POINTER out in 4 bytes of memory; a unit laid out
-// for x86-64 (8-byte pointers in its tables) is not run in it yet.
-bool laidOutForX86_64(const std::string& text) {
-    size_t unit = text.find("\n(unit");
-    return unit != std::string::npos && text.substr(unit, text.find('\n', unit + 1) - unit).find("x86-64") != std::string::npos;
-}
-
 TEST(IcrcRun, EveryExamplePrintsWhatItExpects) {
     int ran = 0;
     for (const std::string& file : TestIcrc::icrFiles()) {
         std::string text = TestSupport::readFile(file);
         auto c = TestIcrc::readDirectives(text);
-        if (c.expected.empty() || laidOutForX86_64(text)) continue;
+        if (c.expected.empty()) continue;
         auto r = icrc("--run " + shellQuote(file));
         EXPECT_EQ(r.status, 0) << file << "\n" << r.err;
         EXPECT_EQ(r.out, c.expected) << file;
