@@ -27,7 +27,7 @@ TEST(IcrcRun, EveryExamplePrintsWhatItExpects) {
 
 TEST(IcrcCheck, EveryExampleAgreesAlongEveryPath) {
     for (const std::string& file : TestIcrc::icrFiles()) {
-        if (file.find("/examples/") == std::string::npos) continue;
+        if (file.find("/examples/") == std::string::npos && file.find("/x86-64-") == std::string::npos) continue;
         auto r = icrc("--check " + shellQuote(file));
         EXPECT_EQ(r.status, 0) << file << "\n" << r.out << r.err;
         EXPECT_NE(r.out.find("interpreter, c"), std::string::npos) << r.out;

@@ -33,9 +33,13 @@ CommandResult run32(const std::string& exe) {
     return r;
 }
 
-// The unit's text as `kind`, read afresh (emission clears the unit).
-bool emitText(const std::string& source, EmitKind kind, std::string& code, std::string& why) {
+// The unit's text as `kind`, read afresh (emission clears the unit), for
+// the target the options or the text name; `target` receives which.
+bool emitText(const std::string& source, EmitKind kind, const Options& options, std::string& code, std::string& why,
+              ICR::Target& target) {
     ICR::TextReadOptions read;
+    read.overrideTarget = options.targetGiven;
+    read.target = options.target;
     read.extraCheck = targetCheck(kind);
     std::vector<ICR::TextDiagnostic> diagnostics;
     ICR::MemMgr::init();
@@ -44,6 +48,7 @@ bool emitText(const std::string& source, EmitKind kind, std::string& code, std::
         why = diagnostics.empty() ? "the unit cannot be read" : diagnostics.front().message;
         return false;
     }
+    target = unit->getTarget();
     Options o;
     o.emit = kind;
     o.prelude = true;
@@ -70,28 +75,33 @@ PathResult interpreterPath(const ScratchDir& dir, const std::string& unitFile, c
     for (const std::string& lib : options.libraries) command += " --lib=" + shellQuote(lib);
     if (!options.maxSteps.empty()) command += " --max-steps=" + shellQuote(options.maxSteps);
     if (!options.maxDepth.empty()) command += " --max-depth=" + shellQuote(options.maxDepth);
+    if (options.targetGiven) command += std::string(" --target=") + ICR::targetFacts(options.target).name;
     p.run = runShell(command + " " + shellQuote(unitFile) + " 2>" + shellQuote(dir.path("interp.err")));
     return p;
 }
 
-// Builds the emitted text of `kind` with the driver and runs it.
-PathResult compiledPath(const ScratchDir& dir, const std::string& source, const Directives& d, EmitKind kind) {
+// Builds the emitted text of `kind` with the driver and runs it. The
+// 32-bit assembly is built with -m32; x86-64 text, and C for a unit laid
+// out for x86-64, natively.
+PathResult compiledPath(const ScratchDir& dir, const std::string& source, const Directives& d, EmitKind kind,
+                        const Options& options) {
     bool isAsm = kind == EmitKind::Asm;
     PathResult p{isAsm ? "asm" : "c", "", {}};
-    std::string flags = isAsm ? " -m32" : d.cflags;
     if (!haveProgram("gcc")) {
         p.skipped = "no gcc";
         return p;
     }
+    std::string code, why;
+    ICR::Target target = ICR::TARGET_I386;
+    if (!emitText(source, kind, options, code, why, target)) {
+        p.skipped = why;
+        return p;
+    }
+    std::string flags = !isAsm ? d.cflags : target == ICR::TARGET_I386 ? " -m32" : "";
     bool is32 = flags.find("-m32") != std::string::npos;
     std::string probe = dir.write("probe.c", "int main(void) { return 0; }\n");
     if (is32 && runShell("gcc -m32 -o " + shellQuote(dir.path("probe")) + " " + shellQuote(probe) + " 2>&1").status) {
         p.skipped = "gcc cannot build 32-bit programs here";
-        return p;
-    }
-    std::string code, why;
-    if (!emitText(source, kind, code, why)) {
-        p.skipped = why;
         return p;
     }
     std::string text = dir.write(isAsm ? "unit.s" : "unit.c", code);
@@ -136,8 +146,8 @@ int checkProgram(const std::string& source, const std::string& fileName, const O
     }
     Directives d = readDirectives(source);
     std::vector<PathResult> paths{interpreterPath(dir, unitFile, options),
-                                  compiledPath(dir, source, d, EmitKind::C),
-                                  compiledPath(dir, source, d, EmitKind::Asm)};
+                                  compiledPath(dir, source, d, EmitKind::C, options),
+                                  compiledPath(dir, source, d, EmitKind::Asm, options)};
     const PathResult& ref = paths.front();
     std::string agreeing = ref.name;
     for (size_t i = 1; i < paths.size(); ++i) {
