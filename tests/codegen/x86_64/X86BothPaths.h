@@ -18,13 +18,15 @@ namespace TestSupport {
 
 // Builds a unit laid out for x86-64 by `build(unit, prefix)` and returns
 // its code stream, as C (with the int64 typedefs it relies on) or as x86-64
-// assembly.
+// assembly. The C is flattened, as icrc writes it: gcc folds some nested
+// expressions even at -O0 in ways that ignore -fwrapv and signed zeros
+// (`(x>=0?x:-x) <= 0` becomes `x == 0`; `-(a - b)` becomes `b - a`).
 inline std::string emitX86_64Unit(const std::function<void(ICR_file&, const std::string&)>& build, bool asmMode,
                                   const std::string& prefix) {
     ICR_file unit(true, asmMode, true, TARGET_X86_64);
     build(unit, prefix);
     std::ostringstream code, protos;
-    EXPECT_TRUE(unit.decompile(code, protos));
+    EXPECT_TRUE(asmMode ? unit.decompile(code, protos) : unit.flattenAndDecompile(code, protos));
     std::string text = code.str();
     return asmMode ? text : "typedef long long int64;\ntypedef unsigned long long uint64;\n" + text;
 }
