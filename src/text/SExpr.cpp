@@ -123,20 +123,26 @@ bool SDocument::parseAt(std::string_view source, Cursor& c, ParseDepth depth, st
 // children of every open list wait in `pending`.
 bool SDocument::parseElement(Lexer& lx, uint32_t& index) {
     std::vector<OpenList> open;
+    // A finished element: the whole text's root when no list is open, else
+    // kept in its list or dropped. True when the root is done.
+    auto finish = [&](uint32_t done) {
+        if (open.empty()) {
+            index = done;
+            return true;
+        }
+        if (kept(open.size()))
+            pending.push_back(done);
+        else
+            nodes.pop_back();
+        return false;
+    };
     for (;;) {
         uint32_t done;
         if (lx.peek() == '(') {
             if (!openList(lx, open)) return false;
         } else {
             if (!parseAtom(lx, done)) return false;
-            if (open.empty()) {
-                index = done;
-                return true;
-            }
-            if (kept(open.size()))
-                pending.push_back(done);
-            else
-                nodes.pop_back();
+            if (finish(done)) return true;
         }
         // Close what ends here, up to the next element of an open list.
         for (;;) {
@@ -152,14 +158,7 @@ bool SDocument::parseElement(Lexer& lx, uint32_t& index) {
             if (lx.peek() != ')' && !(header && depth == 0 && lx.peek() == '(')) break;
             done = closeList(lx, open.back());
             open.pop_back();
-            if (open.empty()) {
-                index = done;
-                return true;
-            }
-            if (kept(open.size()))
-                pending.push_back(done);
-            else
-                nodes.pop_back();
+            if (finish(done)) return true;
         }
     }
 }
