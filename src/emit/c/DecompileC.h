@@ -45,6 +45,7 @@ private:
     // Expressions (DecompileCExpr.cpp).
     void nested(ExprBase* e);
     void wrapped(ExprBase* e);
+    void arithmeticOperand(ExprBase* e);
     std::string wrappedText(ExprBase* e);
     void tempRef(TEMP* t);
     void tempName(TextSink& o, TEMP* t) const;

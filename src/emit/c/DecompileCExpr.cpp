@@ -187,11 +187,29 @@ void DecompileC::visit(UNOP* n) {
     *out << ")";
 }
 
+// Address arithmetic in the IR counts bytes; C counts the elements of the
+// array a name stands for. An array of wider elements is therefore taken as
+// bytes first.
+void DecompileC::arithmeticOperand(ExprBase* e) {
+    if (e->getNodeType() == NODE_NAME) {
+        auto* name = static_cast<NAME*>(e);
+        NameKind k = name->getKind();
+        if ((k == CONST_ARRAY_REF || k == DATA_ARRAY_REF) && !name->getList().empty() &&
+            dataTypeBytes(name->getList().front()->getDataType(), TARGET_I386) != 1) {
+            indent(0) << "((char *)";
+            dataName(name);
+            indent(0) << ")";
+            return;
+        }
+    }
+    wrapped(e);
+}
+
 void DecompileC::visit(BINOP* n) {
     indent(0) << "(";
-    wrapped(n->getLeft());
+    arithmeticOperand(n->getLeft());
     indent(0) << " " << binopText(n->getOp()) << " ";
-    wrapped(n->getRight());
+    arithmeticOperand(n->getRight());
     indent(0) << ")";
 }
 

@@ -68,8 +68,9 @@ TEST_F(CStmt, Moves) {
     const Case cases[] = {
         {new MOVE(t1, ng3), true, "    t1 = (char *)ng3;\n"},
         {new MOVE(t1, lit), true, "    t1 = (char *)ng4;\n"},
-        {new MOVE(t1, new BINOP(POINTER, PLUS, ng3, t2)), true, "    t1 = (char *)((ng3) + t2);\n"},
-        {new MOVE(t1, new BINOP(POINTER, PLUS, t2, ng3)), true, "    t1 = (char *)(t2 + (ng3));\n"},
+        // The offset counts bytes, as in the IR, not the array's int elements.
+        {new MOVE(t1, new BINOP(POINTER, PLUS, ng3, t2)), true, "    t1 = (char *)(((char *)ng3) + t2);\n"},
+        {new MOVE(t1, new BINOP(POINTER, PLUS, t2, ng3)), true, "    t1 = (char *)(t2 + ((char *)ng3));\n"},
         {new MOVE(t1, new BINOP(POINTER, PLUS, t1, t2)), true, "    t1 = (t1 + t2);\n"},
         {new MOVE(v, t2), true, "v = t2;\n"},
         {new MOVE(new MEM(POINTER, t3), s->getName(l3)), true, "    *((char **)t3) = &&LAB3;\n"},
