@@ -103,11 +103,13 @@ int run(int argc, char** argv) {
     if (int status = checkDestinations(options)) return status;
     std::string source;
     if (!icrc::readInput(options.input, options.maxInput, source, error)) return inputError(error);
-    if (options.mode == icrc::Mode::Check) return icrc::checkProgram(source, inputName(options), options);
     icrc::Positions positions;
     bool running = options.mode == icrc::Mode::Run;
     auto unit = readUnit(options, source, running ? &positions : nullptr);
+    // A unit that cannot be read has nothing to compare: every path would
+    // refuse it alike, which is no agreement.
     if (!unit) return EXIT_BAD_INPUT;
+    if (options.mode == icrc::Mode::Check) return icrc::checkProgram(source, inputName(options), options);
     if (running) return icrc::runProgram(*unit, positions, inputName(options), source, options);
     return emitAndWrite(*unit, options);
 }
