@@ -113,14 +113,19 @@ void DecompileC::externObject(NAME* n) {
 }
 
 // The text already holds C escapes; only quotes that are not escaped yet
-// gain a backslash.
+// gain a backslash, and a bare line break, which no C literal may hold,
+// becomes its escape.
 void DecompileC::quoted(const ArenaString& text) {
     TextSink& o = indent(0);
     o.put('"');
     char previous = '\0';
     for (char c : text) {
-        if (c == '"' && previous != '\\') o.put('\\');
-        o.put(c);
+        if (c == '\n' || c == '\r') {
+            o << (c == '\n' ? "\\n" : "\\r");
+        } else {
+            if (c == '"' && previous != '\\') o.put('\\');
+            o.put(c);
+        }
         previous = c;
     }
     o.put('"');
