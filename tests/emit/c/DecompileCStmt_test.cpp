@@ -137,7 +137,9 @@ TEST_F(CStmt, StringLiteralQuoting) {
         {"a\"b", "a\\\"b"},
         {"\"", "\\\""},
         {"a\\\"b", "a\\\"b"},
-        {"two\nlines\t", "two\nlines\t"},
+        // A C literal cannot span lines: the break is written as its escape.
+        {"two\nlines\t", "two\\nlines\t"},
+        {"cr\r", "cr\\r"},
     };
     for (const Case& c : cases) {
         NAME* n = unit.getName(STRINGLIT_REF, c.in);
