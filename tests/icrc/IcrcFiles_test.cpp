@@ -108,7 +108,6 @@ TEST(IcrcFiles, LargeOutputsArriveWhole) {
                 " (LABEL L1 EPILOGUE_LABEL))\n";
     std::ofstream(s.path("big.icr")) << unit << ")";
     for (const char* kind : {"ir", "c"}) {
-        if (!TestIcrc::emitAvailable(kind)) continue;
         std::string args = std::string("--emit=") + kind + " " + s.q("big.icr");
         auto viaStdout = icrc(args);
         auto viaFile = icrc(args + " -o " + s.q("big.out") + " --protos " + s.q("big.h"));
@@ -118,10 +117,8 @@ TEST(IcrcFiles, LargeOutputsArriveWhole) {
         EXPECT_EQ(readFile(s.path("big.out")), viaStdout.out) << kind;
         EXPECT_NE(viaStdout.out.find("f" + std::to_string(kCount - 1)), std::string::npos) << kind;
     }
-    if (TestIcrc::emitAvailable("c")) {
-        std::string last = "int f" + std::to_string(kCount - 1) + "(int );";
-        EXPECT_NE(readFile(s.path("big.h")).find(last), std::string::npos);
-    }
+    std::string last = "int f" + std::to_string(kCount - 1) + "(int );";
+    EXPECT_NE(readFile(s.path("big.h")).find(last), std::string::npos);
 }
 
 } // namespace

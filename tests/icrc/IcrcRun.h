@@ -45,12 +45,6 @@ inline Run icrc(const std::string& args, const std::string& input = "") {
     return {r.status, r.output, TestSupport::readFile(err)};
 }
 
-// Whether this build's icrc has the component behind --emit=`kind`.
-inline bool emitAvailable(const std::string& kind) {
-    Run r = icrc("--emit=" + kind, "(unit)");
-    return r.err.find("not available") == std::string::npos;
-}
-
 // Adds the .icr files directly in `dir`. A folder that holds no file is
 // not in a checkout at all.
 inline void addIcrFiles(const std::filesystem::path& dir, std::vector<std::string>& files) {

@@ -29,7 +29,6 @@ const GoldenKind kGoldenKinds[] = {{"ir", false},  {"ascii", true}, {"c", false}
 TEST(Icrc, GoldenOutputOfEveryExampleInEveryForm) {
     bool update = std::getenv("ICRC_UPDATE_GOLDEN") != nullptr;
     for (const GoldenKind& k : kGoldenKinds) {
-        if (!TestIcrc::emitAvailable(k.kind)) continue;
         for (const std::string& file : TestIcrc::icrFiles()) {
             if (file.find("/examples/") == std::string::npos) continue;
             std::string golden = VORNICR_SOURCE_DIR "/tests/icrc/golden/" + baseName(file) + "." + k.kind;
@@ -87,7 +86,6 @@ TEST(Icrc, ExitStatusesAndMessages) {
 }
 
 TEST(Icrc, StandardOutputHoldsOnlyTheRequestedText) {
-    if (!TestIcrc::emitAvailable("dot")) GTEST_SKIP() << "no Graphviz dump in this build";
     auto r = icrc("--emit=dot " + shellQuote(VORNICR_SOURCE_DIR "/examples/demo.icr"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("digraph", 0), 0u) << r.out.substr(0, 200);
@@ -159,13 +157,12 @@ TEST(Icrc, ExecutableCasesPrintWhatTheyExpect) {
         auto c = TestIcrc::readDirectives(TestSupport::readFile(file));
         for (const std::string& path : c.paths) {
             ASSERT_TRUE(path == "c" || path == "asm" || path == "x86-64") << file << ": unknown RUN path " << path;
-            if (!TestIcrc::emitAvailable(path == "x86-64" ? "asm" : path)) continue;
             if (is32Bit(path, c) && !TestSupport::canRun32Bit()) continue;
             EXPECT_EQ(runCase(file, path, c), c.expected) << file << " along " << path;
             ++ran;
         }
     }
-    if (ran == 0) GTEST_SKIP() << "no emitter for the executable cases in this build";
+    if (ran == 0) GTEST_SKIP() << "this machine cannot run the executable cases";
 }
 
 } // namespace

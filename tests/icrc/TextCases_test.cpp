@@ -45,19 +45,11 @@ bool isListingFor32Bits(const std::string& args) {
     return args.find("--emit=asm") != std::string::npos && args.find("--target=") == std::string::npos;
 }
 
-// What icrc makes of each run of `text` (the whole file on its stdin);
-// false when this build lacks what a run needs.
-bool runAll(const std::vector<TestText::TextRun>& runs, const std::string& text,
-            std::vector<TestText::TextRun>& actual, std::string& missing) {
-    actual.clear();
-    for (const TestText::TextRun& want : runs) {
-        actual.push_back(runIcrc(want, text));
-        if (actual.back().fail && actual.back().err.find("not available in this build") != std::string::npos) {
-            missing = want.args + ": " + actual.back().err;
-            return false;
-        }
-    }
-    return true;
+// What icrc makes of each run of `text` (the whole file on its stdin).
+std::vector<TestText::TextRun> runAll(const std::vector<TestText::TextRun>& runs, const std::string& text) {
+    std::vector<TestText::TextRun> actual;
+    for (const TestText::TextRun& want : runs) actual.push_back(runIcrc(want, text));
+    return actual;
 }
 
 void expectAsWritten(const std::string& file, const std::vector<TestText::TextRun>& runs,
@@ -87,9 +79,7 @@ TEST_P(TextCase, Runs) {
     TestIcrc::ExecCase exec = TestIcrc::readDirectives(text);
     ASSERT_FALSE(runs.empty() && exec.paths.empty()) << file << " has no RUN line";
 
-    std::vector<TestText::TextRun> actual;
-    std::string missing;
-    if (!runAll(runs, text, actual, missing)) GTEST_SKIP() << missing;
+    std::vector<TestText::TextRun> actual = runAll(runs, text);
     if (!std::getenv("VORNICR_UPDATE_TESTS")) return expectAsWritten(file, runs, actual);
 
     // An update keeps what each run is meant to do: a RUN that now fails (or
@@ -103,7 +93,7 @@ TEST_P(TextCase, Runs) {
         if (updated == text) return;
         std::ofstream(file, std::ios::binary) << updated;
         text = updated;
-        ASSERT_TRUE(runAll(runs, text, actual, missing)) << missing;
+        actual = runAll(runs, text);
     }
     ADD_FAILURE() << file << ": the expectations do not settle; its output depends on their length";
 }

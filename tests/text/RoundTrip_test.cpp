@@ -9,16 +9,6 @@
 #include "TestSupport.h"
 #include "VornICR.h"
 
-#if __has_include("emit/c/DecompileC.h")
-#define HAVE_C_EMITTER 1
-#else
-#define HAVE_C_EMITTER 0
-#endif
-#if __has_include("dump/DumpDot.h")
-#define HAVE_DOT 1
-#else
-#define HAVE_DOT 0
-#endif
 
 namespace ICR {
 namespace {
@@ -118,13 +108,10 @@ TEST(TextRoundTrip, UnitBuiltThroughTheInterfaceComesBackEqual) {
     EXPECT_EQ(copy->getCallPrototypes().size(), original.getCallPrototypes().size());
     EXPECT_EQ(copy->getSubprogPrototypes().size(), original.getSubprogPrototypes().size());
     EXPECT_EQ(copy->getNamePrototypes().size(), original.getNamePrototypes().size());
-#if HAVE_DOT
     std::ostringstream dot1, dot2;
     TestSupport::captureStdout([&] { original.dumpDot(dot1); });
     TestSupport::captureStdout([&] { copy->dumpDot(dot2); });
     EXPECT_EQ(TestText::normalizeAddresses(dot2.str()), TestText::normalizeAddresses(dot1.str()));
-#endif
-#if HAVE_C_EMITTER
     std::ostringstream c1, p1, c2, p2;
     original.decompile(c1, p1); // rewinds the arena: read the text again
     auto again = readBack(text);
@@ -132,7 +119,6 @@ TEST(TextRoundTrip, UnitBuiltThroughTheInterfaceComesBackEqual) {
     again->decompile(c2, p2);
     EXPECT_EQ(c2.str(), c1.str());
     EXPECT_EQ(p2.str(), p1.str());
-#endif
 }
 
 TEST(TextRoundTrip, CanonicalTextOfEveryExampleIsAFixedPoint) {

@@ -2,35 +2,11 @@
 
 #include "Output.h"
 
-#if __has_include("passes/PassRegistry.h")
 #include "passes/PassRegistry.h"
-#define ICRC_HAVE_PASSES 1
-#else
-#define ICRC_HAVE_PASSES 0
-#endif
 
 namespace icrc {
 
 namespace {
-
-// Which components this build has, indexed by EmitKind. A kind becomes
-// available as soon as its component is part of the library.
-#if __has_include("emit/c/DecompileC.h")
-constexpr bool kHaveC = true;
-#else
-constexpr bool kHaveC = false;
-#endif
-#if __has_include("emit/asm/DecompileASM.h")
-constexpr bool kHaveAsm = true;
-#else
-constexpr bool kHaveAsm = false;
-#endif
-#if __has_include("dump/DumpDot.h")
-constexpr bool kHaveDot = true;
-#else
-constexpr bool kHaveDot = false;
-#endif
-const bool kAvailable[] = {kHaveC, kHaveC, kHaveAsm, true, kHaveDot, true};
 
 const char kPrelude[] = "typedef long long int64;\ntypedef unsigned long long uint64;\n";
 
@@ -44,13 +20,7 @@ ICR::OutputOptions codeOutput(EmitKind k, const ICR::ICR_file& unit) {
 }
 
 bool runPasses(ICR::ICR_file& unit, const Options& options) {
-#if ICRC_HAVE_PASSES
     return options.passes.empty() || ICR::runPassesByName(options.passes, unit);
-#else
-    (void)unit;
-    (void)options;
-    return true;
-#endif
 }
 
 // The output the options ask for; false when the library refused the unit.
@@ -74,30 +44,20 @@ bool emitUnit(ICR::ICR_file& unit, const Options& options, std::ostream& codeOut
 
 } // namespace
 
-bool emitAvailable(EmitKind k) { return kAvailable[static_cast<int>(k)]; }
-
-bool passesAvailable(std::string& names) {
-#if ICRC_HAVE_PASSES
+std::string passNameList() {
+    std::string names;
     const char* sep = "";
     for (const auto& n : ICR::passNames()) {
         names += sep;
         names += n;
         sep = ", ";
     }
-    return true;
-#else
-    (void)names;
-    return false;
-#endif
+    return names;
 }
 
 bool knownPass(const std::string& name) {
-#if ICRC_HAVE_PASSES
     for (const auto& n : ICR::passNames())
         if (n == name) return true;
-#else
-    (void)name;
-#endif
     return false;
 }
 

@@ -10,10 +10,8 @@
 
 namespace icrc {
 
-// Whether this build of the library has the component behind `k`.
-bool emitAvailable(EmitKind k);
-// Whether this build has the registry of passes; fills `names` when so.
-bool passesAvailable(std::string& names);
+// The registered passes' names, separated by ", ".
+std::string passNameList();
 bool knownPass(const std::string& name);
 
 // What the target behind `k` checks before it translates a unit (the reader

@@ -28,16 +28,11 @@ int inputError(const std::string& message) {
     return EXIT_BAD_INPUT;
 }
 
-// Problems of the command line that only this build can judge.
-int checkAvailability(const icrc::Options& options) {
-    if (!icrc::emitAvailable(options.emit))
-        return usageError(std::string("--emit=") + icrc::emitKindName(options.emit) +
-                          " is not available in this build of the library");
-    if (options.passes.empty()) return EXIT_OK;
-    std::string names;
-    if (!icrc::passesAvailable(names)) return usageError("--pass is not available in this build of the library");
+// Passes the command line names must be registered ones.
+int checkPasses(const icrc::Options& options) {
     for (const std::string& p : options.passes)
-        if (!icrc::knownPass(p)) return usageError("unknown pass '" + p + "' (known passes: " + names + ")");
+        if (!icrc::knownPass(p))
+            return usageError("unknown pass '" + p + "' (known passes: " + icrc::passNameList() + ")");
     return EXIT_OK;
 }
 
@@ -99,7 +94,7 @@ int run(int argc, char** argv) {
         std::printf("icrc (VornICR) %s\n", ICRC_VERSION);
         return EXIT_OK;
     }
-    if (int status = checkAvailability(options)) return status;
+    if (int status = checkPasses(options)) return status;
     if (int status = checkDestinations(options)) return status;
     std::string source;
     if (!icrc::readInput(options.input, options.maxInput, source, error)) return inputError(error);
