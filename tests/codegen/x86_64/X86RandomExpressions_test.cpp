@@ -6,7 +6,9 @@
 // as C and as x86-64 and both run natively on the same inputs; their
 // stored bytes must agree. Operands are guarded so that C defines every
 // run: divisors are made positive, shift counts are masked to the width,
-// and no floating value is converted to an integer.
+// and no floating value is converted to an integer. Two shapes that gcc
+// folds against IEEE signed zeros and -fwrapv even at -O0 are not made
+// (see expr and compared).
 //
 // VORNICR_X86_RANDOM_SEEDS=N runs N seeds (default 40) from
 // VORNICR_X86_RANDOM_FIRST_SEED (default 1).
@@ -53,7 +55,7 @@ public:
             }
             LABEL* skip = s->createNewLabel(REGULAR_LABEL);
             LABEL* next = s->createNewLabel(REGULAR_LABEL);
-            label->addStmt(new CJUMP(static_cast<BinopKind>(EQ + below(6)), expr(1), expr(1), skip, next));
+            label->addStmt(new CJUMP(static_cast<BinopKind>(EQ + below(6)), compared(), compared(), skip, next));
             TEMP* t = temps[below(static_cast<int>(temps.size()))];
             skip->addStmt(new MOVE(t, convertTo(expr(2), t->getDataType())));
             skip->addStmt(new JUMP(next));
@@ -123,6 +125,9 @@ private:
         DataType t = commonType(staticType(l), staticType(r));
         bool floating = isFloating(t);
         if (floating && (op == MOD || op >= LSHIFT)) op = MUL;
+        // gcc turns "0.0 - x" into "-x" even at -O0, which gives -0.0 for a
+        // zero x: no constant stands left of a floating minus.
+        if (floating && op == MINUS && l->getNodeType() == NODE_CONST) op = PLUS;
         if (op == DIV || op == MOD) {
             if (!floating) r = positive(r, t);
         } else if (op == LSHIFT || op == RSHIFT) {
@@ -133,6 +138,15 @@ private:
         }
         bool truth = op >= AND && op <= GE;
         return new BINOP(truth ? INT_S : t, op, l, r);
+    }
+
+    // An operand of a conditional jump. The C text keeps it nested in the
+    // condition, where gcc folds "abs(x) <= 0" into "x == 0" even at -O0,
+    // wrong for the smallest int under -fwrapv: no absolute value there.
+    ExprBase* compared() {
+        ExprBase* e = expr(1);
+        if (e->getNodeType() == NODE_UNOP && static_cast<UNOP*>(e)->getOp() == ABS) return leaf();
+        return e;
     }
 
     // (r & 127) + 1 in type t: a divisor that is never 0 or -1.
