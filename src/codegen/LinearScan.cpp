@@ -17,17 +17,18 @@ public:
         : f(f), target(target), live(live) {
         result.physOf.assign(f.vregCount(), -1);
         result.spillSlot.assign(f.vregCount(), -1);
+        holders.resize(target.physRegCount());
         collectHints();
     }
 
     RegisterAssignment run() {
-        std::vector<LiveInterval> order;
+        std::vector<const LiveInterval*> order;
         for (const LiveInterval& iv : live.getIntervals())
-            if (iv.start >= 0) order.push_back(iv);
-        std::sort(order.begin(), order.end(), [](const LiveInterval& a, const LiveInterval& b) {
-            return a.start != b.start ? a.start < b.start : a.vreg < b.vreg;
+            if (iv.start >= 0) order.push_back(&iv);
+        std::sort(order.begin(), order.end(), [](const LiveInterval* a, const LiveInterval* b) {
+            return a->start != b->start ? a->start < b->start : a->vreg < b->vreg;
         });
-        for (const LiveInterval& iv : order) allocate(iv);
+        for (const LiveInterval* iv : order) allocate(*iv);
         std::vector<bool> saved(target.physRegCount(), false);
         for (int r : result.physOf)
             if (r >= 0 && target.calleeSaved(r)) saved[r] = true;
@@ -37,18 +38,28 @@ public:
     }
 
 private:
+    // An interval that holds a register, with the order in which it got it
+    // (the oldest wins a tie when one must give its register up).
+    struct Holder {
+        const LiveInterval* iv;
+        long order;
+    };
+
     void expire(RegClass c, int start) {
-        auto& list = active[c];
-        list.erase(std::remove_if(list.begin(), list.end(), [start](const LiveInterval& a) { return a.end < start; }),
-                   list.end());
+        for (int reg : target.allocatable(c)) {
+            auto& list = holders[reg];
+            list.erase(std::remove_if(list.begin(), list.end(), [start](const Holder& h) { return h.iv->end < start; }),
+                       list.end());
+        }
     }
 
     // Whether an interval that holds `reg` is live where `iv` is (besides
-    // `except`); intervals that are not live at the moment (in a hole) stay
-    // in the list, as they may be live again later.
-    bool occupied(RegClass c, int reg, const LiveInterval& iv, const LiveInterval* except = nullptr) const {
-        for (const LiveInterval& a : active[c])
-            if (&a != except && result.physOf[a.vreg - FIRST_VIRTUAL] == reg && overlaps(a, iv)) return true;
+    // `except`); intervals that are not live at the moment (in a hole) keep
+    // holding it, as they may be live again later. Only the holders of
+    // `reg` are asked, so the cost does not grow with the other registers.
+    bool occupied(int reg, const LiveInterval& iv, const LiveInterval* except = nullptr) const {
+        for (const Holder& h : holders[reg])
+            if (h.iv != except && overlaps(*h.iv, iv)) return true;
         return false;
     }
 
@@ -71,7 +82,7 @@ private:
     bool usable(RegClass c, int reg, const LiveInterval& iv) const {
         if (reg < 0 || reg >= target.physRegCount() || target.classOfPhys(reg) != c) return false;
         const auto& regs = target.allocatable(c);
-        return std::find(regs.begin(), regs.end(), reg) != regs.end() && !occupied(c, reg, iv) &&
+        return std::find(regs.begin(), regs.end(), reg) != regs.end() && !occupied(reg, iv) &&
                !live.fixedConflict(reg, iv);
     }
 
@@ -81,42 +92,49 @@ private:
         int preferred = hint[iv.vreg - FIRST_VIRTUAL];
         if (preferred >= FIRST_VIRTUAL) preferred = result.physOf[preferred - FIRST_VIRTUAL];
         if (usable(c, preferred, iv)) {
-            assign(c, iv, preferred);
+            assign(iv, preferred);
             return;
         }
         for (int reg : target.allocatable(c)) {
-            if (occupied(c, reg, iv) || live.fixedConflict(reg, iv)) continue;
-            assign(c, iv, reg);
+            if (occupied(reg, iv) || live.fixedConflict(reg, iv)) continue;
+            assign(iv, reg);
             return;
         }
         spillOne(c, iv);
     }
 
-    void assign(RegClass c, const LiveInterval& iv, int reg) {
+    void assign(const LiveInterval& iv, int reg) {
         result.physOf[iv.vreg - FIRST_VIRTUAL] = reg;
-        active[c].push_back(iv);
+        holders[reg].push_back({&iv, assigned++});
     }
 
-    // The active interval that ends last gives up its register when it
-    // outlives the new one and the register is free of fixed uses over the
-    // new one's life; otherwise the new one goes to the frame.
+    // The holding interval that ends last (the oldest of those that end
+    // together) gives up its register when it outlives the new one and the
+    // register is free of fixed uses over the new one's life; otherwise the
+    // new one goes to the frame.
     void spillOne(RegClass c, const LiveInterval& iv) {
-        auto& list = active[c];
-        auto victim = list.end();
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            int reg = result.physOf[it->vreg - FIRST_VIRTUAL];
-            if (it->end > iv.end && !live.fixedConflict(reg, iv) && !occupied(c, reg, iv, &*it) &&
-                (victim == list.end() || it->end > victim->end))
-                victim = it;
+        int victimReg = -1;
+        size_t victimAt = 0;
+        for (int reg : target.allocatable(c)) {
+            const auto& list = holders[reg];
+            for (size_t k = 0; k < list.size(); ++k) {
+                const Holder& h = list[k];
+                if (h.iv->end <= iv.end || live.fixedConflict(reg, iv) || occupied(reg, iv, h.iv)) continue;
+                const Holder* best = victimReg < 0 ? nullptr : &holders[victimReg][victimAt];
+                if (!best || h.iv->end > best->iv->end || (h.iv->end == best->iv->end && h.order < best->order)) {
+                    victimReg = reg;
+                    victimAt = k;
+                }
+            }
         }
-        if (victim == list.end()) {
+        if (victimReg < 0) {
             toSlot(iv.vreg);
             return;
         }
-        int reg = result.physOf[victim->vreg - FIRST_VIRTUAL];
-        toSlot(victim->vreg);
-        list.erase(victim);
-        assign(c, iv, reg);
+        auto& list = holders[victimReg];
+        toSlot(list[victimAt].iv->vreg);
+        list.erase(list.begin() + static_cast<long>(victimAt));
+        assign(iv, victimReg);
     }
 
     void toSlot(int vreg) {
@@ -128,7 +146,8 @@ private:
     const TargetDesc& target;
     const MachineLiveness& live;
     RegisterAssignment result;
-    std::vector<LiveInterval> active[REG_CLASS_COUNT];
+    std::vector<std::vector<Holder>> holders; // per physical register
+    long assigned = 0;
     std::vector<int> hint; // per virtual register: the register a copy prefers, or -1
 };
 
