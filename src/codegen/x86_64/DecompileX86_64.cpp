@@ -18,11 +18,23 @@ const char* const RESERVED_WORDS[] = {
     "lt", "le", "gt", "ge", "st", "cs", "ds", "es", "fs", "gs", "ss", "rip", "eip", "ip",
 };
 
-bool isRegisterName(const std::string& lower) {
-    for (int r = 0; r < X86_REG_COUNT; ++r)
-        for (unsigned w : {1u, 2u, 4u, 8u})
-            if (lower == x86RegName(r, w)) return true;
-    return false;
+// Every register name at every width and the keywords above, lower case,
+// with the length of the longest (a longer name needs no look-up); built
+// once, as every call of a function asks.
+struct ReservedWords {
+    std::unordered_set<std::string> words;
+    size_t longest = 0;
+
+    ReservedWords() : words(std::begin(RESERVED_WORDS), std::end(RESERVED_WORDS)) {
+        for (int r = 0; r < X86_REG_COUNT; ++r)
+            for (unsigned w : {1u, 2u, 4u, 8u}) words.emplace(x86RegName(r, w));
+        for (const std::string& w : words) longest = std::max(longest, w.size());
+    }
+};
+
+const ReservedWords& reservedWords() {
+    static const ReservedWords reserved;
+    return reserved;
 }
 
 } // namespace
@@ -30,10 +42,11 @@ bool isRegisterName(const std::string& lower) {
 DecompileX86_64::DecompileX86_64(std::ostream& out, bool gcc) : DecompileBase(out, gcc) {}
 
 bool DecompileX86_64::isReservedWord(const std::string& name) {
+    const ReservedWords& reserved = reservedWords();
+    if (name.size() > reserved.longest) return false;
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return isRegisterName(lower) || std::any_of(std::begin(RESERVED_WORDS), std::end(RESERVED_WORDS),
-                                                [&lower](const char* w) { return lower == w; });
+    return reserved.words.count(lower) != 0;
 }
 
 std::string DecompileX86_64::definedSymbol(const std::string& name) {
