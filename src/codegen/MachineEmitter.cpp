@@ -19,18 +19,20 @@ bool jumpsToNext(const MachineInstr& m, const InstrTemplate& t, size_t block) {
 }
 
 // The template's text in runs between its operand places.
-void writeInstr(std::ostream& out, const MachineInstr& m, const InstrTemplate& t, const MachineFunction& f,
+void writeInstr(TextSink& out, const MachineInstr& m, const InstrTemplate& t, const MachineFunction& f,
                 const TargetDesc& target, const FrameInfo& frame) {
     out.write("    ", 4);
     const char* run = t.text;
-    for (const char* p = t.text; *p; ++p) {
+    const char* p = t.text;
+    for (; *p; ++p) {
         if (p[0] != '{' || p[1] < '0' || p[1] >= '0' + MAX_OPERANDS || p[2] != '}') continue;
-        out.write(run, p - run);
+        out.write(run, static_cast<size_t>(p - run));
         target.writeOperand(out, m.ops[p[1] - '0'], f, frame);
         p += 2;
         run = p + 1;
     }
-    out << run << '\n';
+    out.write(run, static_cast<size_t>(p - run));
+    out.put('\n');
 }
 
 } // namespace
@@ -42,7 +44,7 @@ FrameInfo allocateAndLayout(MachineFunction& f, const TargetDesc& target, unsign
     return layoutFrame(f, assignment.usedCalleeSaved, wordBytes, stackAlign);
 }
 
-void writeMachineFunction(std::ostream& out, const MachineFunction& f, const TargetDesc& target,
+void writeMachineFunction(TextSink& out, const MachineFunction& f, const TargetDesc& target,
                           const FrameInfo& frame) {
     target.writePrologue(out, frame);
     for (size_t b = 0; b < f.blocks.size(); ++b) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
 
 #include "../../ir/ICR_file.h"
 #include "../MachineEmitter.h"
@@ -135,14 +134,15 @@ void DecompileX86_64::visit(SUBPROG* s) {
     const X86CallingConvention& cc = x86CallingConvention();
     FrameInfo frame = allocateAndLayout(f, target, static_cast<unsigned>(cc.stackSlotBytes),
                                         static_cast<unsigned>(cc.stackAlign));
-    std::ostringstream text;
+    TextSink& text = body;
+    text.clear();
     const std::string defined = definedSymbol(name);
     text << ".text\n";
     if (!s->isStatic()) text << ".globl " << defined << '\n';
     text << ".type " << defined << ",@function\n" << defined << ":\n";
     writeMachineFunction(text, f, target, frame);
     text << ".size " << defined << ", .-" << symbolRef(name) << "\n\n";
-    writeAliasesAndText(text.str());
+    writeAliasesAndText(text.text());
 }
 
 // The program needs no executable stack; without this note the linker

@@ -69,6 +69,9 @@ private:
     std::map<std::pair<unsigned long long, unsigned>, std::string> pool;
     std::unordered_map<std::string, std::string> aliases;
     std::string pendingAliases;
+    // A subprogram's text, kept aside until the aliases it needs are
+    // written; its room is reused by the next one.
+    TextSink body;
     unsigned subprogCount = 0;
     unsigned subprogIndex = 0;
 };
