@@ -236,21 +236,35 @@ RegisterAssignment allocateRegisters(MachineFunction& f, const TargetDesc& targe
     return LinearScan(f, target, live).run();
 }
 
+// A block is rewritten in place up to its first instruction that needs
+// spill code; only from there on is it copied into a new list (whose room
+// the next block reuses).
 void rewriteWithAssignment(MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a) {
     InstrRewriter rewriter(f, target, a);
-    std::vector<MachineInstr> before, after;
+    std::vector<MachineInstr> before, after, out;
     for (MachineBlock& b : f.blocks) {
-        std::vector<MachineInstr> out;
-        out.reserve(b.instrs.size());
-        for (MachineInstr& m : b.instrs) {
+        auto& instrs = b.instrs;
+        size_t i = 0;
+        for (; i < instrs.size(); ++i) {
             before.clear();
             after.clear();
-            rewriter.rewrite(m, before, after);
-            out.insert(out.end(), before.begin(), before.end());
-            out.push_back(m);
-            out.insert(out.end(), after.begin(), after.end());
+            rewriter.rewrite(instrs[i], before, after);
+            if (!before.empty() || !after.empty()) break;
         }
-        b.instrs.swap(out);
+        if (i == instrs.size()) continue;
+        out.clear();
+        out.reserve(instrs.size() + before.size() + after.size());
+        out.insert(out.end(), instrs.begin(), instrs.begin() + static_cast<long>(i));
+        for (;;) {
+            out.insert(out.end(), before.begin(), before.end());
+            out.push_back(instrs[i]);
+            out.insert(out.end(), after.begin(), after.end());
+            if (++i == instrs.size()) break;
+            before.clear();
+            after.clear();
+            rewriter.rewrite(instrs[i], before, after);
+        }
+        instrs.swap(out);
     }
 }
 
