@@ -111,30 +111,38 @@ private:
     // The holding interval that ends last (the oldest of those that end
     // together) gives up its register when it outlives the new one and the
     // register is free of fixed uses over the new one's life; otherwise the
-    // new one goes to the frame.
+    // new one goes to the frame. Only a holder that is the one interval of
+    // its register live where the new one is can free the register.
     void spillOne(RegClass c, const LiveInterval& iv) {
+        const Holder* victim = nullptr;
         int victimReg = -1;
-        size_t victimAt = 0;
         for (int reg : target.allocatable(c)) {
-            const auto& list = holders[reg];
-            for (size_t k = 0; k < list.size(); ++k) {
-                const Holder& h = list[k];
-                if (h.iv->end <= iv.end || live.fixedConflict(reg, iv) || occupied(reg, iv, h.iv)) continue;
-                const Holder* best = victimReg < 0 ? nullptr : &holders[victimReg][victimAt];
-                if (!best || h.iv->end > best->iv->end || (h.iv->end == best->iv->end && h.order < best->order)) {
-                    victimReg = reg;
-                    victimAt = k;
-                }
+            const Holder* h = onlyHolderLiveIn(reg, iv);
+            if (!h || h->iv->end <= iv.end || live.fixedConflict(reg, iv)) continue;
+            if (!victim || h->iv->end > victim->iv->end || (h->iv->end == victim->iv->end && h->order < victim->order)) {
+                victim = h;
+                victimReg = reg;
             }
         }
-        if (victimReg < 0) {
+        if (!victim) {
             toSlot(iv.vreg);
             return;
         }
         auto& list = holders[victimReg];
-        toSlot(list[victimAt].iv->vreg);
-        list.erase(list.begin() + static_cast<long>(victimAt));
+        toSlot(victim->iv->vreg);
+        list.erase(list.begin() + (victim - list.data()));
         assign(iv, victimReg);
+    }
+
+    // The holder of `reg` live where `iv` is, when exactly one is.
+    const Holder* onlyHolderLiveIn(int reg, const LiveInterval& iv) const {
+        const Holder* found = nullptr;
+        for (const Holder& h : holders[reg]) {
+            if (!overlaps(*h.iv, iv)) continue;
+            if (found) return nullptr;
+            found = &h;
+        }
+        return found;
     }
 
     void toSlot(int vreg) {
