@@ -62,9 +62,13 @@ std::string DecompileX86_64::symbolRef(const std::string& name) {
     return alias;
 }
 
-void DecompileX86_64::writeAliasesAndText(const std::string& text) {
+void DecompileX86_64::writeAliases() {
     if (!pendingAliases.empty()) *out << ".att_syntax\n" << pendingAliases << ".intel_syntax noprefix\n";
     pendingAliases.clear();
+}
+
+void DecompileX86_64::writeAliasesAndText(const std::string& text) {
+    writeAliases();
     *out << text;
 }
 
@@ -122,8 +126,9 @@ std::string DecompileX86_64::poolConstant(unsigned long long bits, unsigned byte
     return symbol;
 }
 
-// The function's text is written aside first: the aliases it needs go
-// before it.
+// Every alias the function's text needs is known once it is lowered (its
+// own name's included): they go out first, then the text straight to the
+// output.
 void DecompileX86_64::visit(SUBPROG* s) {
     subprogIndex = subprogCount++;
     const std::string name = s->getName().c_str();
@@ -134,15 +139,15 @@ void DecompileX86_64::visit(SUBPROG* s) {
     const X86CallingConvention& cc = x86CallingConvention();
     FrameInfo frame = allocateAndLayout(f, target, static_cast<unsigned>(cc.stackSlotBytes),
                                         static_cast<unsigned>(cc.stackAlign));
-    TextSink& text = body;
-    text.clear();
     const std::string defined = definedSymbol(name);
+    const std::string ref = symbolRef(name);
+    writeAliases();
+    TextSink& text = *out;
     text << ".text\n";
     if (!s->isStatic()) text << ".globl " << defined << '\n';
     text << ".type " << defined << ",@function\n" << defined << ":\n";
     writeMachineFunction(text, f, target, frame);
-    text << ".size " << defined << ", .-" << symbolRef(name) << "\n\n";
-    writeAliasesAndText(text.text());
+    text << ".size " << defined << ", .-" << ref << "\n\n";
 }
 
 // The program needs no executable stack; without this note the linker

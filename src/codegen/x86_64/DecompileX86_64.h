@@ -56,6 +56,7 @@ private:
     // quoted.
     std::string symbolRef(const std::string& name);
     static std::string definedSymbol(const std::string& name);
+    void writeAliases();
     void writeAliasesAndText(const std::string& text);
 
     // Data (X86Data.cpp)
@@ -69,9 +70,6 @@ private:
     std::map<std::pair<unsigned long long, unsigned>, std::string> pool;
     std::unordered_map<std::string, std::string> aliases;
     std::string pendingAliases;
-    // A subprogram's text, kept aside until the aliases it needs are
-    // written; its room is reused by the next one.
-    TextSink body;
     unsigned subprogCount = 0;
     unsigned subprogIndex = 0;
 };
