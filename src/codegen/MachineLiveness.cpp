@@ -201,33 +201,62 @@ void MachineLiveness::buildRanges() {
     }
 }
 
+// The physical registers an instruction reads and writes: its register
+// operands by their template roles, the registers of a memory operand's
+// address, the implicit ones.
+void MachineLiveness::physicalRegs(const MachineInstr& m, RegMask& uses, RegMask& defs) const {
+    const InstrTemplate& t = target.instrTemplate(m.op);
+    uses = t.implicitUses | m.implicitUses;
+    defs = t.implicitDefs | m.implicitDefs;
+    for (int k = 0; k < m.count; ++k) {
+        const MachineOperand& o = m.ops[k];
+        if (o.kind == MachineOperand::REG && o.reg >= 0 && o.reg < FIRST_VIRTUAL) {
+            if (t.roles[k] & ROLE_USE) uses |= regBit(o.reg);
+            if (t.roles[k] & ROLE_DEF) defs |= regBit(o.reg);
+        } else if (o.kind == MachineOperand::MEM) {
+            if (o.reg >= 0 && o.reg < FIRST_VIRTUAL) uses |= regBit(o.reg);
+            if (o.index >= 0 && o.index < FIRST_VIRTUAL) uses |= regBit(o.index);
+        }
+    }
+}
+
 // Physical registers never carry a value from one block to the next (the
 // lowering copies them into virtual registers at once), so their ranges are
-// found block by block, walking backwards from each read to its write.
+// found block by block, walking backwards from each read to its write. The
+// walk finds a block's ranges last first: they are turned round when the
+// block is done, so that each register's list comes out sorted.
 void MachineLiveness::collectFixedRanges() {
-    fixed.assign(target.physRegCount(), {});
-    std::vector<int> liveUntil(target.physRegCount(), -1);
+    int count = target.physRegCount();
+    fixed.assign(count, {});
+    std::vector<int> liveUntil(count, -1);
+    std::vector<size_t> blockFirst(count);
     for (size_t b = 0; b < f.blocks.size(); ++b) {
         const auto& instrs = f.blocks[b].instrs;
+        for (int r = 0; r < count; ++r) blockFirst[r] = fixed[r].size();
+        RegMask touched = 0, live = 0;
         int pos = blockStart[b] + 2 * static_cast<int>(instrs.size());
         for (size_t i = instrs.size(); i-- > 0;) {
             pos -= 2;
-            forEachReg(instrs[i], [&](int reg, int role) {
-                if (reg >= FIRST_VIRTUAL || !(role & ROLE_DEF)) return;
-                fixed[reg].push_back({pos + 1, liveUntil[reg] >= 0 ? liveUntil[reg] : pos + 1});
-                liveUntil[reg] = -1;
-            });
-            forEachReg(instrs[i], [&](int reg, int role) {
-                if (reg < FIRST_VIRTUAL && (role & ROLE_USE) && liveUntil[reg] < 0) liveUntil[reg] = pos;
-            });
+            RegMask uses, defs;
+            physicalRegs(instrs[i], uses, defs);
+            for (RegMask left = defs; left != 0; left &= left - 1) {
+                int r = __builtin_ctzll(left);
+                fixed[r].push_back({pos + 1, (live >> r) & 1 ? liveUntil[r] : pos + 1});
+            }
+            live &= ~defs;
+            for (RegMask left = uses & ~live; left != 0; left &= left - 1) liveUntil[__builtin_ctzll(left)] = pos;
+            live |= uses;
+            touched |= defs | uses;
         }
-        for (int r = 0; r < target.physRegCount(); ++r) {
-            if (liveUntil[r] >= 0) fixed[r].push_back({blockStart[b], liveUntil[r]});
-            liveUntil[r] = -1;
+        for (RegMask left = live; left != 0; left &= left - 1) {
+            int r = __builtin_ctzll(left);
+            fixed[r].push_back({blockStart[b], liveUntil[r]});
+        }
+        for (RegMask left = touched; left != 0; left &= left - 1) {
+            int r = __builtin_ctzll(left);
+            std::reverse(fixed[r].begin() + static_cast<long>(blockFirst[r]), fixed[r].end());
         }
     }
-    for (auto& ranges : fixed)
-        std::sort(ranges.begin(), ranges.end(), [](const FixedRange& a, const FixedRange& b) { return a.start < b.start; });
 }
 
 bool MachineLiveness::fixedConflict(int reg, const LiveInterval& iv) const {

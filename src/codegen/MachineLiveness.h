@@ -52,6 +52,7 @@ private:
     void solveGlobal();
     void buildRanges();
     void collectFixedRanges();
+    void physicalRegs(const MachineInstr& m, RegMask& uses, RegMask& defs) const;
     template <class Visit>
     void forEachReg(const MachineInstr& m, Visit&& visit) const;
 
