@@ -77,11 +77,16 @@ void MachineLiveness::forEachReg(const MachineInstr& m, Visit&& visit) const {
     }
 }
 
+// Each register's occurrence in the block being walked is kept in place;
+// when it turns up in a later block, the earlier one goes to the list of
+// global occurrences (and the register becomes global). Registers that
+// live in one block, most of them, cost no list of their own.
 void MachineLiveness::collectOccurrences() {
     int n = f.vregCount();
     intervals.assign(n, LiveInterval{0, -1, -1, {}});
     globalIndex.assign(n, -1);
-    occurrences.assign(n, {});
+    current.assign(n, Occurrence{-1, 0, 0});
+    globalOccurrences.clear();
     for (int v = 0; v < n; ++v) intervals[v].vreg = v + FIRST_VIRTUAL;
     for (size_t b = 0; b < f.blocks.size(); ++b) {
         int block = static_cast<int>(b);
@@ -92,18 +97,23 @@ void MachineLiveness::collectOccurrences() {
                 int v = reg - FIRST_VIRTUAL;
                 int first = role & ROLE_USE ? pos : pos + 1;
                 int last = role & ROLE_DEF ? pos + 1 : pos;
-                auto& occ = occurrences[v];
-                if (occ.empty() || occ.back().block != block) {
-                    if (!occ.empty() && globalIndex[v] < 0) globalIndex[v] = globalCount++;
-                    occ.push_back({block, first, last});
-                } else {
-                    occ.back().first = std::min(occ.back().first, first);
-                    occ.back().last = std::max(occ.back().last, last);
+                Occurrence& occ = current[v];
+                if (occ.block == block) {
+                    occ.first = std::min(occ.first, first);
+                    occ.last = std::max(occ.last, last);
+                    return;
                 }
+                if (occ.block >= 0) {
+                    if (globalIndex[v] < 0) globalIndex[v] = globalCount++;
+                    globalOccurrences.push_back({v, occ});
+                }
+                occ = {block, first, last};
             });
             pos += 2;
         }
     }
+    for (int v = 0; v < n; ++v)
+        if (globalIndex[v] >= 0) globalOccurrences.push_back({v, current[v]});
 }
 
 // The classic backward data-flow problem over the global registers:
@@ -165,23 +175,28 @@ void addRange(LiveInterval& iv, int start, int end) {
 // exit (else its last position); through the blocks it only passes.
 void MachineLiveness::buildRanges() {
     std::vector<int> byGlobal(globalCount);
-    // The occurrences of global registers, block by block.
-    std::vector<std::vector<std::pair<int, Occurrence>>> inBlock(f.blocks.size());
     for (int v = 0; v < f.vregCount(); ++v) {
-        if (globalIndex[v] < 0) {
-            if (!occurrences[v].empty()) addRange(intervals[v], occurrences[v].front().first, occurrences[v].front().last);
-            continue;
-        }
-        byGlobal[globalIndex[v]] = v;
-        for (const Occurrence& o : occurrences[v]) inBlock[o.block].push_back({globalIndex[v], o});
+        if (globalIndex[v] >= 0) byGlobal[globalIndex[v]] = v;
+        else if (current[v].block >= 0) addRange(intervals[v], current[v].first, current[v].last);
+    }
+    // The occurrences of global registers, block by block (a counting
+    // sort: inBlock[blockFirst[b]..blockFirst[b + 1]) are block b's).
+    size_t nb = f.blocks.size();
+    std::vector<size_t> blockFirst(nb + 1, 0);
+    for (const auto& entry : globalOccurrences) ++blockFirst[entry.second.block + 1];
+    for (size_t b = 0; b < nb; ++b) blockFirst[b + 1] += blockFirst[b];
+    std::vector<std::pair<int, Occurrence>> inBlock(globalOccurrences.size());
+    {
+        std::vector<size_t> fill(blockFirst.begin(), blockFirst.end() - 1);
+        for (const auto& entry : globalOccurrences) inBlock[fill[entry.second.block]++] = entry;
     }
     std::vector<int> seenIn(globalCount, -1);
     size_t words = liveIn.empty() ? 0 : liveIn[0].size();
-    for (size_t b = 0; b < f.blocks.size(); ++b) {
+    for (size_t b = 0; b < nb; ++b) {
         int block = static_cast<int>(b);
-        for (const auto& entry : inBlock[b]) {
-            int g = entry.first;
-            const Occurrence& o = entry.second;
+        for (size_t k = blockFirst[b]; k < blockFirst[b + 1]; ++k) {
+            int g = globalIndex[inBlock[k].first];
+            const Occurrence& o = inBlock[k].second;
             seenIn[g] = block;
             bool in = testBit(liveIn[b], g), out = testBit(liveOut[b], g);
             addRange(intervals[byGlobal[g]], in ? blockStart[b] : o.first, out ? blockEnd[b] : o.last);

@@ -65,14 +65,18 @@ private:
     // Registers seen in more than one block get global liveness (bit sets
     // over their dense numbers); the rest live inside one block.
     std::vector<int> globalIndex;
-    // Per virtual register, the blocks it occurs in and its first and last
-    // position in each, in block order.
+    // Where a virtual register occurs in a block: its first and last
+    // position there.
     struct Occurrence {
         int block;
         int first;
         int last;
     };
-    std::vector<std::vector<Occurrence>> occurrences;
+    // Per virtual register, its occurrence in the last block it occurs in
+    // (block -1: none); for global registers every occurrence, with the
+    // register (vreg - FIRST_VIRTUAL), each register's in block order.
+    std::vector<Occurrence> current;
+    std::vector<std::pair<int, Occurrence>> globalOccurrences;
     std::vector<std::vector<uint64_t>> liveIn, liveOut;
     int globalCount = 0;
 };
