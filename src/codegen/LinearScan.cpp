@@ -45,11 +45,18 @@ private:
         long order;
     };
 
+    // Holders whose interval ends before `start` let their register go.
+    // They come off a heap ordered by end; one that was spilled meanwhile
+    // is no longer in its register's list and is passed over.
     void expire(RegClass c, int start) {
-        for (int reg : target.allocatable(c)) {
-            auto& list = holders[reg];
-            list.erase(std::remove_if(list.begin(), list.end(), [start](const Holder& h) { return h.iv->end < start; }),
-                       list.end());
+        auto& heap = ends[c];
+        while (!heap.empty() && heap.front().end < start) {
+            Ending e = heap.front();
+            std::pop_heap(heap.begin(), heap.end(), laterEnd);
+            heap.pop_back();
+            auto& list = holders[e.reg];
+            auto it = std::find_if(list.begin(), list.end(), [&e](const Holder& h) { return h.order == e.order; });
+            if (it != list.end()) list.erase(it);
         }
     }
 
@@ -105,7 +112,10 @@ private:
 
     void assign(const LiveInterval& iv, int reg) {
         result.physOf[iv.vreg - FIRST_VIRTUAL] = reg;
-        holders[reg].push_back({&iv, assigned++});
+        holders[reg].push_back({&iv, assigned});
+        auto& heap = ends[f.classOf(iv.vreg)];
+        heap.push_back({iv.end, reg, assigned++});
+        std::push_heap(heap.begin(), heap.end(), laterEnd);
     }
 
     // The holding interval that ends last (the oldest of those that end
@@ -155,6 +165,14 @@ private:
     const MachineLiveness& live;
     RegisterAssignment result;
     std::vector<std::vector<Holder>> holders; // per physical register
+    // When each holder's interval ends, per class: a min-heap.
+    struct Ending {
+        int end;
+        int reg;
+        long order;
+    };
+    static bool laterEnd(const Ending& a, const Ending& b) { return a.end > b.end; }
+    std::vector<Ending> ends[REG_CLASS_COUNT];
     long assigned = 0;
     std::vector<int> hint; // per virtual register: the register a copy prefers, or -1
 };
