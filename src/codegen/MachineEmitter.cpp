@@ -23,11 +23,13 @@ bool jumpsToNext(const MachineInstr& m, const InstrTemplate& t, size_t block) {
 
 // A template's text cut at its operand places, once per function and row:
 // runs of text, each followed by the operand written after it (none after
-// the last).
+// the last). The first run carries the line's indent; empty runs are
+// not written.
 struct TemplateText {
     static constexpr int MAX_RUNS = 8;
     bool ready = false;
     int runs = 0;
+    std::string indented;
     std::string_view run[MAX_RUNS];
     int operand[MAX_RUNS];
 
@@ -37,21 +39,28 @@ struct TemplateText {
         const char* p = text;
         for (; *p; ++p) {
             if (p[0] != '{' || p[1] < '0' || p[1] >= '0' + MAX_OPERANDS || p[2] != '}' || runs + 1 >= MAX_RUNS) continue;
-            run[runs] = std::string_view(start, static_cast<size_t>(p - start));
-            operand[runs++] = p[1] - '0';
+            add(std::string_view(start, static_cast<size_t>(p - start)), p[1] - '0');
             p += 2;
             start = p + 1;
         }
-        run[runs] = std::string_view(start, static_cast<size_t>(p - start));
-        operand[runs++] = -1;
+        add(std::string_view(start, static_cast<size_t>(p - start)), -1);
+    }
+
+private:
+    // The first run is kept as a copy with the indent (read through
+    // indented, never through run[0], so that moving the row is safe).
+    void add(std::string_view text, int op) {
+        if (runs == 0) indented = "    " + std::string(text);
+        else run[runs] = text;
+        operand[runs++] = op;
     }
 };
 
 void writeInstr(TextSink& out, const MachineInstr& m, const TemplateText& t, const MachineFunction& f,
                 const TargetDesc& target, const FrameInfo& frame) {
-    out.write("    ", 4);
+    out << t.indented;
     for (int k = 0; k < t.runs; ++k) {
-        out << t.run[k];
+        if (k > 0 && !t.run[k].empty()) out << t.run[k];
         if (t.operand[k] >= 0) target.writeOperand(out, m.ops[t.operand[k]], f, frame);
     }
     out.put('\n');
