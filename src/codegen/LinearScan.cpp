@@ -22,13 +22,7 @@ public:
     }
 
     RegisterAssignment run() {
-        std::vector<const LiveInterval*> order;
-        for (const LiveInterval& iv : live.getIntervals())
-            if (iv.start >= 0) order.push_back(&iv);
-        std::sort(order.begin(), order.end(), [](const LiveInterval* a, const LiveInterval* b) {
-            return a->start != b->start ? a->start < b->start : a->vreg < b->vreg;
-        });
-        for (const LiveInterval* iv : order) allocate(*iv);
+        for (const LiveInterval* iv : byStart()) allocate(*iv);
         std::vector<bool> saved(target.physRegCount(), false);
         for (int r : result.physOf)
             if (r >= 0 && target.calleeSaved(r)) saved[r] = true;
@@ -38,12 +32,42 @@ public:
     }
 
 private:
+    // The intervals in order of start, of register number on a tie: a
+    // counting sort over the positions (the intervals come in register
+    // order).
+    std::vector<const LiveInterval*> byStart() const {
+        const auto& intervals = live.getIntervals();
+        int last = -1;
+        for (const LiveInterval& iv : intervals) last = std::max(last, iv.start);
+        std::vector<size_t> first(static_cast<size_t>(last) + 2, 0);
+        for (const LiveInterval& iv : intervals)
+            if (iv.start >= 0) ++first[iv.start + 1];
+        for (size_t p = 1; p < first.size(); ++p) first[p] += first[p - 1];
+        std::vector<const LiveInterval*> order(first.back());
+        for (const LiveInterval& iv : intervals)
+            if (iv.start >= 0) order[first[iv.start]++] = &iv;
+        return order;
+    }
+
     // An interval that holds a register, with the order in which it got it
-    // (the oldest wins a tie when one must give its register up).
+    // (the oldest wins a tie when one must give its register up), and its
+    // first range that has not ended before the interval being allocated
+    // starts: intervals are allocated in order of start, so it only moves
+    // forward.
     struct Holder {
         const LiveInterval* iv;
         long order;
+        size_t next = 0;
     };
+
+    // Whether the holder is live anywhere `iv` is. Its next range decides
+    // at once unless `iv` has holes and that range reaches into `iv`.
+    static bool liveWithin(Holder& h, const LiveInterval& iv) {
+        const auto& ranges = h.iv->ranges;
+        while (h.next < ranges.size() && ranges[h.next].end < iv.start) ++h.next;
+        if (h.next == ranges.size() || ranges[h.next].start > iv.end) return false;
+        return iv.ranges.size() == 1 || overlaps(*h.iv, iv);
+    }
 
     // Holders whose interval ends before `start` let their register go.
     // They come off a heap ordered by end; one that was spilled meanwhile
@@ -60,13 +84,12 @@ private:
         }
     }
 
-    // Whether an interval that holds `reg` is live where `iv` is (besides
-    // `except`); intervals that are not live at the moment (in a hole) keep
+    // Whether an interval that holds `reg` is live where `iv` is; intervals that are not live at the moment (in a hole) keep
     // holding it, as they may be live again later. Only the holders of
     // `reg` are asked, so the cost does not grow with the other registers.
-    bool occupied(int reg, const LiveInterval& iv, const LiveInterval* except = nullptr) const {
-        for (const Holder& h : holders[reg])
-            if (h.iv != except && overlaps(*h.iv, iv)) return true;
+    bool occupied(int reg, const LiveInterval& iv) {
+        for (Holder& h : holders[reg])
+            if (liveWithin(h, iv)) return true;
         return false;
     }
 
@@ -86,7 +109,7 @@ private:
         }
     }
 
-    bool usable(RegClass c, int reg, const LiveInterval& iv) const {
+    bool usable(RegClass c, int reg, const LiveInterval& iv) {
         if (reg < 0 || reg >= target.physRegCount() || target.classOfPhys(reg) != c) return false;
         const auto& regs = target.allocatable(c);
         return std::find(regs.begin(), regs.end(), reg) != regs.end() && !occupied(reg, iv) &&
@@ -112,7 +135,7 @@ private:
 
     void assign(const LiveInterval& iv, int reg) {
         result.physOf[iv.vreg - FIRST_VIRTUAL] = reg;
-        holders[reg].push_back({&iv, assigned});
+        holders[reg].push_back({&iv, assigned, 0});
         auto& heap = ends[f.classOf(iv.vreg)];
         heap.push_back({iv.end, reg, assigned++});
         std::push_heap(heap.begin(), heap.end(), laterEnd);
@@ -145,10 +168,10 @@ private:
     }
 
     // The holder of `reg` live where `iv` is, when exactly one is.
-    const Holder* onlyHolderLiveIn(int reg, const LiveInterval& iv) const {
+    const Holder* onlyHolderLiveIn(int reg, const LiveInterval& iv) {
         const Holder* found = nullptr;
-        for (const Holder& h : holders[reg]) {
-            if (!overlaps(*h.iv, iv)) continue;
+        for (Holder& h : holders[reg]) {
+            if (!liveWithin(h, iv)) continue;
             if (found) return nullptr;
             found = &h;
         }
