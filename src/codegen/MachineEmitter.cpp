@@ -56,14 +56,14 @@ private:
     }
 };
 
-void writeInstr(TextSink& out, const MachineInstr& m, const TemplateText& t, const MachineFunction& f,
+void writeInstr(AsmText& out, const MachineInstr& m, const TemplateText& t, const MachineFunction& f,
                 const TargetDesc& target, const FrameInfo& frame) {
     out << t.indented;
     for (int k = 0; k < t.runs; ++k) {
         if (k > 0 && !t.run[k].empty()) out << t.run[k];
         if (t.operand[k] >= 0) target.writeOperand(out, m.ops[t.operand[k]], f, frame);
     }
-    out.put('\n');
+    out << '\n';
 }
 
 } // namespace
@@ -75,8 +75,9 @@ FrameInfo allocateAndLayout(MachineFunction& f, const TargetDesc& target, unsign
     return layoutFrame(f, assignment.usedCalleeSaved, wordBytes, stackAlign);
 }
 
-void writeMachineFunction(TextSink& out, const MachineFunction& f, const TargetDesc& target,
+void writeMachineFunction(TextSink& sink, const MachineFunction& f, const TargetDesc& target,
                           const FrameInfo& frame) {
+    AsmText out(sink);
     target.writePrologue(out, frame);
     std::vector<TemplateText> texts;
     for (size_t b = 0; b < f.blocks.size(); ++b) {

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "../emit/TextSink.h"
+#include "AsmText.h"
 #include "MachineIR.h"
 
 namespace ICR {
@@ -37,10 +37,10 @@ public:
     virtual MachineInstr addressOf(const MachineOperand& dst, const MachineOperand& mem) const = 0;
 
     // Writes one operand of an allocated instruction.
-    virtual void writeOperand(TextSink& out, const MachineOperand& o, const MachineFunction& f,
+    virtual void writeOperand(AsmText& out, const MachineOperand& o, const MachineFunction& f,
                               const FrameInfo& frame) const = 0;
-    virtual void writePrologue(TextSink& out, const FrameInfo& frame) const = 0;
-    virtual void writeEpilogue(TextSink& out, const FrameInfo& frame) const = 0;
+    virtual void writePrologue(AsmText& out, const FrameInfo& frame) const = 0;
+    virtual void writeEpilogue(AsmText& out, const FrameInfo& frame) const = 0;
 };
 
 } // namespace ICR

@@ -41,7 +41,7 @@ const X86CallingConvention SYSTEM_V = {INT_ARGS, 6, SSE_ARGS, 8, RAX, XMM0, 8, 1
 const bool CALLEE_SAVED[X86_REG_COUNT] = {false, false, false, true, true, true, false, false,
                                           false, false, false, false, true, true, true, true};
 
-void writeDisplacement(TextSink& out, long long d, bool afterRegister) {
+void writeDisplacement(AsmText& out, long long d, bool afterRegister) {
     if (d > 0 && afterRegister) out << '+';
     if (d != 0 || !afterRegister) out << d;
 }
@@ -80,7 +80,7 @@ int X86Target::scratch(RegClass c, int k) const {
 
 // Data and functions are reached relative to rip; frame slots relative to
 // rbp; the alloca area sits just above the outgoing arguments at rsp.
-void X86Target::writeOperand(TextSink& out, const MachineOperand& o, const MachineFunction& f,
+void X86Target::writeOperand(AsmText& out, const MachineOperand& o, const MachineFunction& f,
                              const FrameInfo& frame) const {
     switch (o.kind) {
     case MachineOperand::REG: out << x86RegName(o.reg, o.width); return;
@@ -116,14 +116,14 @@ void X86Target::writeOperand(TextSink& out, const MachineOperand& o, const Machi
     out << ']';
 }
 
-void X86Target::writePrologue(TextSink& out, const FrameInfo& frame) const {
+void X86Target::writePrologue(AsmText& out, const FrameInfo& frame) const {
     out << "    push rbp\n    mov rbp, rsp\n";
     for (int r : frame.savedRegs) out << "    push " << x86RegName(r, 8) << '\n';
     if (frame.allocBytes) out << "    sub rsp, " << frame.allocBytes << '\n';
 }
 
 // rsp may have moved (alloca): it is found again from rbp.
-void X86Target::writeEpilogue(TextSink& out, const FrameInfo& frame) const {
+void X86Target::writeEpilogue(AsmText& out, const FrameInfo& frame) const {
     if (frame.savedRegs.empty()) {
         out << "    leave\n    ret\n";
         return;

@@ -64,10 +64,10 @@ public:
     const InstrTemplate& instrTemplate(int op) const override;
     MachineInstr spillMove(RegClass c, const MachineOperand& dst, const MachineOperand& src) const override;
     MachineInstr addressOf(const MachineOperand& dst, const MachineOperand& mem) const override;
-    void writeOperand(TextSink& out, const MachineOperand& o, const MachineFunction& f,
+    void writeOperand(AsmText& out, const MachineOperand& o, const MachineFunction& f,
                       const FrameInfo& frame) const override;
-    void writePrologue(TextSink& out, const FrameInfo& frame) const override;
-    void writeEpilogue(TextSink& out, const FrameInfo& frame) const override;
+    void writePrologue(AsmText& out, const FrameInfo& frame) const override;
+    void writeEpilogue(AsmText& out, const FrameInfo& frame) const override;
 
 private:
     std::vector<int> order[REG_CLASS_COUNT];
