@@ -61,12 +61,22 @@ private:
     };
 
     // Whether the holder is live anywhere `iv` is. Its next range decides
-    // at once unless `iv` has holes and that range reaches into `iv`.
+    // at once unless `iv` has holes and that range reaches into `iv`; then
+    // both lists of ranges are walked together from there, which stops at
+    // the first common position or once either list is past the other's
+    // end: the walk covers only ranges inside `iv`'s life.
     static bool liveWithin(Holder& h, const LiveInterval& iv) {
-        const auto& ranges = h.iv->ranges;
-        while (h.next < ranges.size() && ranges[h.next].end < iv.start) ++h.next;
-        if (h.next == ranges.size() || ranges[h.next].start > iv.end) return false;
-        return iv.ranges.size() == 1 || overlaps(*h.iv, iv);
+        const auto& mine = h.iv->ranges;
+        while (h.next < mine.size() && mine[h.next].end < iv.start) ++h.next;
+        if (h.next == mine.size() || mine[h.next].start > iv.end) return false;
+        if (iv.ranges.size() == 1) return true;
+        const auto& theirs = iv.ranges;
+        for (size_t i = h.next, j = 0; i < mine.size() && j < theirs.size();) {
+            if (mine[i].end < theirs[j].start) ++i;
+            else if (theirs[j].end < mine[i].start) ++j;
+            else return true;
+        }
+        return false;
     }
 
     // Holders whose interval ends before `start` let their register go.

@@ -280,21 +280,6 @@ bool MachineLiveness::fixedConflict(int reg, const LiveInterval& iv) const {
     return false;
 }
 
-// Each range of the interval with fewer ranges is looked up in the other
-// by binary search: a short value against one that lives through a whole
-// long function costs a logarithm, not a walk.
-bool overlaps(const LiveInterval& a, const LiveInterval& b) {
-    if (a.end < b.start || b.end < a.start) return false;
-    const LiveInterval& few = a.ranges.size() <= b.ranges.size() ? a : b;
-    const LiveInterval& many = &few == &a ? b : a;
-    for (const LiveRange& r : few.ranges) {
-        auto it = std::lower_bound(many.ranges.begin(), many.ranges.end(), r.start,
-                                   [](const LiveRange& x, int s) { return x.end < s; });
-        if (it != many.ranges.end() && it->start <= r.end) return true;
-    }
-    return false;
-}
-
 // Ranges of one register never overlap each other, so sorted by start they
 // are sorted by end too.
 bool MachineLiveness::fixedConflict(int reg, int start, int end) const {

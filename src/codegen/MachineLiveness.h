@@ -31,9 +31,6 @@ struct LiveInterval {
     std::vector<LiveRange> ranges; // sorted, disjoint, not adjacent
 };
 
-// Whether two intervals are live at a common position.
-bool overlaps(const LiveInterval& a, const LiveInterval& b);
-
 class MachineLiveness {
 public:
     // Fills the successors of every block of `f`, then computes.
