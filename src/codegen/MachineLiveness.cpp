@@ -6,20 +6,10 @@
 
 namespace ICR {
 
-namespace {
-
-using Bits = std::vector<uint64_t>;
-
-void setBit(Bits& b, int i) { b[i >> 6] |= uint64_t(1) << (i & 63); }
-bool testBit(const Bits& b, int i) { return (b[i >> 6] >> (i & 63)) & 1; }
-
-} // namespace
-
 MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) : f(f), target(target) {
     linkBlocks();
     numberBlocks();
     collectOccurrences();
-    solveGlobal();
     buildRanges();
     collectFixedRanges();
 }
@@ -85,7 +75,7 @@ void MachineLiveness::collectOccurrences() {
     int n = f.vregCount();
     intervals.assign(n, LiveInterval{0, -1, -1, {}});
     globalIndex.assign(n, -1);
-    current.assign(n, Occurrence{-1, 0, 0});
+    current.assign(n, Occurrence{-1, 0, 0, false});
     globalOccurrences.clear();
     for (int v = 0; v < n; ++v) intervals[v].vreg = v + FIRST_VIRTUAL;
     for (size_t b = 0; b < f.blocks.size(); ++b) {
@@ -98,63 +88,24 @@ void MachineLiveness::collectOccurrences() {
                 int first = role & ROLE_USE ? pos : pos + 1;
                 int last = role & ROLE_DEF ? pos + 1 : pos;
                 Occurrence& occ = current[v];
+                bool writes = role & ROLE_DEF;
                 if (occ.block == block) {
                     occ.first = std::min(occ.first, first);
                     occ.last = std::max(occ.last, last);
+                    occ.writes = occ.writes || writes;
                     return;
                 }
                 if (occ.block >= 0) {
                     if (globalIndex[v] < 0) globalIndex[v] = globalCount++;
                     globalOccurrences.push_back({v, occ});
                 }
-                occ = {block, first, last};
+                occ = {block, first, last, writes};
             });
             pos += 2;
         }
     }
     for (int v = 0; v < n; ++v)
         if (globalIndex[v] >= 0) globalOccurrences.push_back({v, current[v]});
-}
-
-// The classic backward data-flow problem over the global registers:
-// live-in = used before written, plus live-out minus written.
-void MachineLiveness::solveGlobal() {
-    size_t nb = f.blocks.size();
-    size_t words = (static_cast<size_t>(globalCount) + 63) / 64;
-    if (words == 0) return;
-    std::vector<Bits> use(nb, Bits(words)), def(nb, Bits(words));
-    liveIn.assign(nb, Bits(words));
-    liveOut.assign(nb, Bits(words));
-    for (size_t b = 0; b < nb; ++b) {
-        for (const MachineInstr& m : f.blocks[b].instrs) {
-            // Reads of an instruction come before its writes.
-            forEachReg(m, [&](int reg, int role) {
-                if (reg < FIRST_VIRTUAL || !(role & ROLE_USE)) return;
-                int g = globalIndex[reg - FIRST_VIRTUAL];
-                if (g >= 0 && !testBit(def[b], g)) setBit(use[b], g);
-            });
-            forEachReg(m, [&](int reg, int role) {
-                if (reg < FIRST_VIRTUAL || !(role & ROLE_DEF)) return;
-                int g = globalIndex[reg - FIRST_VIRTUAL];
-                if (g >= 0) setBit(def[b], g);
-            });
-        }
-    }
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (size_t b = nb; b-- > 0;) {
-            Bits& out = liveOut[b];
-            for (int s : f.blocks[b].successors)
-                for (size_t w = 0; w < words; ++w) out[w] |= liveIn[s][w];
-            for (size_t w = 0; w < words; ++w) {
-                uint64_t in = use[b][w] | (out[w] & ~def[b][w]);
-                if (in != liveIn[b][w]) {
-                    liveIn[b][w] = in;
-                    changed = true;
-                }
-            }
-        }
-    }
 }
 
 namespace {
@@ -174,45 +125,97 @@ void addRange(LiveInterval& iv, int start, int end) {
 // live on entry (else its first position), to the block's end when live on
 // exit (else its last position); through the blocks it only passes.
 void MachineLiveness::buildRanges() {
-    std::vector<int> byGlobal(globalCount);
-    for (int v = 0; v < f.vregCount(); ++v) {
-        if (globalIndex[v] >= 0) byGlobal[globalIndex[v]] = v;
-        else if (current[v].block >= 0) addRange(intervals[v], current[v].first, current[v].last);
-    }
-    // The occurrences of global registers, block by block (a counting
-    // sort: inBlock[blockFirst[b]..blockFirst[b + 1]) are block b's).
-    size_t nb = f.blocks.size();
-    std::vector<size_t> blockFirst(nb + 1, 0);
-    for (const auto& entry : globalOccurrences) ++blockFirst[entry.second.block + 1];
-    for (size_t b = 0; b < nb; ++b) blockFirst[b + 1] += blockFirst[b];
-    std::vector<std::pair<int, Occurrence>> inBlock(globalOccurrences.size());
-    {
-        std::vector<size_t> fill(blockFirst.begin(), blockFirst.end() - 1);
-        for (const auto& entry : globalOccurrences) inBlock[fill[entry.second.block]++] = entry;
-    }
-    std::vector<int> seenIn(globalCount, -1);
-    size_t words = liveIn.empty() ? 0 : liveIn[0].size();
-    for (size_t b = 0; b < nb; ++b) {
-        int block = static_cast<int>(b);
-        for (size_t k = blockFirst[b]; k < blockFirst[b + 1]; ++k) {
-            int g = globalIndex[inBlock[k].first];
-            const Occurrence& o = inBlock[k].second;
-            seenIn[g] = block;
-            bool in = testBit(liveIn[b], g), out = testBit(liveOut[b], g);
-            addRange(intervals[byGlobal[g]], in ? blockStart[b] : o.first, out ? blockEnd[b] : o.last);
-        }
-        // Registers that only pass through the block.
-        for (size_t w = 0; w < words; ++w) {
-            for (uint64_t bits = liveIn[b][w] | liveOut[b][w]; bits != 0; bits &= bits - 1) {
-                int g = static_cast<int>(w * 64) + __builtin_ctzll(bits);
-                if (seenIn[g] != block) addRange(intervals[byGlobal[g]], blockStart[b], blockEnd[b]);
-            }
-        }
-    }
+    for (int v = 0; v < f.vregCount(); ++v)
+        if (globalIndex[v] < 0 && current[v].block >= 0) addRange(intervals[v], current[v].first, current[v].last);
+    if (globalCount > 0) buildGlobalRanges();
     for (LiveInterval& iv : intervals) {
         if (iv.ranges.empty()) continue;
         iv.start = iv.ranges.front().start;
         iv.end = iv.ranges.back().end;
+    }
+}
+
+void MachineLiveness::linkPredecessors() {
+    size_t nb = f.blocks.size();
+    predecessorFirst.assign(nb + 1, 0);
+    for (const MachineBlock& b : f.blocks)
+        for (int s : b.successors) ++predecessorFirst[s + 1];
+    for (size_t b = 0; b < nb; ++b) predecessorFirst[b + 1] += predecessorFirst[b];
+    predecessors.resize(predecessorFirst[nb]);
+    std::vector<size_t> fill(predecessorFirst.begin(), predecessorFirst.end() - 1);
+    for (size_t b = 0; b < nb; ++b)
+        for (int s : f.blocks[b].successors) predecessors[fill[s]++] = static_cast<int>(b);
+}
+
+// The backward data-flow problem (live on entry: read before written, or
+// live on exit and not written), solved one global register at a time:
+// from each block that reads the value it was given, back through
+// predecessors until blocks that write it. The work is proportional to the
+// blocks where each register is live, not to blocks times registers. Marks
+// carry the register's number, so nothing is cleared between registers.
+void MachineLiveness::buildGlobalRanges() {
+    linkPredecessors();
+    // The occurrences grouped by register, each register's in block order
+    // (a counting sort that keeps the order they were found in).
+    std::vector<size_t> first(static_cast<size_t>(globalCount) + 1, 0);
+    for (const auto& entry : globalOccurrences) ++first[globalIndex[entry.first] + 1];
+    for (int g = 0; g < globalCount; ++g) first[g + 1] += first[g];
+    std::vector<Occurrence> byRegister(globalOccurrences.size());
+    std::vector<int> vregOf(globalCount);
+    {
+        std::vector<size_t> fill(first.begin(), first.end() - 1);
+        for (const auto& entry : globalOccurrences) {
+            int g = globalIndex[entry.first];
+            vregOf[g] = entry.first;
+            byRegister[fill[g]++] = entry.second;
+        }
+    }
+    size_t nb = f.blocks.size();
+    std::vector<int> liveInMark(nb, -1), liveOutMark(nb, -1), occursMark(nb, -1), seenMark(nb, -1);
+    std::vector<size_t> occurrenceIn(nb);
+    std::vector<int> work, seen;
+    for (int g = 0; g < globalCount; ++g) {
+        auto see = [&](int b) {
+            if (seenMark[b] == g) return;
+            seenMark[b] = g;
+            seen.push_back(b);
+        };
+        for (size_t k = first[g]; k < first[g + 1]; ++k) {
+            const Occurrence& o = byRegister[k];
+            occursMark[o.block] = g;
+            occurrenceIn[o.block] = k;
+            see(o.block);
+            if ((o.first & 1) == 0) {
+                liveInMark[o.block] = g;
+                work.push_back(o.block);
+            }
+        }
+        while (!work.empty()) {
+            int b = work.back();
+            work.pop_back();
+            for (size_t k = predecessorFirst[b]; k < predecessorFirst[b + 1]; ++k) {
+                int p = predecessors[k];
+                if (liveOutMark[p] == g) continue;
+                liveOutMark[p] = g;
+                see(p);
+                bool writes = occursMark[p] == g && byRegister[occurrenceIn[p]].writes;
+                if (writes || liveInMark[p] == g) continue;
+                liveInMark[p] = g;
+                work.push_back(p);
+            }
+        }
+        std::sort(seen.begin(), seen.end());
+        LiveInterval& iv = intervals[vregOf[g]];
+        for (int b : seen) {
+            bool in = liveInMark[b] == g, out = liveOutMark[b] == g;
+            if (occursMark[b] == g) {
+                const Occurrence& o = byRegister[occurrenceIn[b]];
+                addRange(iv, in ? blockStart[b] : o.first, out ? blockEnd[b] : o.last);
+            } else {
+                addRange(iv, blockStart[b], blockEnd[b]);
+            }
+        }
+        seen.clear();
     }
 }
 
