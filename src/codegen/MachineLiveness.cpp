@@ -204,7 +204,16 @@ void MachineLiveness::buildGlobalRanges() {
                 work.push_back(p);
             }
         }
-        std::sort(seen.begin(), seen.end());
+        // Blocks in layout order: when the value is live in a good share of
+        // them, picking them out by their marks is cheaper than a sort and
+        // still proportional to them.
+        if (seen.size() * 8 >= nb) {
+            seen.clear();
+            for (size_t b = 0; b < nb; ++b)
+                if (seenMark[b] == g) seen.push_back(static_cast<int>(b));
+        } else {
+            std::sort(seen.begin(), seen.end());
+        }
         LiveInterval& iv = intervals[vregOf[g]];
         for (int b : seen) {
             bool in = liveInMark[b] == g, out = liveOutMark[b] == g;
