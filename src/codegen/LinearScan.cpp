@@ -17,17 +17,12 @@ public:
         : f(f), target(target), live(live) {
         result.physOf.assign(f.vregCount(), -1);
         result.spillSlot.assign(f.vregCount(), -1);
+        holders.resize(target.physRegCount());
         collectHints();
     }
 
     RegisterAssignment run() {
-        std::vector<LiveInterval> order;
-        for (const LiveInterval& iv : live.getIntervals())
-            if (iv.start >= 0) order.push_back(iv);
-        std::sort(order.begin(), order.end(), [](const LiveInterval& a, const LiveInterval& b) {
-            return a.start != b.start ? a.start < b.start : a.vreg < b.vreg;
-        });
-        for (const LiveInterval& iv : order) allocate(iv);
+        for (const LiveInterval* iv : byStart()) allocate(*iv);
         std::vector<bool> saved(target.physRegCount(), false);
         for (int r : result.physOf)
             if (r >= 0 && target.calleeSaved(r)) saved[r] = true;
@@ -37,18 +32,74 @@ public:
     }
 
 private:
-    void expire(RegClass c, int start) {
-        auto& list = active[c];
-        list.erase(std::remove_if(list.begin(), list.end(), [start](const LiveInterval& a) { return a.end < start; }),
-                   list.end());
+    // The intervals in order of start, of register number on a tie: a
+    // counting sort over the positions (the intervals come in register
+    // order).
+    std::vector<const LiveInterval*> byStart() const {
+        const auto& intervals = live.getIntervals();
+        int last = -1;
+        for (const LiveInterval& iv : intervals) last = std::max(last, iv.start);
+        std::vector<size_t> first(static_cast<size_t>(last) + 2, 0);
+        for (const LiveInterval& iv : intervals)
+            if (iv.start >= 0) ++first[iv.start + 1];
+        for (size_t p = 1; p < first.size(); ++p) first[p] += first[p - 1];
+        std::vector<const LiveInterval*> order(first.back());
+        for (const LiveInterval& iv : intervals)
+            if (iv.start >= 0) order[first[iv.start]++] = &iv;
+        return order;
     }
 
-    // Whether an interval that holds `reg` is live where `iv` is (besides
-    // `except`); intervals that are not live at the moment (in a hole) stay
-    // in the list, as they may be live again later.
-    bool occupied(RegClass c, int reg, const LiveInterval& iv, const LiveInterval* except = nullptr) const {
-        for (const LiveInterval& a : active[c])
-            if (&a != except && result.physOf[a.vreg - FIRST_VIRTUAL] == reg && overlaps(a, iv)) return true;
+    // An interval that holds a register, with the order in which it got it
+    // (the oldest wins a tie when one must give its register up), and its
+    // first range that has not ended before the interval being allocated
+    // starts: intervals are allocated in order of start, so it only moves
+    // forward.
+    struct Holder {
+        const LiveInterval* iv;
+        long order;
+        size_t next = 0;
+    };
+
+    // Whether the holder is live anywhere `iv` is. Its next range decides
+    // at once unless `iv` has holes and that range reaches into `iv`; then
+    // both lists of ranges are walked together from there, which stops at
+    // the first common position or once either list is past the other's
+    // end: the walk covers only ranges inside `iv`'s life.
+    static bool liveWithin(Holder& h, const LiveInterval& iv) {
+        const auto& mine = h.iv->ranges;
+        while (h.next < mine.size() && mine[h.next].end < iv.start) ++h.next;
+        if (h.next == mine.size() || mine[h.next].start > iv.end) return false;
+        if (iv.ranges.size() == 1) return true;
+        const auto& theirs = iv.ranges;
+        for (size_t i = h.next, j = 0; i < mine.size() && j < theirs.size();) {
+            if (mine[i].end < theirs[j].start) ++i;
+            else if (theirs[j].end < mine[i].start) ++j;
+            else return true;
+        }
+        return false;
+    }
+
+    // Holders whose interval ends before `start` let their register go.
+    // They come off a heap ordered by end; one that was spilled meanwhile
+    // is no longer in its register's list and is passed over.
+    void expire(RegClass c, int start) {
+        auto& heap = ends[c];
+        while (!heap.empty() && heap.front().end < start) {
+            Ending e = heap.front();
+            std::pop_heap(heap.begin(), heap.end(), laterEnd);
+            heap.pop_back();
+            auto& list = holders[e.reg];
+            auto it = std::find_if(list.begin(), list.end(), [&e](const Holder& h) { return h.order == e.order; });
+            if (it != list.end()) list.erase(it);
+        }
+    }
+
+    // Whether an interval that holds `reg` is live where `iv` is; intervals that are not live at the moment (in a hole) keep
+    // holding it, as they may be live again later. Only the holders of
+    // `reg` are asked, so the cost does not grow with the other registers.
+    bool occupied(int reg, const LiveInterval& iv) {
+        for (Holder& h : holders[reg])
+            if (liveWithin(h, iv)) return true;
         return false;
     }
 
@@ -68,10 +119,10 @@ private:
         }
     }
 
-    bool usable(RegClass c, int reg, const LiveInterval& iv) const {
+    bool usable(RegClass c, int reg, const LiveInterval& iv) {
         if (reg < 0 || reg >= target.physRegCount() || target.classOfPhys(reg) != c) return false;
         const auto& regs = target.allocatable(c);
-        return std::find(regs.begin(), regs.end(), reg) != regs.end() && !occupied(c, reg, iv) &&
+        return std::find(regs.begin(), regs.end(), reg) != regs.end() && !occupied(reg, iv) &&
                !live.fixedConflict(reg, iv);
     }
 
@@ -81,42 +132,60 @@ private:
         int preferred = hint[iv.vreg - FIRST_VIRTUAL];
         if (preferred >= FIRST_VIRTUAL) preferred = result.physOf[preferred - FIRST_VIRTUAL];
         if (usable(c, preferred, iv)) {
-            assign(c, iv, preferred);
+            assign(iv, preferred);
             return;
         }
         for (int reg : target.allocatable(c)) {
-            if (occupied(c, reg, iv) || live.fixedConflict(reg, iv)) continue;
-            assign(c, iv, reg);
+            if (occupied(reg, iv) || live.fixedConflict(reg, iv)) continue;
+            assign(iv, reg);
             return;
         }
         spillOne(c, iv);
     }
 
-    void assign(RegClass c, const LiveInterval& iv, int reg) {
+    void assign(const LiveInterval& iv, int reg) {
         result.physOf[iv.vreg - FIRST_VIRTUAL] = reg;
-        active[c].push_back(iv);
+        holders[reg].push_back({&iv, assigned, 0});
+        auto& heap = ends[f.classOf(iv.vreg)];
+        heap.push_back({iv.end, reg, assigned++});
+        std::push_heap(heap.begin(), heap.end(), laterEnd);
     }
 
-    // The active interval that ends last gives up its register when it
-    // outlives the new one and the register is free of fixed uses over the
-    // new one's life; otherwise the new one goes to the frame.
+    // The holding interval that ends last (the oldest of those that end
+    // together) gives up its register when it outlives the new one and the
+    // register is free of fixed uses over the new one's life; otherwise the
+    // new one goes to the frame. Only a holder that is the one interval of
+    // its register live where the new one is can free the register.
     void spillOne(RegClass c, const LiveInterval& iv) {
-        auto& list = active[c];
-        auto victim = list.end();
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            int reg = result.physOf[it->vreg - FIRST_VIRTUAL];
-            if (it->end > iv.end && !live.fixedConflict(reg, iv) && !occupied(c, reg, iv, &*it) &&
-                (victim == list.end() || it->end > victim->end))
-                victim = it;
+        const Holder* victim = nullptr;
+        int victimReg = -1;
+        for (int reg : target.allocatable(c)) {
+            const Holder* h = onlyHolderLiveIn(reg, iv);
+            if (!h || h->iv->end <= iv.end || live.fixedConflict(reg, iv)) continue;
+            if (!victim || h->iv->end > victim->iv->end || (h->iv->end == victim->iv->end && h->order < victim->order)) {
+                victim = h;
+                victimReg = reg;
+            }
         }
-        if (victim == list.end()) {
+        if (!victim) {
             toSlot(iv.vreg);
             return;
         }
-        int reg = result.physOf[victim->vreg - FIRST_VIRTUAL];
-        toSlot(victim->vreg);
-        list.erase(victim);
-        assign(c, iv, reg);
+        auto& list = holders[victimReg];
+        toSlot(victim->iv->vreg);
+        list.erase(list.begin() + (victim - list.data()));
+        assign(iv, victimReg);
+    }
+
+    // The holder of `reg` live where `iv` is, when exactly one is.
+    const Holder* onlyHolderLiveIn(int reg, const LiveInterval& iv) {
+        const Holder* found = nullptr;
+        for (Holder& h : holders[reg]) {
+            if (!liveWithin(h, iv)) continue;
+            if (found) return nullptr;
+            found = &h;
+        }
+        return found;
     }
 
     void toSlot(int vreg) {
@@ -128,7 +197,16 @@ private:
     const TargetDesc& target;
     const MachineLiveness& live;
     RegisterAssignment result;
-    std::vector<LiveInterval> active[REG_CLASS_COUNT];
+    std::vector<std::vector<Holder>> holders; // per physical register
+    // When each holder's interval ends, per class: a min-heap.
+    struct Ending {
+        int end;
+        int reg;
+        long order;
+    };
+    static bool laterEnd(const Ending& a, const Ending& b) { return a.end > b.end; }
+    std::vector<Ending> ends[REG_CLASS_COUNT];
+    long assigned = 0;
     std::vector<int> hint; // per virtual register: the register a copy prefers, or -1
 };
 
@@ -217,21 +295,35 @@ RegisterAssignment allocateRegisters(MachineFunction& f, const TargetDesc& targe
     return LinearScan(f, target, live).run();
 }
 
+// A block is rewritten in place up to its first instruction that needs
+// spill code; only from there on is it copied into a new list (whose room
+// the next block reuses).
 void rewriteWithAssignment(MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a) {
     InstrRewriter rewriter(f, target, a);
-    std::vector<MachineInstr> before, after;
+    std::vector<MachineInstr> before, after, out;
     for (MachineBlock& b : f.blocks) {
-        std::vector<MachineInstr> out;
-        out.reserve(b.instrs.size());
-        for (MachineInstr& m : b.instrs) {
+        auto& instrs = b.instrs;
+        size_t i = 0;
+        for (; i < instrs.size(); ++i) {
             before.clear();
             after.clear();
-            rewriter.rewrite(m, before, after);
-            out.insert(out.end(), before.begin(), before.end());
-            out.push_back(m);
-            out.insert(out.end(), after.begin(), after.end());
+            rewriter.rewrite(instrs[i], before, after);
+            if (!before.empty() || !after.empty()) break;
         }
-        b.instrs.swap(out);
+        if (i == instrs.size()) continue;
+        out.clear();
+        out.reserve(instrs.size() + before.size() + after.size());
+        out.insert(out.end(), instrs.begin(), instrs.begin() + static_cast<long>(i));
+        for (;;) {
+            out.insert(out.end(), before.begin(), before.end());
+            out.push_back(instrs[i]);
+            out.insert(out.end(), after.begin(), after.end());
+            if (++i == instrs.size()) break;
+            before.clear();
+            after.clear();
+            rewriter.rewrite(instrs[i], before, after);
+        }
+        instrs.swap(out);
     }
 }
 

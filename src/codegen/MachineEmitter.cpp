@@ -1,5 +1,8 @@
 #include "MachineEmitter.h"
 
+#include <string_view>
+#include <vector>
+
 #include "LinearScan.h"
 #include "MachineLiveness.h"
 #include "TargetDesc.h"
@@ -18,19 +21,49 @@ bool jumpsToNext(const MachineInstr& m, const InstrTemplate& t, size_t block) {
            m.ops[0].symbol == static_cast<int>(block + 1);
 }
 
-// The template's text in runs between its operand places.
-void writeInstr(std::ostream& out, const MachineInstr& m, const InstrTemplate& t, const MachineFunction& f,
-                const TargetDesc& target, const FrameInfo& frame) {
-    out.write("    ", 4);
-    const char* run = t.text;
-    for (const char* p = t.text; *p; ++p) {
-        if (p[0] != '{' || p[1] < '0' || p[1] >= '0' + MAX_OPERANDS || p[2] != '}') continue;
-        out.write(run, p - run);
-        target.writeOperand(out, m.ops[p[1] - '0'], f, frame);
-        p += 2;
-        run = p + 1;
+// A template's text cut at its operand places, once per function and row:
+// runs of text, each followed by the operand written after it (none after
+// the last). The first run carries the line's indent; empty runs are
+// not written.
+struct TemplateText {
+    static constexpr int MAX_RUNS = 8;
+    bool ready = false;
+    int runs = 0;
+    std::string indented;
+    std::string_view run[MAX_RUNS];
+    int operand[MAX_RUNS];
+
+    void parse(const char* text) {
+        ready = true;
+        const char* start = text;
+        const char* p = text;
+        for (; *p; ++p) {
+            if (p[0] != '{' || p[1] < '0' || p[1] >= '0' + MAX_OPERANDS || p[2] != '}' || runs + 1 >= MAX_RUNS) continue;
+            add(std::string_view(start, static_cast<size_t>(p - start)), p[1] - '0');
+            p += 2;
+            start = p + 1;
+        }
+        add(std::string_view(start, static_cast<size_t>(p - start)), -1);
     }
-    out << run << '\n';
+
+private:
+    // The first run is kept as a copy with the indent (read through
+    // indented, never through run[0], so that moving the row is safe).
+    void add(std::string_view text, int op) {
+        if (runs == 0) indented = "    " + std::string(text);
+        else run[runs] = text;
+        operand[runs++] = op;
+    }
+};
+
+void writeInstr(AsmText& out, const MachineInstr& m, const TemplateText& t, const MachineFunction& f,
+                const TargetDesc& target, const FrameInfo& frame) {
+    out << t.indented;
+    for (int k = 0; k < t.runs; ++k) {
+        if (k > 0 && !t.run[k].empty()) out << t.run[k];
+        if (t.operand[k] >= 0) target.writeOperand(out, m.ops[t.operand[k]], f, frame);
+    }
+    out << '\n';
 }
 
 } // namespace
@@ -42,16 +75,24 @@ FrameInfo allocateAndLayout(MachineFunction& f, const TargetDesc& target, unsign
     return layoutFrame(f, assignment.usedCalleeSaved, wordBytes, stackAlign);
 }
 
-void writeMachineFunction(std::ostream& out, const MachineFunction& f, const TargetDesc& target,
+void writeMachineFunction(TextSink& sink, const MachineFunction& f, const TargetDesc& target,
                           const FrameInfo& frame) {
+    AsmText out(sink);
     target.writePrologue(out, frame);
+    std::vector<TemplateText> texts;
     for (size_t b = 0; b < f.blocks.size(); ++b) {
         const MachineBlock& block = f.blocks[b];
         if (!block.label.empty()) out << block.label << ":\n";
         for (const MachineInstr& m : block.instrs) {
             const InstrTemplate& t = target.instrTemplate(m.op);
-            if (t.flags & FLAG_RETURN) target.writeEpilogue(out, frame);
-            else if (*t.text && !isSelfCopy(m, t) && !jumpsToNext(m, t, b)) writeInstr(out, m, t, f, target, frame);
+            if (t.flags & FLAG_RETURN) {
+                target.writeEpilogue(out, frame);
+                continue;
+            }
+            if (!*t.text || isSelfCopy(m, t) || jumpsToNext(m, t, b)) continue;
+            if (static_cast<size_t>(m.op) >= texts.size()) texts.resize(static_cast<size_t>(m.op) + 1);
+            if (!texts[m.op].ready) texts[m.op].parse(t.text);
+            writeInstr(out, m, texts[m.op], f, target, frame);
         }
     }
 }

@@ -3,8 +3,7 @@
 // from the target's templates.
 #pragma once
 
-#include <ostream>
-
+#include "../emit/TextSink.h"
 #include "FrameLayout.h"
 #include "MachineIR.h"
 
@@ -19,7 +18,7 @@ FrameInfo allocateAndLayout(MachineFunction& f, const TargetDesc& target, unsign
 // Writes the prologue, every block with its label line and its
 // instructions, and the epilogue at each return. A jump to the block that
 // follows and a copy of a register into itself are left out.
-void writeMachineFunction(std::ostream& out, const MachineFunction& f, const TargetDesc& target,
+void writeMachineFunction(TextSink& out, const MachineFunction& f, const TargetDesc& target,
                           const FrameInfo& frame);
 
 } // namespace ICR

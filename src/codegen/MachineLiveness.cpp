@@ -6,20 +6,10 @@
 
 namespace ICR {
 
-namespace {
-
-using Bits = std::vector<uint64_t>;
-
-void setBit(Bits& b, int i) { b[i >> 6] |= uint64_t(1) << (i & 63); }
-bool testBit(const Bits& b, int i) { return (b[i >> 6] >> (i & 63)) & 1; }
-
-} // namespace
-
 MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) : f(f), target(target) {
     linkBlocks();
     numberBlocks();
     collectOccurrences();
-    solveGlobal();
     buildRanges();
     collectFixedRanges();
 }
@@ -77,11 +67,16 @@ void MachineLiveness::forEachReg(const MachineInstr& m, Visit&& visit) const {
     }
 }
 
+// Each register's occurrence in the block being walked is kept in place;
+// when it turns up in a later block, the earlier one goes to the list of
+// global occurrences (and the register becomes global). Registers that
+// live in one block, most of them, cost no list of their own.
 void MachineLiveness::collectOccurrences() {
     int n = f.vregCount();
     intervals.assign(n, LiveInterval{0, -1, -1, {}});
     globalIndex.assign(n, -1);
-    occurrences.assign(n, {});
+    current.assign(n, Occurrence{-1, 0, 0, false});
+    globalOccurrences.clear();
     for (int v = 0; v < n; ++v) intervals[v].vreg = v + FIRST_VIRTUAL;
     for (size_t b = 0; b < f.blocks.size(); ++b) {
         int block = static_cast<int>(b);
@@ -92,59 +87,25 @@ void MachineLiveness::collectOccurrences() {
                 int v = reg - FIRST_VIRTUAL;
                 int first = role & ROLE_USE ? pos : pos + 1;
                 int last = role & ROLE_DEF ? pos + 1 : pos;
-                auto& occ = occurrences[v];
-                if (occ.empty() || occ.back().block != block) {
-                    if (!occ.empty() && globalIndex[v] < 0) globalIndex[v] = globalCount++;
-                    occ.push_back({block, first, last});
-                } else {
-                    occ.back().first = std::min(occ.back().first, first);
-                    occ.back().last = std::max(occ.back().last, last);
+                Occurrence& occ = current[v];
+                bool writes = role & ROLE_DEF;
+                if (occ.block == block) {
+                    occ.first = std::min(occ.first, first);
+                    occ.last = std::max(occ.last, last);
+                    occ.writes = occ.writes || writes;
+                    return;
                 }
+                if (occ.block >= 0) {
+                    if (globalIndex[v] < 0) globalIndex[v] = globalCount++;
+                    globalOccurrences.push_back({v, occ});
+                }
+                occ = {block, first, last, writes};
             });
             pos += 2;
         }
     }
-}
-
-// The classic backward data-flow problem over the global registers:
-// live-in = used before written, plus live-out minus written.
-void MachineLiveness::solveGlobal() {
-    size_t nb = f.blocks.size();
-    size_t words = (static_cast<size_t>(globalCount) + 63) / 64;
-    if (words == 0) return;
-    std::vector<Bits> use(nb, Bits(words)), def(nb, Bits(words));
-    liveIn.assign(nb, Bits(words));
-    liveOut.assign(nb, Bits(words));
-    for (size_t b = 0; b < nb; ++b) {
-        for (const MachineInstr& m : f.blocks[b].instrs) {
-            // Reads of an instruction come before its writes.
-            forEachReg(m, [&](int reg, int role) {
-                if (reg < FIRST_VIRTUAL || !(role & ROLE_USE)) return;
-                int g = globalIndex[reg - FIRST_VIRTUAL];
-                if (g >= 0 && !testBit(def[b], g)) setBit(use[b], g);
-            });
-            forEachReg(m, [&](int reg, int role) {
-                if (reg < FIRST_VIRTUAL || !(role & ROLE_DEF)) return;
-                int g = globalIndex[reg - FIRST_VIRTUAL];
-                if (g >= 0) setBit(def[b], g);
-            });
-        }
-    }
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (size_t b = nb; b-- > 0;) {
-            Bits& out = liveOut[b];
-            for (int s : f.blocks[b].successors)
-                for (size_t w = 0; w < words; ++w) out[w] |= liveIn[s][w];
-            for (size_t w = 0; w < words; ++w) {
-                uint64_t in = use[b][w] | (out[w] & ~def[b][w]);
-                if (in != liveIn[b][w]) {
-                    liveIn[b][w] = in;
-                    changed = true;
-                }
-            }
-        }
-    }
+    for (int v = 0; v < n; ++v)
+        if (globalIndex[v] >= 0) globalOccurrences.push_back({v, current[v]});
 }
 
 namespace {
@@ -164,36 +125,9 @@ void addRange(LiveInterval& iv, int start, int end) {
 // live on entry (else its first position), to the block's end when live on
 // exit (else its last position); through the blocks it only passes.
 void MachineLiveness::buildRanges() {
-    std::vector<int> byGlobal(globalCount);
-    // The occurrences of global registers, block by block.
-    std::vector<std::vector<std::pair<int, Occurrence>>> inBlock(f.blocks.size());
-    for (int v = 0; v < f.vregCount(); ++v) {
-        if (globalIndex[v] < 0) {
-            if (!occurrences[v].empty()) addRange(intervals[v], occurrences[v].front().first, occurrences[v].front().last);
-            continue;
-        }
-        byGlobal[globalIndex[v]] = v;
-        for (const Occurrence& o : occurrences[v]) inBlock[o.block].push_back({globalIndex[v], o});
-    }
-    std::vector<int> seenIn(globalCount, -1);
-    size_t words = liveIn.empty() ? 0 : liveIn[0].size();
-    for (size_t b = 0; b < f.blocks.size(); ++b) {
-        int block = static_cast<int>(b);
-        for (const auto& entry : inBlock[b]) {
-            int g = entry.first;
-            const Occurrence& o = entry.second;
-            seenIn[g] = block;
-            bool in = testBit(liveIn[b], g), out = testBit(liveOut[b], g);
-            addRange(intervals[byGlobal[g]], in ? blockStart[b] : o.first, out ? blockEnd[b] : o.last);
-        }
-        // Registers that only pass through the block.
-        for (size_t w = 0; w < words; ++w) {
-            for (uint64_t bits = liveIn[b][w] | liveOut[b][w]; bits != 0; bits &= bits - 1) {
-                int g = static_cast<int>(w * 64) + __builtin_ctzll(bits);
-                if (seenIn[g] != block) addRange(intervals[byGlobal[g]], blockStart[b], blockEnd[b]);
-            }
-        }
-    }
+    for (int v = 0; v < f.vregCount(); ++v)
+        if (globalIndex[v] < 0 && current[v].block >= 0) addRange(intervals[v], current[v].first, current[v].last);
+    if (globalCount > 0) buildGlobalRanges();
     for (LiveInterval& iv : intervals) {
         if (iv.ranges.empty()) continue;
         iv.start = iv.ranges.front().start;
@@ -201,53 +135,160 @@ void MachineLiveness::buildRanges() {
     }
 }
 
+void MachineLiveness::linkPredecessors() {
+    size_t nb = f.blocks.size();
+    predecessorFirst.assign(nb + 1, 0);
+    for (const MachineBlock& b : f.blocks)
+        for (int s : b.successors) ++predecessorFirst[s + 1];
+    for (size_t b = 0; b < nb; ++b) predecessorFirst[b + 1] += predecessorFirst[b];
+    predecessors.resize(predecessorFirst[nb]);
+    std::vector<size_t> fill(predecessorFirst.begin(), predecessorFirst.end() - 1);
+    for (size_t b = 0; b < nb; ++b)
+        for (int s : f.blocks[b].successors) predecessors[fill[s]++] = static_cast<int>(b);
+}
+
+// The backward data-flow problem (live on entry: read before written, or
+// live on exit and not written), solved one global register at a time:
+// from each block that reads the value it was given, back through
+// predecessors until blocks that write it. The work is proportional to the
+// blocks where each register is live, not to blocks times registers. Marks
+// carry the register's number, so nothing is cleared between registers.
+void MachineLiveness::buildGlobalRanges() {
+    linkPredecessors();
+    // The occurrences grouped by register, each register's in block order
+    // (a counting sort that keeps the order they were found in).
+    std::vector<size_t> first(static_cast<size_t>(globalCount) + 1, 0);
+    for (const auto& entry : globalOccurrences) ++first[globalIndex[entry.first] + 1];
+    for (int g = 0; g < globalCount; ++g) first[g + 1] += first[g];
+    std::vector<Occurrence> byRegister(globalOccurrences.size());
+    std::vector<int> vregOf(globalCount);
+    {
+        std::vector<size_t> fill(first.begin(), first.end() - 1);
+        for (const auto& entry : globalOccurrences) {
+            int g = globalIndex[entry.first];
+            vregOf[g] = entry.first;
+            byRegister[fill[g]++] = entry.second;
+        }
+    }
+    size_t nb = f.blocks.size();
+    std::vector<int> liveInMark(nb, -1), liveOutMark(nb, -1), occursMark(nb, -1), seenMark(nb, -1);
+    std::vector<size_t> occurrenceIn(nb);
+    std::vector<int> work, seen;
+    for (int g = 0; g < globalCount; ++g) {
+        auto see = [&](int b) {
+            if (seenMark[b] == g) return;
+            seenMark[b] = g;
+            seen.push_back(b);
+        };
+        for (size_t k = first[g]; k < first[g + 1]; ++k) {
+            const Occurrence& o = byRegister[k];
+            occursMark[o.block] = g;
+            occurrenceIn[o.block] = k;
+            see(o.block);
+            if ((o.first & 1) == 0) {
+                liveInMark[o.block] = g;
+                work.push_back(o.block);
+            }
+        }
+        while (!work.empty()) {
+            int b = work.back();
+            work.pop_back();
+            for (size_t k = predecessorFirst[b]; k < predecessorFirst[b + 1]; ++k) {
+                int p = predecessors[k];
+                if (liveOutMark[p] == g) continue;
+                liveOutMark[p] = g;
+                see(p);
+                bool writes = occursMark[p] == g && byRegister[occurrenceIn[p]].writes;
+                if (writes || liveInMark[p] == g) continue;
+                liveInMark[p] = g;
+                work.push_back(p);
+            }
+        }
+        // Blocks in layout order: when the value is live in a good share of
+        // them, picking them out by their marks is cheaper than a sort and
+        // still proportional to them.
+        if (seen.size() * 8 >= nb) {
+            seen.clear();
+            for (size_t b = 0; b < nb; ++b)
+                if (seenMark[b] == g) seen.push_back(static_cast<int>(b));
+        } else {
+            std::sort(seen.begin(), seen.end());
+        }
+        LiveInterval& iv = intervals[vregOf[g]];
+        for (int b : seen) {
+            bool in = liveInMark[b] == g, out = liveOutMark[b] == g;
+            if (occursMark[b] == g) {
+                const Occurrence& o = byRegister[occurrenceIn[b]];
+                addRange(iv, in ? blockStart[b] : o.first, out ? blockEnd[b] : o.last);
+            } else {
+                addRange(iv, blockStart[b], blockEnd[b]);
+            }
+        }
+        seen.clear();
+    }
+}
+
+// The physical registers an instruction reads and writes: its register
+// operands by their template roles, the registers of a memory operand's
+// address, the implicit ones.
+void MachineLiveness::physicalRegs(const MachineInstr& m, RegMask& uses, RegMask& defs) const {
+    const InstrTemplate& t = target.instrTemplate(m.op);
+    uses = t.implicitUses | m.implicitUses;
+    defs = t.implicitDefs | m.implicitDefs;
+    for (int k = 0; k < m.count; ++k) {
+        const MachineOperand& o = m.ops[k];
+        if (o.kind == MachineOperand::REG && o.reg >= 0 && o.reg < FIRST_VIRTUAL) {
+            if (t.roles[k] & ROLE_USE) uses |= regBit(o.reg);
+            if (t.roles[k] & ROLE_DEF) defs |= regBit(o.reg);
+        } else if (o.kind == MachineOperand::MEM) {
+            if (o.reg >= 0 && o.reg < FIRST_VIRTUAL) uses |= regBit(o.reg);
+            if (o.index >= 0 && o.index < FIRST_VIRTUAL) uses |= regBit(o.index);
+        }
+    }
+}
+
 // Physical registers never carry a value from one block to the next (the
 // lowering copies them into virtual registers at once), so their ranges are
-// found block by block, walking backwards from each read to its write.
+// found block by block, walking backwards from each read to its write. The
+// walk finds a block's ranges last first: they are turned round when the
+// block is done, so that each register's list comes out sorted.
 void MachineLiveness::collectFixedRanges() {
-    fixed.assign(target.physRegCount(), {});
-    std::vector<int> liveUntil(target.physRegCount(), -1);
+    int count = target.physRegCount();
+    fixed.assign(count, {});
+    std::vector<int> liveUntil(count, -1);
+    std::vector<size_t> blockFirst(count);
     for (size_t b = 0; b < f.blocks.size(); ++b) {
         const auto& instrs = f.blocks[b].instrs;
+        for (int r = 0; r < count; ++r) blockFirst[r] = fixed[r].size();
+        RegMask touched = 0, live = 0;
         int pos = blockStart[b] + 2 * static_cast<int>(instrs.size());
         for (size_t i = instrs.size(); i-- > 0;) {
             pos -= 2;
-            forEachReg(instrs[i], [&](int reg, int role) {
-                if (reg >= FIRST_VIRTUAL || !(role & ROLE_DEF)) return;
-                fixed[reg].push_back({pos + 1, liveUntil[reg] >= 0 ? liveUntil[reg] : pos + 1});
-                liveUntil[reg] = -1;
-            });
-            forEachReg(instrs[i], [&](int reg, int role) {
-                if (reg < FIRST_VIRTUAL && (role & ROLE_USE) && liveUntil[reg] < 0) liveUntil[reg] = pos;
-            });
+            RegMask uses, defs;
+            physicalRegs(instrs[i], uses, defs);
+            for (RegMask left = defs; left != 0; left &= left - 1) {
+                int r = __builtin_ctzll(left);
+                fixed[r].push_back({pos + 1, (live >> r) & 1 ? liveUntil[r] : pos + 1});
+            }
+            live &= ~defs;
+            for (RegMask left = uses & ~live; left != 0; left &= left - 1) liveUntil[__builtin_ctzll(left)] = pos;
+            live |= uses;
+            touched |= defs | uses;
         }
-        for (int r = 0; r < target.physRegCount(); ++r) {
-            if (liveUntil[r] >= 0) fixed[r].push_back({blockStart[b], liveUntil[r]});
-            liveUntil[r] = -1;
+        for (RegMask left = live; left != 0; left &= left - 1) {
+            int r = __builtin_ctzll(left);
+            fixed[r].push_back({blockStart[b], liveUntil[r]});
+        }
+        for (RegMask left = touched; left != 0; left &= left - 1) {
+            int r = __builtin_ctzll(left);
+            std::reverse(fixed[r].begin() + static_cast<long>(blockFirst[r]), fixed[r].end());
         }
     }
-    for (auto& ranges : fixed)
-        std::sort(ranges.begin(), ranges.end(), [](const FixedRange& a, const FixedRange& b) { return a.start < b.start; });
 }
 
 bool MachineLiveness::fixedConflict(int reg, const LiveInterval& iv) const {
     for (const LiveRange& r : iv.ranges)
         if (fixedConflict(reg, r.start, r.end)) return true;
-    return false;
-}
-
-// Each range of the interval with fewer ranges is looked up in the other
-// by binary search: a short value against one that lives through a whole
-// long function costs a logarithm, not a walk.
-bool overlaps(const LiveInterval& a, const LiveInterval& b) {
-    if (a.end < b.start || b.end < a.start) return false;
-    const LiveInterval& few = a.ranges.size() <= b.ranges.size() ? a : b;
-    const LiveInterval& many = &few == &a ? b : a;
-    for (const LiveRange& r : few.ranges) {
-        auto it = std::lower_bound(many.ranges.begin(), many.ranges.end(), r.start,
-                                   [](const LiveRange& x, int s) { return x.end < s; });
-        if (it != many.ranges.end() && it->start <= r.end) return true;
-    }
     return false;
 }
 

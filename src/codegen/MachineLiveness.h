@@ -31,9 +31,6 @@ struct LiveInterval {
     std::vector<LiveRange> ranges; // sorted, disjoint, not adjacent
 };
 
-// Whether two intervals are live at a common position.
-bool overlaps(const LiveInterval& a, const LiveInterval& b);
-
 class MachineLiveness {
 public:
     // Fills the successors of every block of `f`, then computes.
@@ -49,9 +46,11 @@ private:
     void linkBlocks();
     void numberBlocks();
     void collectOccurrences();
-    void solveGlobal();
     void buildRanges();
+    void linkPredecessors();
+    void buildGlobalRanges();
     void collectFixedRanges();
+    void physicalRegs(const MachineInstr& m, RegMask& uses, RegMask& defs) const;
     template <class Visit>
     void forEachReg(const MachineInstr& m, Visit&& visit) const;
 
@@ -61,19 +60,29 @@ private:
     std::vector<int> blockEnd;   // last position of each block
     std::vector<LiveInterval> intervals; // indexed by vreg - FIRST_VIRTUAL; start < 0: never seen
     std::vector<std::vector<FixedRange>> fixed;
-    // Registers seen in more than one block get global liveness (bit sets
-    // over their dense numbers); the rest live inside one block.
+    // Registers seen in more than one block get global liveness (found
+    // register by register, over the blocks where each is live); the rest
+    // live inside one block. Their dense numbers.
     std::vector<int> globalIndex;
-    // Per virtual register, the blocks it occurs in and its first and last
-    // position in each, in block order.
+    // Where a virtual register occurs in a block: its first and last
+    // position there, and whether it is written there. A first position
+    // that is a read (even) means the block reads the value it was given.
     struct Occurrence {
         int block;
         int first;
         int last;
+        bool writes;
     };
-    std::vector<std::vector<Occurrence>> occurrences;
-    std::vector<std::vector<uint64_t>> liveIn, liveOut;
+    // Per virtual register, its occurrence in the last block it occurs in
+    // (block -1: none); for global registers every occurrence, with the
+    // register (vreg - FIRST_VIRTUAL), each register's in block order.
+    std::vector<Occurrence> current;
+    std::vector<std::pair<int, Occurrence>> globalOccurrences;
     int globalCount = 0;
+    // Each block's predecessors: predecessors[predecessorFirst[b] ..
+    // predecessorFirst[b + 1]).
+    std::vector<int> predecessors;
+    std::vector<size_t> predecessorFirst;
 };
 
 } // namespace ICR

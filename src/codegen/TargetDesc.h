@@ -6,9 +6,9 @@
 // particular to a machine.
 #pragma once
 
-#include <ostream>
 #include <vector>
 
+#include "AsmText.h"
 #include "MachineIR.h"
 
 namespace ICR {
@@ -37,10 +37,10 @@ public:
     virtual MachineInstr addressOf(const MachineOperand& dst, const MachineOperand& mem) const = 0;
 
     // Writes one operand of an allocated instruction.
-    virtual void writeOperand(std::ostream& out, const MachineOperand& o, const MachineFunction& f,
+    virtual void writeOperand(AsmText& out, const MachineOperand& o, const MachineFunction& f,
                               const FrameInfo& frame) const = 0;
-    virtual void writePrologue(std::ostream& out, const FrameInfo& frame) const = 0;
-    virtual void writeEpilogue(std::ostream& out, const FrameInfo& frame) const = 0;
+    virtual void writePrologue(AsmText& out, const FrameInfo& frame) const = 0;
+    virtual void writeEpilogue(AsmText& out, const FrameInfo& frame) const = 0;
 };
 
 } // namespace ICR

@@ -102,6 +102,38 @@ TEST(LinearScan, ValueAroundALoopKeepsOneRegister) {
     EXPECT_GE(iv.end, loopEnd) << "the interval covers the back edge";
 }
 
+// Two branches that meet again: a value read on one branch only is not
+// live on the other (a hole its register can serve there), one read after
+// they meet is live through both.
+TEST(LinearScan, ValueIsLiveOnlyOnTheBranchesThatReachItsReads) {
+    Builder b;
+    int x = b.vreg(), w = b.vreg(), z = b.vreg();
+    b.set(x, 1);                                                     // 0
+    b.set(w, 2);                                                     // 2
+    b.add(X_CMP, {Builder::r(x), MachineOperand::imm(0)});          // 4
+    b.add(X_JCC + CC_E, {MachineOperand::block(2)});                // 6
+    b.block();
+    b.add(X_ADD, {Builder::r(w), Builder::r(x)});                   // 8
+    b.add(X_JMP, {MachineOperand::block(3)});                       // 10
+    b.block();
+    b.set(z, 3);                                                     // 12
+    b.add(X_ADD, {Builder::r(w), Builder::r(z)});                   // 14
+    b.block();
+    b.add(X_MOV, {Builder::r(RAX), Builder::r(w)});                 // 16
+    MachineLiveness live(b.f, b.target);
+    const auto& xs = live.getIntervals()[x - FIRST_VIRTUAL].ranges;
+    ASSERT_EQ(xs.size(), 1u);
+    EXPECT_EQ(xs[0].start, 1);
+    EXPECT_EQ(xs[0].end, 8) << "x ends at its read in the first branch, not live in the second";
+    const auto& ws = live.getIntervals()[w - FIRST_VIRTUAL].ranges;
+    ASSERT_EQ(ws.size(), 1u);
+    EXPECT_EQ(ws[0].start, 3);
+    EXPECT_EQ(ws[0].end, 16) << "w lives through both branches to its read after them";
+    RegisterAssignment a = b.allocate();
+    EXPECT_NE(physOf(a, w), physOf(a, x));
+    EXPECT_NE(physOf(a, w), physOf(a, z));
+}
+
 TEST(LinearScan, DivisionKeepsItsRegistersClear) {
     Builder b;
     int dividend = b.vreg(), divisor = b.vreg(), kept = b.vreg(), q = b.vreg();

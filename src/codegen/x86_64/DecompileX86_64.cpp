@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
 
 #include "../../ir/ICR_file.h"
 #include "../MachineEmitter.h"
@@ -18,11 +17,23 @@ const char* const RESERVED_WORDS[] = {
     "lt", "le", "gt", "ge", "st", "cs", "ds", "es", "fs", "gs", "ss", "rip", "eip", "ip",
 };
 
-bool isRegisterName(const std::string& lower) {
-    for (int r = 0; r < X86_REG_COUNT; ++r)
-        for (unsigned w : {1u, 2u, 4u, 8u})
-            if (lower == x86RegName(r, w)) return true;
-    return false;
+// Every register name at every width and the keywords above, lower case,
+// with the length of the longest (a longer name needs no look-up); built
+// once, as every call of a function asks.
+struct ReservedWords {
+    std::unordered_set<std::string> words;
+    size_t longest = 0;
+
+    ReservedWords() : words(std::begin(RESERVED_WORDS), std::end(RESERVED_WORDS)) {
+        for (int r = 0; r < X86_REG_COUNT; ++r)
+            for (unsigned w : {1u, 2u, 4u, 8u}) words.emplace(x86RegName(r, w));
+        for (const std::string& w : words) longest = std::max(longest, w.size());
+    }
+};
+
+const ReservedWords& reservedWords() {
+    static const ReservedWords reserved;
+    return reserved;
 }
 
 } // namespace
@@ -30,10 +41,11 @@ bool isRegisterName(const std::string& lower) {
 DecompileX86_64::DecompileX86_64(std::ostream& out, bool gcc) : DecompileBase(out, gcc) {}
 
 bool DecompileX86_64::isReservedWord(const std::string& name) {
+    const ReservedWords& reserved = reservedWords();
+    if (name.size() > reserved.longest) return false;
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return isRegisterName(lower) || std::any_of(std::begin(RESERVED_WORDS), std::end(RESERVED_WORDS),
-                                                [&lower](const char* w) { return lower == w; });
+    return reserved.words.count(lower) != 0;
 }
 
 std::string DecompileX86_64::definedSymbol(const std::string& name) {
@@ -50,9 +62,13 @@ std::string DecompileX86_64::symbolRef(const std::string& name) {
     return alias;
 }
 
-void DecompileX86_64::writeAliasesAndText(const std::string& text) {
+void DecompileX86_64::writeAliases() {
     if (!pendingAliases.empty()) *out << ".att_syntax\n" << pendingAliases << ".intel_syntax noprefix\n";
     pendingAliases.clear();
+}
+
+void DecompileX86_64::writeAliasesAndText(const std::string& text) {
+    writeAliases();
     *out << text;
 }
 
@@ -110,8 +126,9 @@ std::string DecompileX86_64::poolConstant(unsigned long long bits, unsigned byte
     return symbol;
 }
 
-// The function's text is written aside first: the aliases it needs go
-// before it.
+// Every alias the function's text needs is known once it is lowered (its
+// own name's included): they go out first, then the text straight to the
+// output.
 void DecompileX86_64::visit(SUBPROG* s) {
     subprogIndex = subprogCount++;
     const std::string name = s->getName().c_str();
@@ -122,14 +139,15 @@ void DecompileX86_64::visit(SUBPROG* s) {
     const X86CallingConvention& cc = x86CallingConvention();
     FrameInfo frame = allocateAndLayout(f, target, static_cast<unsigned>(cc.stackSlotBytes),
                                         static_cast<unsigned>(cc.stackAlign));
-    std::ostringstream text;
     const std::string defined = definedSymbol(name);
+    const std::string ref = symbolRef(name);
+    writeAliases();
+    TextSink& text = *out;
     text << ".text\n";
     if (!s->isStatic()) text << ".globl " << defined << '\n';
     text << ".type " << defined << ",@function\n" << defined << ":\n";
     writeMachineFunction(text, f, target, frame);
-    text << ".size " << defined << ", .-" << symbolRef(name) << "\n\n";
-    writeAliasesAndText(text.str());
+    text << ".size " << defined << ", .-" << ref << "\n\n";
 }
 
 // The program needs no executable stack; without this note the linker

@@ -56,6 +56,7 @@ private:
     // quoted.
     std::string symbolRef(const std::string& name);
     static std::string definedSymbol(const std::string& name);
+    void writeAliases();
     void writeAliasesAndText(const std::string& text);
 
     // Data (X86Data.cpp)

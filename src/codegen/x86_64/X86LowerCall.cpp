@@ -13,10 +13,13 @@ bool isFloating(DataType t) { return t == FLOAT || t == DOUBLE; }
 
 // The registers a call may change: all but rbx, rsp, rbp and r12 to r15.
 RegMask callClobbers() {
-    RegMask m = 0;
-    for (int r : {RAX, RCX, RDX, RSI, RDI, R8, R9, R10, R11}) m |= regBit(r);
-    for (int r = XMM0; r <= XMM15; ++r) m |= regBit(r);
-    return m;
+    static const RegMask clobbers = [] {
+        RegMask m = 0;
+        for (int r : {RAX, RCX, RDX, RSI, RDI, R8, R9, R10, R11}) m |= regBit(r);
+        for (int r = XMM0; r <= XMM15; ++r) m |= regBit(r);
+        return m;
+    }();
+    return clobbers;
 }
 
 // A declared parameter gets its own type; an argument past the declared
@@ -41,10 +44,12 @@ X86Lowering::Val X86Lowering::lowerCall(CALL* c) {
     if (!c->getFunctionPointer() && (name == "alloca" || name == "_alloca")) return lowerAlloca(c);
     const FunctionPrototype* proto = c->getFunctionPointer() ? nullptr : host.prototypeOf(c);
     const X86CallingConvention& cc = x86CallingConvention();
+    const auto& args = c->getArgs();
     std::vector<Val> values;
     std::vector<ArgumentPlace> places;
+    values.reserve(args.size());
+    places.reserve(args.size());
     int ints = 0, sses = 0, stack = 0;
-    const auto& args = c->getArgs();
     for (size_t i = 0; i < args.size(); ++i) {
         Val v = operandOf(args[i]);
         DataType pt = parameterType(proto, i, args[i]->getDataType());
@@ -89,9 +94,7 @@ X86Lowering::Val X86Lowering::lowerCall(CALL* c) {
     }
     f.outgoingBytes = std::max(f.outgoingBytes, static_cast<unsigned>(stack * cc.stackSlotBytes));
     f.hasCalls = true;
-    MachineOperand callee = c->getFunctionPointer()
-                                ? target.op
-                                : MachineOperand::symbolOp(f.symbol(host.functionSymbol(name.c_str()) + "@PLT"));
+    MachineOperand callee = c->getFunctionPointer() ? target.op : MachineOperand::symbolOp(calleeSymbol(name.c_str()));
     MachineInstr& call = emit(X_CALL, {callee});
     call.implicitUses = uses;
     call.implicitDefs = callClobbers();
@@ -102,6 +105,16 @@ X86Lowering::Val X86Lowering::lowerCall(CALL* c) {
     else if (t == CHAR_U || t == CHAR_S) emit(t == CHAR_U ? X_MOVZX : X_MOVSX, {reg(x, t), MachineOperand::regOp(cc.intResult, 1)});
     else emit(X_MOV, {reg(x, t), reg(cc.intResult, t)});
     return {reg(x, t), t};
+}
+
+// The entry of the symbol a call of `name` goes through; asked of the
+// host once per function name.
+int X86Lowering::calleeSymbol(const char* name) {
+    auto found = calleeSymbols.find(name);
+    if (found != calleeSymbols.end()) return found->second;
+    int symbol = f.symbol(host.functionSymbol(name) + "@PLT");
+    calleeSymbols.emplace(name, symbol);
+    return symbol;
 }
 
 // The block comes off the stack, rounded up to keep rsp aligned; it lies

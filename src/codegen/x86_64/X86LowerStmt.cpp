@@ -9,6 +9,8 @@ namespace ICR {
 
 namespace {
 
+constexpr size_t INSTRS_PER_STMT = 4;
+
 bool isFloating(DataType t) { return t == FLOAT || t == DOUBLE; }
 
 // The condition that holds exactly when `c` does not.
@@ -62,6 +64,9 @@ void X86Lowering::lowerLabel(LABEL* l, size_t position) {
     int b = newBlock(host.labelSymbol(l));
     labelBlocks[l] = b;
     startBlock(b);
+    // A flat statement takes a few instructions: room for that much at
+    // once spares the list most of its regrowth.
+    f.blocks[b].instrs.reserve(INSTRS_PER_STMT * l->getStmts().size() + 1);
     if (l->containsStmts())
         for (StmtBase* s : l->getStmts()) walkSeqTree(s, [this](StmtBase* part) { lowerStmt(part); });
     if (l->getKind() == EPILOGUE_LABEL) {

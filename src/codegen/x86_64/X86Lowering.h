@@ -127,6 +127,7 @@ private:
 
     // ---- calls (X86LowerCall.cpp)
     Val lowerCall(CALL* c);
+    int calleeSymbol(const char* name);
     Val lowerAlloca(CALL* c);
 
     MachineFunction& f;
@@ -138,6 +139,7 @@ private:
     std::unordered_map<TEMP*, int> tempRegs;
     std::unordered_map<TEMP*, int> bufferSlots;
     std::unordered_map<LABEL*, int> labelBlocks;
+    std::unordered_map<std::string, int> calleeSymbols;
     // Jumps and label addresses whose block was not known when written.
     struct LabelFixup {
         int block;

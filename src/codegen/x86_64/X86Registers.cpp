@@ -1,7 +1,5 @@
 // The x86-64 register file, the System V calling convention, and how the
 // target writes operands, prologues and epilogues.
-#include <ostream>
-
 #include "../FrameLayout.h"
 #include "X86Target.h"
 
@@ -10,7 +8,7 @@ namespace ICR {
 namespace {
 
 // Each general register at 1, 2, 4 and 8 bytes.
-const char* const GPR_NAMES[16][4] = {
+constexpr std::string_view GPR_NAMES[16][4] = {
     {"al", "ax", "eax", "rax"},     {"cl", "cx", "ecx", "rcx"},     {"dl", "dx", "edx", "rdx"},
     {"bl", "bx", "ebx", "rbx"},     {"spl", "sp", "esp", "rsp"},    {"bpl", "bp", "ebp", "rbp"},
     {"sil", "si", "esi", "rsi"},    {"dil", "di", "edi", "rdi"},    {"r8b", "r8w", "r8d", "r8"},
@@ -19,13 +17,13 @@ const char* const GPR_NAMES[16][4] = {
     {"r15b", "r15w", "r15d", "r15"},
 };
 
-const char* const XMM_NAMES[16] = {"xmm0", "xmm1", "xmm2",  "xmm3",  "xmm4",  "xmm5",  "xmm6",  "xmm7",
+constexpr std::string_view XMM_NAMES[16] = {"xmm0", "xmm1", "xmm2",  "xmm3",  "xmm4",  "xmm5",  "xmm6",  "xmm7",
                                    "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15"};
 
 const char* const COND_TEXTS[CC_COUNT] = {"e", "ne", "l", "le", "g", "ge", "b", "be", "a", "ae", "p", "np", "s"};
 
 // What a memory operand of each width is called; 0: an address (lea).
-const char* ptrKeyword(unsigned width) {
+std::string_view ptrKeyword(unsigned width) {
     switch (width) {
     case 1: return "BYTE PTR ";
     case 2: return "WORD PTR ";
@@ -43,7 +41,7 @@ const X86CallingConvention SYSTEM_V = {INT_ARGS, 6, SSE_ARGS, 8, RAX, XMM0, 8, 1
 const bool CALLEE_SAVED[X86_REG_COUNT] = {false, false, false, true, true, true, false, false,
                                           false, false, false, false, true, true, true, true};
 
-void writeDisplacement(std::ostream& out, long long d, bool afterRegister) {
+void writeDisplacement(AsmText& out, long long d, bool afterRegister) {
     if (d > 0 && afterRegister) out << '+';
     if (d != 0 || !afterRegister) out << d;
 }
@@ -52,7 +50,7 @@ void writeDisplacement(std::ostream& out, long long d, bool afterRegister) {
 
 const X86CallingConvention& x86CallingConvention() { return SYSTEM_V; }
 
-const char* x86RegName(int reg, unsigned width) {
+std::string_view x86RegName(int reg, unsigned width) {
     if (reg >= XMM0 && reg <= XMM15) return XMM_NAMES[reg - XMM0];
     if (reg < 0 || reg >= 16) return "?";
     switch (width) {
@@ -82,7 +80,7 @@ int X86Target::scratch(RegClass c, int k) const {
 
 // Data and functions are reached relative to rip; frame slots relative to
 // rbp; the alloca area sits just above the outgoing arguments at rsp.
-void X86Target::writeOperand(std::ostream& out, const MachineOperand& o, const MachineFunction& f,
+void X86Target::writeOperand(AsmText& out, const MachineOperand& o, const MachineFunction& f,
                              const FrameInfo& frame) const {
     switch (o.kind) {
     case MachineOperand::REG: out << x86RegName(o.reg, o.width); return;
@@ -118,14 +116,14 @@ void X86Target::writeOperand(std::ostream& out, const MachineOperand& o, const M
     out << ']';
 }
 
-void X86Target::writePrologue(std::ostream& out, const FrameInfo& frame) const {
+void X86Target::writePrologue(AsmText& out, const FrameInfo& frame) const {
     out << "    push rbp\n    mov rbp, rsp\n";
     for (int r : frame.savedRegs) out << "    push " << x86RegName(r, 8) << '\n';
     if (frame.allocBytes) out << "    sub rsp, " << frame.allocBytes << '\n';
 }
 
 // rsp may have moved (alloca): it is found again from rbp.
-void X86Target::writeEpilogue(std::ostream& out, const FrameInfo& frame) const {
+void X86Target::writeEpilogue(AsmText& out, const FrameInfo& frame) const {
     if (frame.savedRegs.empty()) {
         out << "    leave\n    ret\n";
         return;

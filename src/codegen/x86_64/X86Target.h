@@ -3,6 +3,8 @@
 // convention, and the template table (one row per instruction form).
 #pragma once
 
+#include <string_view>
+
 #include "../TargetDesc.h"
 
 namespace ICR {
@@ -47,7 +49,7 @@ const X86CallingConvention& x86CallingConvention();
 
 // The name of a physical register viewed at `width` bytes (1, 2, 4, 8; an
 // xmm register has one name).
-const char* x86RegName(int reg, unsigned width);
+std::string_view x86RegName(int reg, unsigned width);
 // The condition code's text ("e", "ne", "l", ...).
 const char* x86CondText(X86Cond c);
 
@@ -62,10 +64,10 @@ public:
     const InstrTemplate& instrTemplate(int op) const override;
     MachineInstr spillMove(RegClass c, const MachineOperand& dst, const MachineOperand& src) const override;
     MachineInstr addressOf(const MachineOperand& dst, const MachineOperand& mem) const override;
-    void writeOperand(std::ostream& out, const MachineOperand& o, const MachineFunction& f,
+    void writeOperand(AsmText& out, const MachineOperand& o, const MachineFunction& f,
                       const FrameInfo& frame) const override;
-    void writePrologue(std::ostream& out, const FrameInfo& frame) const override;
-    void writeEpilogue(std::ostream& out, const FrameInfo& frame) const override;
+    void writePrologue(AsmText& out, const FrameInfo& frame) const override;
+    void writeEpilogue(AsmText& out, const FrameInfo& frame) const override;
 
 private:
     std::vector<int> order[REG_CLASS_COUNT];
