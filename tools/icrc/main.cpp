@@ -109,6 +109,9 @@ int run(int argc, char** argv) {
     auto unit = readUnit(options, source, running ? &positions : nullptr);
     if (!unit) return EXIT_BAD_INPUT;
     if (running) return icrc::runProgram(*unit, positions, inputName(options), source, options);
+    // The unit holds copies of whatever it took from the text, which need
+    // not stay in memory beside the output.
+    std::string().swap(source);
     return emitAndWrite(*unit, options);
 }
 
