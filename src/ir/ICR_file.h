@@ -37,6 +37,7 @@
 namespace ICR {
 
 class DecompileBase;
+class TextTranslation;
 
 class VORNICR_API ICR_file {
 public:
@@ -197,8 +198,14 @@ private:
 
     bool translatableAsAsm();
     void flattenSubprogs();
-    bool decompileWith(std::ostream& code, std::ostream& protos, const OutputOptions& options, bool flat);
-    bool decompileFor(std::ostream& code, std::ostream& protos, const OutputOptions& options, bool flat);
+    // With `checked`, the Verifier has passed the unit and nothing can have
+    // changed it since: only a translation straight from the text, which
+    // never hands the unit out, may say so.
+    friend class TextTranslation;
+    bool decompileWith(std::ostream& code, std::ostream& protos, const OutputOptions& options, bool flat,
+                       bool checked = false);
+    bool decompileFor(std::ostream& code, std::ostream& protos, const OutputOptions& options, bool flat,
+                      bool checked);
     void writeUnit(std::ostream& code, std::ostream& protos, const OutputOptions& options);
 
     // Units constructed and not yet destroyed, in the whole process: the
