@@ -35,6 +35,12 @@ public:
     OutputOptions output;
     // flattenAndDecompile rather than decompile.
     bool flatten = false;
+    // For assembly output: the reader also refuses a unit that the target
+    // cannot translate (ICR_file::firstUntranslatableNode), and reports the
+    // node at its place in the text. A check of the caller's own
+    // (read.extraCheck) sees the unit before it is written, so the unit is
+    // then checked again before it is written.
+    bool checkTarget = false;
     // Asked for the code and prototype streams once the text has been read
     // and checked, before anything is written, and never for an unreadable
     // text. The source is not read again after this call. False stops the

@@ -96,21 +96,50 @@ TEST(TextTranslation, DeclinedDestinationsStopIt) {
     EXPECT_EQ(inOneCall(t, kUnit, got, diagnostics), TranslationResult::Stopped);
 }
 
-// The reader takes 64-bit values; the 32-bit assembly output does not.
-TEST(TextTranslation, ARefusalOfDecompileIsReported) {
-    TextTranslation t;
-    t.output.language = ASM_OUTPUT;
-    std::ostringstream why;
-    t.output.diagnostics = &why;
+// The reader takes 64-bit values; the 32-bit assembly output does not:
+// decompile refuses them, or with checkTarget the reader does, at the node.
+TEST(TextTranslation, AValueTheTargetCannotHoldIsRefused) {
     const char* wide = R"((unit (SUBPROG "f" INT64_S
         (temp t0 INT64_S RETURN_TEMP)
         (LABEL L0 PROLOGUE_LABEL (MOVE t0 (CONST INT64_S 1)) (JUMP L1))
         (LABEL L1 EPILOGUE_LABEL))))";
+    for (bool checkTarget : {false, true}) {
+        TextTranslation t;
+        t.output.language = ASM_OUTPUT;
+        t.checkTarget = checkTarget;
+        std::ostringstream why;
+        t.output.diagnostics = &why;
+        Written got;
+        std::vector<TextDiagnostic> diagnostics;
+        TranslationResult r = inOneCall(t, wide, got, diagnostics);
+        EXPECT_EQ(got.code, "");
+        if (checkTarget) {
+            EXPECT_EQ(r, TranslationResult::Unreadable);
+            ASSERT_EQ(diagnostics.size(), 1u);
+            EXPECT_EQ(diagnostics[0].line, 1u); // the subprogram returns a 64-bit value
+        } else {
+            EXPECT_EQ(r, TranslationResult::Refused);
+            EXPECT_NE(why.str().find("decompile: "), std::string::npos);
+        }
+    }
+}
+
+// A caller's check sees the unit between reading and writing; whatever it
+// does to it, the unit is checked again before it is written.
+TEST(TextTranslation, AUnitSeenByTheCallersCheckIsCheckedAgain) {
+    TextTranslation t;
+    t.flatten = true;
+    std::ostringstream why;
+    t.output.diagnostics = &why;
+    t.read.extraCheck = [](const ICR_file& unit, std::string&) -> TreeBase* {
+        const_cast<ICR_file&>(unit).getSubprogs().front()->getStartLabel()->addStmt(new EXP(nullptr));
+        return nullptr;
+    };
     Written got;
     std::vector<TextDiagnostic> diagnostics;
-    EXPECT_EQ(inOneCall(t, wide, got, diagnostics), TranslationResult::Refused);
+    EXPECT_EQ(inOneCall(t, kUnit, got, diagnostics), TranslationResult::Refused);
     EXPECT_EQ(got.code, "");
-    EXPECT_NE(why.str().find("decompile: "), std::string::npos);
+    EXPECT_NE(why.str().find("flatten: "), std::string::npos) << why.str();
 }
 
 } // namespace

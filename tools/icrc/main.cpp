@@ -122,6 +122,10 @@ int translateAndWrite(const icrc::Options& options, std::string& source) {
     std::vector<ICR::TextDiagnostic> diagnostics;
     ICR::TextTranslation translation = icrc::codeTranslation(options);
     translation.read = readOptions(options, nullptr);
+    // The translation's own target check reports what this one would, and
+    // leaves the unit checked once.
+    translation.read.extraCheck = nullptr;
+    translation.checkTarget = true;
     translation.destinations = [&](std::ostream*& code, std::ostream*& protos) {
         printDiagnostics(diagnostics);
         std::string().swap(source);
