@@ -198,14 +198,19 @@ private:
 
     bool translatableAsAsm();
     void flattenSubprogs();
-    // With `checked`, the Verifier has passed the unit and nothing can have
-    // changed it since: only a translation straight from the text, which
-    // never hands the unit out, may say so.
+    // Checks the unit has passed with nothing able to change it since: only
+    // a translation straight from the text, which never hands the unit out,
+    // may say so. `verified`: the Verifier; `translatable`: the target's
+    // check of what assembly output can translate.
+    struct PriorChecks {
+        bool verified;
+        bool translatable;
+    };
     friend class TextTranslation;
     bool decompileWith(std::ostream& code, std::ostream& protos, const OutputOptions& options, bool flat,
-                       bool checked = false);
+                       PriorChecks passed = {false, false});
     bool decompileFor(std::ostream& code, std::ostream& protos, const OutputOptions& options, bool flat,
-                      bool checked);
+                      PriorChecks passed);
     void writeUnit(std::ostream& code, std::ostream& protos, const OutputOptions& options);
 
     // Units constructed and not yet destroyed, in the whole process: the
