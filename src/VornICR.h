@@ -31,4 +31,5 @@
 #include "ir/Verifier.h"
 #include "text/TextReader.h"
 #include "text/TextPrinter.h"
+#include "unit/TextTranslation.h"
 #include "interp/Interpreter.h"

@@ -126,10 +126,10 @@ private:
     // Entry i replaces argument i unless it is null; the count never changes.
     void replaceArgs(const std::vector<ExprBase*>& v);
 
+    bool callStatic = false; // in the base's padding
     ArenaString functionName;
     TEMP* functionPointer = nullptr;
     ArenaVector<ExprBase*> args;
-    bool callStatic = false;
 };
 
 class VORNICR_API CONST : public ExprBase {
@@ -180,12 +180,14 @@ private:
         else value.i = static_cast<long long>(v);
     }
 
+    // Ahead of the value, in the base's padding: CONST is one of the most
+    // numerous nodes, and the flag after the value would cost 8 bytes.
+    bool pointerText = false;
     union {
         long long i;
         double d;
         void* p;
     } value;
-    bool pointerText = false;
 };
 
 // A named object: data, a string, a function, a label address (NameKind).

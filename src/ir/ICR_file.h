@@ -37,6 +37,7 @@
 namespace ICR {
 
 class DecompileBase;
+class TextTranslation;
 
 class VORNICR_API ICR_file {
 public:
@@ -197,8 +198,19 @@ private:
 
     bool translatableAsAsm();
     void flattenSubprogs();
-    bool decompileWith(std::ostream& code, std::ostream& protos, const OutputOptions& options, bool flat);
-    bool decompileFor(std::ostream& code, std::ostream& protos, const OutputOptions& options, bool flat);
+    // Checks the unit has passed with nothing able to change it since: only
+    // a translation straight from the text, which never hands the unit out,
+    // may say so. `verified`: the Verifier; `translatable`: the target's
+    // check of what assembly output can translate.
+    struct PriorChecks {
+        bool verified;
+        bool translatable;
+    };
+    friend class TextTranslation;
+    bool decompileWith(std::ostream& code, std::ostream& protos, const OutputOptions& options, bool flat,
+                       PriorChecks passed = {false, false});
+    bool decompileFor(std::ostream& code, std::ostream& protos, const OutputOptions& options, bool flat,
+                      PriorChecks passed);
     void writeUnit(std::ostream& code, std::ostream& protos, const OutputOptions& options);
 
     // Units constructed and not yet destroyed, in the whole process: the

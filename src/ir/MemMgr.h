@@ -18,18 +18,29 @@ namespace ICR {
 class VORNICR_API MemMgr {
 public:
     static const uint32_t MEMBLKSIZE = 0x100000;
+    // What every arena address is a multiple of: enough for the pointers,
+    // 64-bit integers and doubles that nodes hold. Rounding to the
+    // platform's strictest alignment instead (16) would add a quarter to
+    // the small nodes that make up most of a tree.
+    static constexpr size_t ALIGNMENT = 8;
 
-    // The next `size` bytes, rounded up to the platform's strictest
-    // alignment. First use initialises the arena; a request larger than a
-    // block gets a block of its own; heap exhaustion throws std::bad_alloc.
+    // The next `size` bytes, rounded up to ALIGNMENT. First use initialises
+    // the arena; a request larger than a block gets a block of its own;
+    // heap exhaustion throws std::bad_alloc.
     static void* allocate(size_t size) {
-        size = (size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+        size = (size + ALIGNMENT - 1) & ~(ALIGNMENT - 1);
         if (next && size <= static_cast<size_t>(end - next)) {
             char* result = next;
             next += size;
             return result;
         }
         return allocateSlow(size);
+    }
+    // The same for an object that needs a stricter alignment than ALIGNMENT.
+    static void* allocate(size_t size, size_t alignment) {
+        if (alignment <= ALIGNMENT) return allocate(size);
+        auto p = reinterpret_cast<uintptr_t>(allocate(size + alignment - ALIGNMENT));
+        return reinterpret_cast<void*>((p + alignment - 1) & ~(uintptr_t(alignment) - 1));
     }
     static void deallocate(void* p, size_t size);
     // Creates the first block if there is none and rewinds to it.
@@ -68,7 +79,7 @@ struct MemMgr_allocator {
     template <class U>
     MemMgr_allocator(const MemMgr_allocator<U>&) noexcept {}
     T* allocate(size_t n, const void* = nullptr) {
-        return static_cast<T*>(MemMgr::allocate(n * sizeof(T)));
+        return static_cast<T*>(MemMgr::allocate(n * sizeof(T), alignof(T)));
     }
     void deallocate(T* p, size_t n) { MemMgr::deallocate(p, n * sizeof(T)); }
     size_t max_size() const noexcept { return 4294967295u / (sizeof(T) ? sizeof(T) : 1); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <string>
 
 #include "Export.h"
@@ -20,7 +21,9 @@ class VORNICR_API TreeAnnotation {
 public:
     virtual ~TreeAnnotation() = 0;
     static void* operator new(size_t size) { return MemMgr::allocate(size); }
+    static void* operator new(size_t size, std::align_val_t a) { return MemMgr::allocate(size, size_t(a)); }
     static void operator delete(void*, size_t) {}
+    static void operator delete(void*, size_t, std::align_val_t) {}
 };
 
 class VORNICR_API TreeBase {
@@ -37,7 +40,9 @@ public:
     virtual void accept(VisitorBase* v) = 0;
 
     static void* operator new(size_t size) { return MemMgr::allocate(size); }
+    static void* operator new(size_t size, std::align_val_t a) { return MemMgr::allocate(size, size_t(a)); }
     static void operator delete(void*, size_t) {}
+    static void operator delete(void*, size_t, std::align_val_t) {}
 
     // Comments are not kept; consumers treat the null answer as "none".
     void setComment(const std::string&) {}

@@ -196,6 +196,11 @@ void Verifier::checkLabelEnd(LABEL* l, StmtBase* last) {
 // A SEQ tree may be as deep as a front end makes it, so its parts wait on
 // an explicit stack, left part first, instead of in a recursion.
 void Verifier::checkStmtTree(StmtBase* root) {
+    // Most statements are no SEQ; they need no stack.
+    if (root && root->getNodeType() != NODE_SEQ) {
+        if (firstVisit(root, "statement")) checkStmt(root, "statement");
+        return;
+    }
     pendingStmts.assign(1, {root, "statement"});
     while (!pendingStmts.empty()) {
         auto [s, where] = pendingStmts.back();
@@ -282,36 +287,42 @@ void Verifier::checkLabelRef(LABEL* l, TreeBase* user, const char* what) {
 // than MAX_EXPR_DEPTH is reported once, at the first node beyond the bound,
 // and not entered further.
 void Verifier::checkExpr(ExprBase* e, TreeBase* parent, const char* where) {
-    pendingExprs.assign(1, {e, parent, where, 1});
+    PendingExpr root{e, parent, where, 1};
+    if (checkedAsLeaf(root)) return;
+    pendingExprs.assign(1, root);
     while (!pendingExprs.empty()) {
         PendingExpr p = pendingExprs.back();
         pendingExprs.pop_back();
-        checkExprNode(p);
+        if (!checkedAsLeaf(p)) checkOperator(p);
     }
 }
 
-void Verifier::checkExprNode(const PendingExpr& p) {
+// An absent operand, a temporary, a name or a constant: all there is to
+// check of it is checked, and nothing below it waits.
+bool Verifier::checkedAsLeaf(const PendingExpr& p) {
     ExprBase* e = p.expr;
     if (!e) {
         report(p.parent, std::string(p.where) + ": expected an expression, found none");
-        return;
+        return true;
     }
+    NodeType t = e->getNodeType();
+    bool leaf = t == NODE_TEMP || t == NODE_BUF_TEMP || t == NODE_NAME || t == NODE_CONST;
+    if (!leaf) return false;
+    if (!inRange(e->getDataType(), DATATYPE_COUNT))
+        report(e, std::string(nodeTypeName(t)) + ": expected a data type, found value " +
+                      std::to_string(e->getDataType()));
+    if (t == NODE_NAME)
+        checkNameUse(static_cast<NAME*>(e));
+    else if (t != NODE_CONST)
+        checkTempUse(static_cast<TEMP*>(e));
+    return true;
+}
+
+void Verifier::checkOperator(const PendingExpr& p) {
+    ExprBase* e = p.expr;
     if (!inRange(e->getDataType(), DATATYPE_COUNT))
         report(e, std::string(nodeTypeName(e->getNodeType())) + ": expected a data type, found value " +
                       std::to_string(e->getDataType()));
-    switch (e->getNodeType()) {
-    case NODE_TEMP:
-    case NODE_BUF_TEMP:
-        checkTempUse(static_cast<TEMP*>(e));
-        return;
-    case NODE_NAME:
-        checkNameUse(static_cast<NAME*>(e));
-        return;
-    case NODE_CONST:
-        return;
-    default:
-        break;
-    }
     if (p.depth > MAX_EXPR_DEPTH) {
         report(e, std::string(nodeTypeName(e->getNodeType())) + ": expected expressions nested at most " +
                       std::to_string(MAX_EXPR_DEPTH) + " deep, found a deeper one");
@@ -321,12 +332,27 @@ void Verifier::checkExprNode(const PendingExpr& p) {
     if (firstVisit(e, p.where)) checkChildren(e, p.depth + 1);
 }
 
+// Operands are checked left to right: those in front that are leaves at
+// once, the rest from the stack, whose top is taken next, so the order of
+// the problems is that of a plain left-to-right descent.
+void Verifier::checkOperands(ExprBase* const* operands, size_t count, const char* where, ExprBase* parent,
+                             uint32_t depth) {
+    size_t first = 0;
+    while (first < count && checkedAsLeaf({operands[first], parent, where, depth})) ++first;
+    for (size_t i = count; i > first; --i) pendingExprs.push_back({operands[i - 1], parent, where, depth});
+}
+
 void Verifier::checkChildren(ExprBase* e, uint32_t depth) {
     switch (e->getNodeType()) {
     case NODE_BINOP: {
         auto* b = static_cast<BINOP*>(e);
         if (!inRange(b->getOp(), MAX_BINOP))
             report(e, "BINOP: expected an operator PLUS to XOR, found value " + std::to_string(b->getOp()));
+        if (checkedAsLeaf({b->getLeft(), e, "BINOP left operand", depth})) {
+            if (!checkedAsLeaf({b->getRight(), e, "BINOP right operand", depth}))
+                pendingExprs.push_back({b->getRight(), e, "BINOP right operand", depth});
+            return;
+        }
         pendingExprs.push_back({b->getRight(), e, "BINOP right operand", depth});
         pendingExprs.push_back({b->getLeft(), e, "BINOP left operand", depth});
         return;
@@ -336,12 +362,15 @@ void Verifier::checkChildren(ExprBase* e, uint32_t depth) {
         if (!inRange(u->getOp(), MAX_UNOP))
             report(e, std::string("UNOP: expected an operator ABS to ") + unopKindName(MAX_UNOP - 1) +
                           ", found value " + std::to_string(u->getOp()));
-        pendingExprs.push_back({u->getExpr(), e, "UNOP operand", depth});
+        ExprBase* operand = u->getExpr();
+        checkOperands(&operand, 1, "UNOP operand", e, depth);
         return;
     }
-    case NODE_MEM:
-        pendingExprs.push_back({static_cast<MEM*>(e)->getExpr(), e, "MEM address", depth});
+    case NODE_MEM: {
+        ExprBase* address = static_cast<MEM*>(e)->getExpr();
+        checkOperands(&address, 1, "MEM address", e, depth);
         return;
+    }
     case NODE_CALL:
         checkCall(static_cast<CALL*>(e), depth);
         return;
@@ -358,7 +387,7 @@ void Verifier::checkCall(CALL* c, uint32_t depth) {
     else
         checkCallee(c);
     const auto& args = c->getArgs();
-    for (auto it = args.rbegin(); it != args.rend(); ++it) pendingExprs.push_back({*it, c, "CALL argument", depth});
+    checkOperands(args.data(), args.size(), "CALL argument", c, depth);
 }
 
 // A function called by name is the unit's own, or has a prototype: one the

@@ -55,7 +55,10 @@ private:
     void checkJump(JUMP* j);
     void checkCJump(CJUMP* j);
     void checkExpr(ExprBase* e, TreeBase* parent, const char* where);
-    void checkExprNode(const PendingExpr& p);
+    bool checkedAsLeaf(const PendingExpr& p);
+    void checkOperator(const PendingExpr& p);
+    void checkOperands(ExprBase* const* operands, size_t count, const char* where, ExprBase* parent,
+                       uint32_t depth);
     void checkChildren(ExprBase* e, uint32_t depth);
     void checkCall(CALL* c, uint32_t depth);
     void checkCallee(CALL* c);

@@ -2,6 +2,8 @@
 
 #include "SeqWalk.h"
 
+#include <vector>
+
 namespace ICR {
 
 AllVisitor::AllVisitor(TreeBase* root) {
@@ -60,8 +62,10 @@ void AllVisitor::visit(LABEL* n) {
 // Walks a copy of the label table, so labels that visits add or remove do
 // not change which labels this walk reaches.
 void AllVisitor::visit(SUBPROG* n) {
-    SUBPROG::LabelTable labels(n->getAllLabels());
-    for (auto& entry : labels) entry.second->accept(this);
+    std::vector<LABEL*> labels;
+    labels.reserve(n->getAllLabels().size());
+    for (auto& entry : n->getAllLabels()) labels.push_back(entry.second);
+    for (LABEL* l : labels) l->accept(this);
     if (n->getReturnTemp()) n->getReturnTemp()->accept(this);
 }
 

@@ -192,16 +192,18 @@ bool ICR_file::flattenAndDecompile(std::ostream& code, std::ostream& protos, con
 
 // The options' diagnostics stream takes the unit's messages for this one
 // operation; the unit's own stream is back afterwards.
-bool ICR_file::decompileWith(std::ostream& code, std::ostream& protos, const OutputOptions& options, bool flat) {
+bool ICR_file::decompileWith(std::ostream& code, std::ostream& protos, const OutputOptions& options, bool flat,
+                             PriorChecks passed) {
     std::ostream* own = diagnostics;
     if (options.diagnostics) diagnostics = options.diagnostics;
-    bool written = decompileFor(code, protos, options, flat);
+    bool written = decompileFor(code, protos, options, flat, passed);
     diagnostics = own;
     return written;
 }
 
-bool ICR_file::decompileFor(std::ostream& code, std::ostream& protos, const OutputOptions& options, bool flat) {
-    if (flat && !verifyFor("flatten")) return false;
+bool ICR_file::decompileFor(std::ostream& code, std::ostream& protos, const OutputOptions& options, bool flat,
+                            PriorChecks passed) {
+    if (flat && !passed.verified && !verifyFor("flatten")) return false;
     if (!streamUsable(getDiagnostics(), "decompile", code, "code") ||
         !streamUsable(getDiagnostics(), "decompile", protos, "prototype"))
         return false;
@@ -211,7 +213,8 @@ bool ICR_file::decompileFor(std::ostream& code, std::ostream& protos, const Outp
         return false;
     }
     const bool assembly = options.language == ASM_OUTPUT;
-    if ((!flat && !verifyFor("decompile")) || (assembly && !translatableAsAsm())) return false;
+    if (!flat && !passed.verified && !verifyFor("decompile")) return false;
+    if (assembly && !passed.translatable && !translatableAsAsm()) return false;
     if (assembly || flat) flattenSubprogs();
     writeUnit(code, protos, options);
     bool codeWritten = streamWritten(getDiagnostics(), "decompile", code, "code");

@@ -21,16 +21,16 @@ TEST(MemMgr, ExactFillThenNextRequestStartsNewBlock) {
     EXPECT_EQ(MemMgr::getMemoryUsage(), kBlock);
     char* second = static_cast<char*>(MemMgr::allocate(1));
     EXPECT_NE(second, first + kBlock); // a new block, not the byte past the old one
-    // Requests are rounded up to the strictest alignment.
-    EXPECT_EQ(MemMgr::getMemoryUsage(), kBlock + alignof(std::max_align_t));
+    // Requests are rounded up to the arena's alignment.
+    EXPECT_EQ(MemMgr::getMemoryUsage(), kBlock + MemMgr::ALIGNMENT);
 }
 
 TEST(MemMgr, SkippedTailCountsAsUsed) {
     MemMgr::init();
     MemMgr::allocate(1048000);
-    void* p = MemMgr::allocate(1000);
+    void* p = MemMgr::allocate(1001);
     EXPECT_EQ(MemMgr::getMemoryUsage(), kBlock + 1008u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(std::max_align_t), 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % MemMgr::ALIGNMENT, 0u);
 }
 
 TEST(MemMgr, RewindReusesBlocksBeforeObtainingNewOnes) {
@@ -52,6 +52,22 @@ TEST(MemMgr, OversizedRequestGetsABlockOfItsOwn) {
     EXPECT_EQ(MemMgr::getMemoryUsage(), 3 * kBlock);
     MemMgr::init();
     EXPECT_EQ(MemMgr::getMemoryUsage(), 0u);
+}
+
+// Nodes and annotations come from the arena whatever alignment a front end's
+// class asks for.
+struct alignas(64) WideAnnotation : TreeAnnotation {
+    char bytes[24];
+};
+
+TEST(MemMgr, OverAlignedObjectsAreAligned) {
+    MemMgr::init();
+    MemMgr::allocate(8);
+    auto* a = new WideAnnotation;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 64, 0u);
+    void* p = MemMgr::allocate(8, 32);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 32, 0u);
+    delete a;
 }
 
 TEST(MemMgr, ReleasingReturnsNothing) {

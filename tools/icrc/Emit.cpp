@@ -11,10 +11,15 @@ namespace {
 const char kPrelude[] = "typedef long long int64;\ntypedef unsigned long long uint64;\n";
 
 // The code text `k` asks for, whatever flags the unit was read with.
-ICR::OutputOptions codeOutput(EmitKind k, const ICR::ICR_file& unit) {
+ICR::OutputOptions codeOutput(EmitKind k) {
     ICR::OutputOptions o;
     o.language = k == EmitKind::Asm ? ICR::ASM_OUTPUT : ICR::C_OUTPUT;
     o.flavour = k == EmitKind::CAsmBlocks ? ICR::C_ASM_BLOCKS : ICR::GNU_C;
+    return o;
+}
+
+ICR::OutputOptions codeOutput(EmitKind k, const ICR::ICR_file& unit) {
+    ICR::OutputOptions o = codeOutput(k);
     o.target = unit.getTarget();
     return o;
 }
@@ -66,14 +71,31 @@ std::function<ICR::TreeBase*(const ICR::ICR_file&, std::string&)> targetCheck(Em
     return [](const ICR::ICR_file& unit, std::string& reason) { return unit.firstUntranslatableNode(&reason); };
 }
 
-bool runAndEmit(ICR::ICR_file& unit, const Options& options, std::ostream& code, std::ostream& protos) {
+void writePrelude(const Options& options, std::ostream& code, std::ostream& protos) {
     bool cText = options.emit == EmitKind::C || options.emit == EmitKind::CAsmBlocks;
     if (options.prelude && cText) {
         code << kPrelude;
         protos << kPrelude;
     }
+}
+
+bool runAndEmit(ICR::ICR_file& unit, const Options& options, std::ostream& code, std::ostream& protos) {
+    writePrelude(options, code, protos);
     CoutToCerr quiet;
     return runPasses(unit, options) && emitUnit(unit, options, code, protos);
+}
+
+bool translatesStraight(const Options& options) {
+    bool code = options.emit == EmitKind::C || options.emit == EmitKind::CAsmBlocks || options.emit == EmitKind::Asm;
+    return code && options.mode == Mode::Emit && options.passes.empty();
+}
+
+ICR::TextTranslation codeTranslation(const Options& options) {
+    ICR::TextTranslation t;
+    t.output = codeOutput(options.emit);
+    // As in emitUnit: the assembly output flattens inside decompile.
+    t.flatten = options.flatten && options.emit != EmitKind::Asm;
+    return t;
 }
 
 } // namespace icrc

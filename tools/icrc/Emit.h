@@ -25,4 +25,14 @@ std::function<ICR::TreeBase*(const ICR::ICR_file&, std::string&)> targetCheck(Em
 // unit or could not write it.
 bool runAndEmit(ICR::ICR_file& unit, const Options& options, std::ostream& code, std::ostream& protos);
 
+// The C prelude, when asked for, at the head of both streams.
+void writePrelude(const Options& options, std::ostream& code, std::ostream& protos);
+
+// Whether the run can go from the text to code in one library call (see
+// ICR::TextTranslation): code output without passes, which would change
+// the unit between reading and writing. The translation it needs, apart
+// from reading options and destinations, comes from codeTranslation.
+bool translatesStraight(const Options& options);
+ICR::TextTranslation codeTranslation(const Options& options);
+
 } // namespace icrc

@@ -1,9 +1,11 @@
 #include "Input.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace icrc {
 
@@ -16,29 +18,59 @@ std::string tooLarge(const std::string& path, std::uint64_t limit) {
            " bytes (--max-input=SIZE sets the limit)";
 }
 
+std::string cannotRead(const std::string& path) { return "cannot read '" + path + "': " + std::strerror(errno); }
+
+// How many bytes the next read may bring: what the buffer holds spare (a
+// regular file's size and one byte more, so that its end shows without a
+// copy), else a step of growth; never more than one byte past the limit.
+size_t nextRoom(const std::string& contents, std::uint64_t limit) {
+    size_t room = contents.capacity() - contents.size();
+    if (room == 0) room = std::max<size_t>(contents.size(), 1 << 16);
+    std::uint64_t left = limit - contents.size();
+    return left < room ? static_cast<size_t>(left) + 1 : room;
+}
+
+// Reads straight into `contents`, which grows only for a source of unknown
+// size (a pipe); a regular file is read into a buffer of its own size.
+bool readAll(int fd, const std::string& path, std::uint64_t limit, std::string& contents, std::string& error) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) {
+        if (static_cast<std::uint64_t>(st.st_size) > limit) {
+            error = tooLarge(path, limit);
+            return false;
+        }
+        contents.reserve(static_cast<size_t>(st.st_size) + 1);
+    }
+    for (;;) {
+        size_t have = contents.size();
+        size_t room = nextRoom(contents, limit);
+        contents.resize(have + room);
+        ssize_t n = ::read(fd, &contents[have], room);
+        contents.resize(have + (n > 0 ? static_cast<size_t>(n) : 0));
+        if (n == 0) return true;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = cannotRead(path);
+            return false;
+        }
+        if (contents.size() > limit) {
+            error = tooLarge(path, limit);
+            return false;
+        }
+    }
+}
+
 } // namespace
 
 bool readInput(const std::string& path, std::uint64_t limit, std::string& contents, std::string& error) {
-    FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = "cannot read '" + path + "': " + std::strerror(errno);
+    int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = cannotRead(path);
         return false;
     }
-    // A regular file says its size: too large a one is refused unread.
-    struct stat st;
-    if (::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) {
-        if (static_cast<std::uint64_t>(st.st_size) > limit) error = tooLarge(path, limit);
-        else contents.reserve(static_cast<size_t>(st.st_size));
-    }
-    char buf[1 << 16];
-    size_t n;
-    while (error.empty() && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        if (n > limit - contents.size()) error = tooLarge(path, limit);
-        else contents.append(buf, n);
-    }
-    if (error.empty() && std::ferror(f)) error = "cannot read '" + path + "': " + std::strerror(errno);
-    if (f != stdin) std::fclose(f);
-    return error.empty();
+    bool read = readAll(fd, path, limit, contents, error);
+    if (fd != STDIN_FILENO) ::close(fd);
+    return read;
 }
 
 } // namespace icrc

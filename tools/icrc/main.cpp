@@ -48,38 +48,109 @@ int checkDestinations(const icrc::Options& options) {
 
 std::string inputName(const icrc::Options& options) { return options.input == "-" ? "<stdin>" : options.input; }
 
-// Reads the unit of `source`; with `positions`, keeps where each node stands
-// in the text so that a run can name it.
+// With `positions`, the reader keeps where each node stands in the text so
+// that a run can name it.
+ICR::TextReadOptions readOptions(const icrc::Options& options, icrc::Positions* positions) {
+    ICR::TextReadOptions read;
+    read.positions = positions;
+    read.overrideTarget = options.targetGiven;
+    read.target = options.target;
+    read.extraCheck = icrc::targetCheck(options.emit);
+    return read;
+}
+
+void printDiagnostics(std::vector<ICR::TextDiagnostic>& diagnostics) {
+    for (const auto& d : diagnostics) std::cerr << d.text() << "\n";
+    diagnostics.clear();
+}
+
 std::unique_ptr<ICR::ICR_file> readUnit(const icrc::Options& options, const std::string& source,
                                         icrc::Positions* positions) {
-    ICR::TextReadOptions readOptions;
-    readOptions.positions = positions;
-    readOptions.overrideTarget = options.targetGiven;
-    readOptions.target = options.target;
-    readOptions.extraCheck = icrc::targetCheck(options.emit);
     std::vector<ICR::TextDiagnostic> diagnostics;
     ICR::MemMgr::init();
-    auto unit = ICR::TextReader::read(source, inputName(options), diagnostics, readOptions);
-    for (const auto& d : diagnostics) std::cerr << d.text() << "\n";
+    auto unit = ICR::TextReader::read(source, inputName(options), diagnostics, readOptions(options, positions));
+    printDiagnostics(diagnostics);
     return unit;
 }
 
-// Both destinations are complete and closed before either replaces its
-// target: a failure anywhere leaves every regular file as it was.
-int emitAndWrite(ICR::ICR_file& unit, const icrc::Options& options) {
+// The code and prototype destinations of a run, in the order they are
+// opened, committed together once the text is complete.
+struct Destinations {
     icrc::OutputTarget code;
     icrc::OutputTarget protos;
     icrc::DiscardStream noProtos;
+
+    bool open(const icrc::Options& options, std::string& error) {
+        return code.open(options.output, error) && (options.protos.empty() || protos.open(options.protos, error));
+    }
+    std::ostream& protosOut(const icrc::Options& options) {
+        return options.protos.empty() ? static_cast<std::ostream&>(noProtos) : protos.stream();
+    }
+    // Both destinations are complete and closed before either replaces its
+    // target: a failure anywhere leaves every regular file as it was.
+    int commit(const icrc::Options& options) {
+        std::string error;
+        if (!code.finish(error)) return inputError(error);
+        if (!options.protos.empty() && !protos.finish(error)) return inputError(error);
+        if (!code.commit(error) || !protos.commit(error)) return inputError(error);
+        return EXIT_OK;
+    }
+};
+
+int refused() { return inputError("the library refused the unit or could not write it"); }
+
+int emitAndWrite(ICR::ICR_file& unit, const icrc::Options& options) {
+    Destinations out;
     std::string error;
-    if (!code.open(options.output, error)) return inputError(error);
-    if (!options.protos.empty() && !protos.open(options.protos, error)) return inputError(error);
-    std::ostream& protosOut = options.protos.empty() ? noProtos : protos.stream();
-    if (!icrc::runAndEmit(unit, options, code.stream(), protosOut))
-        return inputError("the library refused the unit or could not write it");
-    if (!code.finish(error)) return inputError(error);
-    if (!options.protos.empty() && !protos.finish(error)) return inputError(error);
-    if (!code.commit(error) || !protos.commit(error)) return inputError(error);
-    return EXIT_OK;
+    if (!out.open(options, error)) return inputError(error);
+    if (!icrc::runAndEmit(unit, options, out.code.stream(), out.protosOut(options))) return refused();
+    return out.commit(options);
+}
+
+// Code output straight from the text: the unit never leaves the library, so
+// it is checked once, as it is read. The outputs open once the text has
+// proved readable, as in a run through readUnit and emitAndWrite, and the
+// text goes before the unit is written.
+int translateAndWrite(const icrc::Options& options, std::string& source) {
+    Destinations out;
+    int status = EXIT_OK;
+    std::vector<ICR::TextDiagnostic> diagnostics;
+    ICR::TextTranslation translation = icrc::codeTranslation(options);
+    translation.read = readOptions(options, nullptr);
+    // The translation's own target check reports what this one would, and
+    // leaves the unit checked once.
+    translation.read.extraCheck = nullptr;
+    translation.checkTarget = true;
+    translation.destinations = [&](std::ostream*& code, std::ostream*& protos) {
+        printDiagnostics(diagnostics);
+        std::string().swap(source);
+        std::string error;
+        if (!out.open(options, error)) {
+            status = inputError(error);
+            return false;
+        }
+        code = &out.code.stream();
+        protos = &out.protosOut(options);
+        icrc::writePrelude(options, *code, *protos);
+        return true;
+    };
+    ICR::MemMgr::init();
+    ICR::TranslationResult result;
+    {
+        icrc::CoutToCerr quiet;
+        result = translation.run(source, inputName(options), diagnostics);
+    }
+    printDiagnostics(diagnostics);
+    switch (result) {
+    case ICR::TranslationResult::Unreadable:
+        return EXIT_BAD_INPUT;
+    case ICR::TranslationResult::Stopped:
+        return status;
+    case ICR::TranslationResult::Refused:
+        return refused();
+    default:
+        return out.commit(options);
+    }
 }
 
 int run(int argc, char** argv) {
@@ -98,6 +169,7 @@ int run(int argc, char** argv) {
     if (int status = checkDestinations(options)) return status;
     std::string source;
     if (!icrc::readInput(options.input, options.maxInput, source, error)) return inputError(error);
+    if (icrc::translatesStraight(options)) return translateAndWrite(options, source);
     icrc::Positions positions;
     bool running = options.mode == icrc::Mode::Run;
     auto unit = readUnit(options, source, running ? &positions : nullptr);
@@ -106,6 +178,9 @@ int run(int argc, char** argv) {
     if (!unit) return EXIT_BAD_INPUT;
     if (options.mode == icrc::Mode::Check) return icrc::checkProgram(source, inputName(options), options);
     if (running) return icrc::runProgram(*unit, positions, inputName(options), source, options);
+    // The unit holds copies of whatever it took from the text, which need
+    // not stay in memory beside the output.
+    std::string().swap(source);
     return emitAndWrite(*unit, options);
 }
 
