@@ -71,10 +71,10 @@ uint32_t expectRef(Items& items, std::string_view prefix, const char* expected) 
     return id;
 }
 
-int expectEnum(Items& items, const char* (*nameOf)(int), int count, const char* expected) {
+int expectEnum(Items& items, const NameIndex& names, const char* expected) {
     if (items.atEnd()) items.missing(expected);
     const SNode& n = items.peek();
-    int v = lookupName(nameOf, count, items.symbol(expected));
+    int v = names.find(items.symbol(expected));
     if (v < 0) items.unexpected(n, expected);
     return v;
 }

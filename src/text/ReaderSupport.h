@@ -10,7 +10,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "../ir/Enums.h"
 #include "SExpr.h"
+#include "TextLiterals.h"
 
 namespace ICR {
 
@@ -87,8 +89,17 @@ bool parseRef(std::string_view s, std::string_view prefix, uint32_t& id);
 // Reads a reference atom of the given prefix, failing with the expectation.
 uint32_t expectRef(Items& items, std::string_view prefix, const char* expected);
 
+// The enumerations a text names, by printed name.
+inline const NameIndex& dataTypes() { return nameIndex<dataTypeName, DATATYPE_COUNT>(); }
+inline const NameIndex& binopKinds() { return nameIndex<binopKindName, MAX_BINOP>(); }
+inline const NameIndex& unopKinds() { return nameIndex<unopKindName, MAX_UNOP>(); }
+inline const NameIndex& nameKinds() { return nameIndex<nameKindName, NAMEKIND_COUNT>(); }
+inline const NameIndex& labelKinds() { return nameIndex<labelKindName, 3>(); }
+inline const NameIndex& tempKinds() { return nameIndex<tempKindName, 4>(); }
+inline const NameIndex& tempStates() { return nameIndex<tempStateName, 3>(); }
+
 // Reads an enumeration value by its printed name.
-int expectEnum(Items& items, const char* (*nameOf)(int), int count, const char* expected);
+int expectEnum(Items& items, const NameIndex& names, const char* expected);
 
 } // namespace text
 } // namespace ICR

@@ -24,7 +24,7 @@ Node* BodyReader::made(Node* n, SrcPos pos) {
 }
 
 DataType BodyReader::dataType(Items& items) {
-    return static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT, "a data type"));
+    return static_cast<DataType>(expectEnum(items, dataTypes(), "a data type"));
 }
 
 LABEL* BodyReader::labelRef(Items& items, const char* expected) {
@@ -46,7 +46,7 @@ LABEL* BodyReader::labelRef(Items& items, const char* expected) {
 StmtBase* BodyReader::stmt(uint32_t index) {
     using Reader = StmtBase* (BodyReader::*)(Items&);
     struct Form {
-        const char* head;
+        std::string_view head;
         Reader read;
     };
     static const Form forms[] = {
@@ -57,7 +57,7 @@ StmtBase* BodyReader::stmt(uint32_t index) {
     for (const Form& f : forms)
         if (head == f.head) {
             StmtBase* s = (this->*f.read)(items);
-            items.end(f.head);
+            items.end(f.head.data());
             return made(s, n.pos);
         }
     StmtBase* s = nullptr;
@@ -87,7 +87,7 @@ StmtBase* BodyReader::move(Items& items) {
 
 StmtBase* BodyReader::cjump(Items& items) {
     auto rel = static_cast<BinopKind>(
-        expectEnum(items, binopKindName, MAX_BINOP, "a relation (EQ, NE, LT, LE, GT or GE)"));
+        expectEnum(items, binopKinds(), "a relation (EQ, NE, LT, LE, GT or GE)"));
     ExprBase* left = expr(items.next("the left operand of CJUMP"));
     ExprBase* right = expr(items.next("the right operand of CJUMP"));
     LABEL* ifTrue = labelRef(items, "the label of CJUMP's true branch");
@@ -108,7 +108,7 @@ StmtBase* BodyReader::jump(Items& items) {
 ExprBase* BodyReader::expr(uint32_t index) {
     using Reader = ExprBase* (BodyReader::*)(Items&);
     struct Form {
-        const char* head;
+        std::string_view head;
         Reader read;
     };
     static const Form forms[] = {{"BINOP", &BodyReader::binop}, {"UNOP", &BodyReader::unop},
@@ -122,7 +122,7 @@ ExprBase* BodyReader::expr(uint32_t index) {
     for (const Form& f : forms)
         if (head == f.head) {
             ExprBase* e = (this->*f.read)(items);
-            items.end(f.head);
+            items.end(f.head.data());
             return made(e, n.pos);
         }
     Items(doc, n, 0).unexpected(n, kExpected_expr);
@@ -189,14 +189,14 @@ CONST* BodyReader::constant(const SNode& list) {
 
 ExprBase* BodyReader::binop(Items& items) {
     DataType t = dataType(items);
-    auto op = static_cast<BinopKind>(expectEnum(items, binopKindName, MAX_BINOP, "a BINOP operator"));
+    auto op = static_cast<BinopKind>(expectEnum(items, binopKinds(), "a BINOP operator"));
     ExprBase* left = expr(items.next("the left operand of BINOP"));
     return new BINOP(t, op, left, expr(items.next("the right operand of BINOP")));
 }
 
 ExprBase* BodyReader::unop(Items& items) {
     DataType t = dataType(items);
-    auto op = static_cast<UnopKind>(expectEnum(items, unopKindName, MAX_UNOP, "a UNOP operator"));
+    auto op = static_cast<UnopKind>(expectEnum(items, unopKinds(), "a UNOP operator"));
     return new UNOP(t, op, expr(items.next("the operand of UNOP")));
 }
 

@@ -101,5 +101,32 @@ int lookupName(const char* (*nameOf)(int), int count, std::string_view s) {
     return -1;
 }
 
+NameIndex::NameIndex(const char* (*nameOf)(int), int count) {
+    size_t size = 8;
+    while (size < 4 * static_cast<size_t>(count)) size *= 2;
+    slots.resize(size);
+    for (int i = 0; i < count; ++i) {
+        std::string_view name = nameOf(i);
+        // A name given twice keeps its first value, as a scan would find.
+        if (find(name) >= 0) continue;
+        size_t k = hash(name) & (slots.size() - 1);
+        while (slots[k].value >= 0) k = (k + 1) & (slots.size() - 1);
+        slots[k] = {name, i};
+    }
+}
+
+int NameIndex::find(std::string_view s) const {
+    for (size_t k = hash(s) & (slots.size() - 1);; k = (k + 1) & (slots.size() - 1)) {
+        const Slot& slot = slots[k];
+        if (slot.value < 0 || slot.name == s) return slot.value;
+    }
+}
+
+uint32_t NameIndex::hash(std::string_view s) {
+    uint32_t h = 2166136261u;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
 } // namespace text
 } // namespace ICR

@@ -183,7 +183,7 @@ void UnitBuilder::callPrototype(const SNode& n) {
     Items items(doc, n);
     bool isStatic = items.peekIsSymbol("static");
     if (isStatic) items.next("static");
-    auto t = static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT, "a data type"));
+    auto t = static_cast<DataType>(expectEnum(items, dataTypes(), "a data type"));
     const SNode& nameNode = items.atEnd() ? n : items.peek();
     std::string name = items.string("the quoted name of the called function");
     if (unit->getCallPrototypes().count(name))
@@ -191,7 +191,7 @@ void UnitBuilder::callPrototype(const SNode& n) {
     // The prototype only reads the arguments' data types; constants carry them.
     std::vector<ExprBase*> args;
     while (!items.atEnd())
-        args.push_back(new CONST(static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT,
+        args.push_back(new CONST(static_cast<DataType>(expectEnum(items, dataTypes(),
                                                                   "an argument's data type")),
                                  0LL));
     CALL* c = new CALL(t, name.c_str(), args);
@@ -203,7 +203,7 @@ void UnitBuilder::callPrototype(const SNode& n) {
 // (declare TYPE "function" TYPE* [variadic] [header "file.h"])
 void UnitBuilder::declaration(const SNode& n) {
     Items items(doc, n);
-    auto t = static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT, "the return data type"));
+    auto t = static_cast<DataType>(expectEnum(items, dataTypes(), "the return data type"));
     const SNode& nameNode = items.atEnd() ? n : items.peek();
     std::string name = items.string("the quoted name of the declared function");
     if (unit->getDeclaredPrototype(name))
@@ -211,7 +211,7 @@ void UnitBuilder::declaration(const SNode& n) {
     std::vector<DataType> params;
     while (!items.atEnd() && !items.peekIsSymbol("variadic") && !items.peekIsSymbol("header"))
         params.push_back(static_cast<DataType>(
-            expectEnum(items, dataTypeName, DATATYPE_COUNT, "a parameter's data type, variadic or header")));
+            expectEnum(items, dataTypes(), "a parameter's data type, variadic or header")));
     bool variadic = items.peekIsSymbol("variadic");
     if (variadic) items.next("variadic");
     std::string header;
@@ -233,7 +233,7 @@ void UnitBuilder::createSubprog(SubprogItem& s) {
     const SNode& n = parseHeader(s.start);
     Items items(headers, n);
     std::string name = items.string("the quoted name of the subprogram");
-    auto t = static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT, "the return data type"));
+    auto t = static_cast<DataType>(expectEnum(items, dataTypes(), "the return data type"));
     bool flags[4] = {false, false, false, false};
     static const char* const flagNames[4] = {"static", "extern", "resolution", "prototype"};
     while (items.peekIsSymbol()) {
@@ -278,7 +278,7 @@ void UnitBuilder::globalName(const SNode& n, uint32_t item) {
     if (id != globals.size())
         fail(at, "expected global name ng" + std::to_string(globals.size()) + " (global names are numbered "
                  "in order), found ng" + std::to_string(id));
-    auto kind = static_cast<NameKind>(expectEnum(items, nameKindName, NAMEKIND_COUNT, "a name kind"));
+    auto kind = static_cast<NameKind>(expectEnum(items, nameKinds(), "a name kind"));
     Scope scope;
     scope.unit = unit.get();
     scope.globals = &globals;
@@ -382,7 +382,7 @@ void UnitBuilder::createLabels(const SNode& n, SUBPROG* sp) {
         uint32_t id = expectRef(items, "L", "a label (L0, L1, ...)");
         LabelKind kind = REGULAR_LABEL;
         if (items.peekIsSymbol())
-            kind = static_cast<LabelKind>(expectEnum(items, labelKindName, 3, "a label kind"));
+            kind = static_cast<LabelKind>(expectEnum(items, labelKinds(), "a label kind"));
         decls.push_back({id, {kind, at}});
     }
     std::sort(decls.begin(), decls.end(), [](auto& a, auto& b) { return a.first < b.first; });
@@ -415,7 +415,7 @@ void UnitBuilder::createLabels(const SNode& n, SUBPROG* sp) {
 
 TempState UnitBuilder::tempState(Items& items, TempState byDefault) {
     if (items.atEnd()) return byDefault;
-    return static_cast<TempState>(expectEnum(items, tempStateName, 3, "a temporary state"));
+    return static_cast<TempState>(expectEnum(items, tempStates(), "a temporary state"));
 }
 
 void UnitBuilder::returnTemp(Items& items, Scope& scope, const SNode& decl) {
@@ -424,7 +424,7 @@ void UnitBuilder::returnTemp(Items& items, Scope& scope, const SNode& decl) {
                            " RETURN_TEMP)";
     SrcPos at = items.atEnd() ? decl.end : items.peek().pos;
     uint32_t id = expectRef(items, "t", expected.c_str());
-    auto t = static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT, "a data type"));
+    auto t = static_cast<DataType>(expectEnum(items, dataTypes(), "a data type"));
     bool isReturn = items.peekIsSymbol("RETURN_TEMP");
     if (id != 0 || t != sp->getReturnType() || !isReturn)
         fail(at, "expected " + expected + " of subprogram " + quotedName(sp->getName()) + ", found (temp t" +
@@ -456,8 +456,8 @@ void UnitBuilder::temp(Items& items, Scope& scope, bool buffer) {
         t = sp->getTemp(POINTER, size, state == AVAILABLE_TEMP ? IN_USE_TEMP : state);
         if (state == AVAILABLE_TEMP) availableTemps.push_back(t);
     } else {
-        auto type = static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT, "a data type"));
-        int k = items.peekIsSymbol() ? lookupName(tempKindName, 4, doc.text(items.peek())) : -1;
+        auto type = static_cast<DataType>(expectEnum(items, dataTypes(), "a data type"));
+        int k = items.peekIsSymbol() ? tempKinds().find(doc.text(items.peek())) : -1;
         auto kind = static_cast<TempKind>(k < 0 ? REGULAR_TEMP : k);
         if (k >= 0) items.next("a temporary kind");
         if (kind == GLOBAL_TEMP)
@@ -489,7 +489,7 @@ void UnitBuilder::localName(Items& items, Scope& scope) {
     if (id < nextName)
         fail(at, "expected a local name numbered nl" + std::to_string(nextName) +
                      " or above (names are declared in the order of their ids), found nl" + std::to_string(id));
-    auto kind = static_cast<NameKind>(expectEnum(items, nameKindName, NAMEKIND_COUNT, "a name kind"));
+    auto kind = static_cast<NameKind>(expectEnum(items, nameKinds(), "a name kind"));
     if (nextName < id) scope.subprog->skipNameIds(id - nextName), nextName = id;
     NAME* name = nameContents(items, scope, kind, at);
     if (name->getId() != id)
