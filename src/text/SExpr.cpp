@@ -21,6 +21,20 @@ constexpr DelimiterTable kDelimiters;
 
 bool isDelimiter(char c) { return kDelimiters.is[static_cast<unsigned char>(c)]; }
 
+// What a scan that only checks a list's shape stops at, by byte value.
+enum class Stop : uint8_t { None, Open, Close, Quote, Comment, Newline };
+struct StopTable {
+    Stop at[256] = {};
+    constexpr StopTable() {
+        at[static_cast<unsigned char>('(')] = Stop::Open;
+        at[static_cast<unsigned char>(')')] = Stop::Close;
+        at[static_cast<unsigned char>('"')] = Stop::Quote;
+        at[static_cast<unsigned char>(';')] = Stop::Comment;
+        at[static_cast<unsigned char>('\n')] = Stop::Newline;
+    }
+};
+constexpr StopTable kStops;
+
 } // namespace
 
 struct SDocument::Lexer {
@@ -92,6 +106,87 @@ void SDocument::skipBlanks(std::string_view source, Cursor& c) {
     Lexer lx{source, c};
     lx.skipBlanksAndComments();
     c = lx.c;
+}
+
+namespace {
+
+bool isHexDigit(char c) { return hexValue(c) >= 0; }
+
+// The end of the string whose opening quote is at `p`, past its closing
+// quote; null when it is not closed or holds an unknown escape. Counts
+// the line breaks it holds into `lines`, the last one into `lastBreak`.
+const char* skipString(const char* p, const char* end, uint32_t& lines, const char*& lastBreak) {
+    for (++p; p < end; ++p) {
+        if (*p == '"') return p + 1;
+        if (*p == '\n') {
+            ++lines;
+            lastBreak = p;
+        } else if (*p == '\\') {
+            if (++p == end) return nullptr;
+            if (*p == 'x') {
+                if (end - p < 3 || !isHexDigit(p[1]) || !isHexDigit(p[2])) return nullptr;
+                p += 2;
+            } else if (escapedByte(*p) < 0) {
+                return nullptr;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool SDocument::skipList(std::string_view source, Cursor& c) {
+    const char* const begin = source.data();
+    const char* const end = begin + source.size();
+    const char* p = begin + c.at;
+    if (p == end || *p != '(') return false;
+    uint32_t lines = 0;
+    const char* lastBreak = nullptr;
+    uint32_t depth = 0;
+    for (;;) {
+        while (p < end && kStops.at[static_cast<unsigned char>(*p)] == Stop::None) ++p;
+        if (p == end) return false;
+        switch (kStops.at[static_cast<unsigned char>(*p)]) {
+        case Stop::Open:
+            if (++depth > MAX_NESTING) return false;
+            ++p;
+            break;
+        case Stop::Close:
+            ++p;
+            if (--depth == 0) {
+                c.pos.line += lines;
+                c.pos.column = lastBreak ? static_cast<uint32_t>(p - lastBreak)
+                                         : c.pos.column + static_cast<uint32_t>(p - (begin + c.at));
+                c.at = static_cast<size_t>(p - begin);
+                return true;
+            }
+            break;
+        case Stop::Quote:
+            p = skipString(p, end, lines, lastBreak);
+            if (!p) return false;
+            break;
+        case Stop::Comment:
+            p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            if (!p) return false;
+            break;
+        case Stop::Newline:
+            ++lines;
+            lastBreak = p++;
+            break;
+        case Stop::None:
+            break;
+        }
+    }
+}
+
+std::string_view SDocument::headSymbol(std::string_view source, Cursor c) {
+    if (c.at >= source.size() || source[c.at] != '(') return {};
+    ++c.at;
+    skipBlanks(source, c);
+    size_t from = c.at;
+    while (c.at < source.size() && !isDelimiter(source[c.at])) ++c.at;
+    return source.substr(from, c.at - from);
 }
 
 bool SDocument::parseAt(std::string_view source, Cursor& c, ParseDepth depth, std::string& error,

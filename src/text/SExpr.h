@@ -62,6 +62,13 @@ public:
     bool parseAt(std::string_view source, Cursor& c, ParseDepth depth, std::string& error, SrcPos& errorPos);
     // Moves `c` over blanks and comments.
     static void skipBlanks(std::string_view source, Cursor& c);
+    // Moves `c` past the list that begins at `c` when it is well formed,
+    // checking every byte as a parse does but keeping nothing, at a few
+    // instructions a byte; false, with `c` unchanged, otherwise (a parse
+    // then tells what is wrong and where).
+    static bool skipList(std::string_view source, Cursor& c);
+    // The symbol that begins the list at `c`; "" when something else does.
+    static std::string_view headSymbol(std::string_view source, Cursor c);
 
     // The element parsed last.
     const SNode& root() const { return nodes[rootIndex]; }

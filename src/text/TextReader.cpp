@@ -48,6 +48,7 @@ private:
     const SNode& parseItem(Cursor start) { return parse(start, ParseDepth::Whole); }
     bool readUnitHeader(Cursor& c);
     void collectItems(Cursor& c);
+    [[noreturn]] void unexpectedItem(Cursor start);
     void expectEnd(Cursor c);
     void callPrototype(const SNode& n);
     void declaration(const SNode& n);
@@ -155,9 +156,11 @@ void UnitBuilder::collectItems(Cursor& c) {
             return;
         }
         Cursor start = c;
-        // Each item is read whole later, in the unit's order of building.
-        const SNode& n = parse(c, ParseDepth::Outline);
-        std::string_view head = headOf(doc, n);
+        // Each item is read whole later, in the unit's order of building;
+        // here only its shape is checked. A parse finds what is wrong with
+        // an item the quick scan refuses.
+        if (!SDocument::skipList(source, c)) parse(c, ParseDepth::Outline);
+        std::string_view head = SDocument::headSymbol(source, start);
         if (head == "call-prototype")
             protoItems.push_back(start);
         else if (head == "declare")
@@ -167,8 +170,13 @@ void UnitBuilder::collectItems(Cursor& c) {
         else if (head == "SUBPROG")
             subprogs.push_back({item, start, nullptr});
         else
-            Items(doc, n, 0).unexpected(n, "(call-prototype ...), (declare ...), (global ...) or (SUBPROG ...)");
+            unexpectedItem(start);
     }
+}
+
+void UnitBuilder::unexpectedItem(Cursor start) {
+    const SNode& n = parse(start, ParseDepth::Outline);
+    Items(doc, n, 0).unexpected(n, "(call-prototype ...), (declare ...), (global ...) or (SUBPROG ...)");
 }
 
 void UnitBuilder::expectEnd(Cursor c) {

@@ -45,6 +45,15 @@ const BadInput kBadInputs[] = {
     {"(unit fast)", "1:7: error: expected a unit flag (gcc, asm or a target) or an item of the unit, found 'fast'"},
     {"(unit (function))",
      "1:7: error: expected (call-prototype ...), (declare ...), (global ...) or (SUBPROG ...), found (function)"},
+    {"(unit (declare INT_S \"f\") \"SUBPROG\")",
+     "1:27: error: expected (call-prototype ...), (declare ...), (global ...) or (SUBPROG ...), found string \"SUBPROG\""},
+    // places after items that hold line breaks in strings and comments
+    {"(unit (global ng0 STRINGLIT_REF \"a\nb\\x41\") ; ) (x\n  (global ng2 STRINGLIT_REF \"c\"))",
+     "3:11: error: expected global name ng1 (global names are numbered in order), found ng2"},
+    {"(unit (SUBPROG \"f\" VOID ; )\n  (LABEL L0 PROLOGUE_LABEL)",
+     "2:28: error: expected ')' closing the list opened at line 1, column 7, found end of input"},
+    {"(unit (global ng0 STRINGLIT_REF \"a\nb\") (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (EXP \"\\x4\"))))",
+     "2:54: error: expected an escape \\\\, \\\", \\n, \\t, \\r or \\xHH, found \"\\\\x4\\\"\""},
     // declared prototypes
     {"(unit (declare INT_S \"puts\" POINTER header \"a>b\"))",
      "1:44: error: expected a header name without '>' or line breaks, found \"a>b\""},
