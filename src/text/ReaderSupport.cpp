@@ -14,11 +14,6 @@ std::unordered_map<const TreeBase*, SrcPos> PositionLog::firstPositions() const 
     return first;
 }
 
-uint32_t Items::next(const char* expected) {
-    if (atEnd()) missing(expected);
-    return doc.child(list, at++);
-}
-
 std::string_view Items::symbol(const char* expected) {
     const SNode& n = doc.node(next(expected));
     if (n.kind != SKind::Symbol) unexpected(n, expected);

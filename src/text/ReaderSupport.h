@@ -63,7 +63,10 @@ public:
     bool peekIsSymbol() const { return !atEnd() && peek().kind == SKind::Symbol; }
     bool peekIsSymbol(std::string_view s) const { return peekIsSymbol() && doc.text(peek()) == s; }
     // The next element; fails naming `expected` when the list has ended.
-    uint32_t next(const char* expected);
+    uint32_t next(const char* expected) {
+        if (atEnd()) missing(expected);
+        return doc.child(list, at++);
+    }
     std::string_view symbol(const char* expected);
     // A string without NUL bytes (it becomes a C string in the library).
     std::string string(const char* expected);

@@ -348,11 +348,6 @@ bool SDocument::parseString(Lexer& lx, uint32_t& index) {
     return true;
 }
 
-std::string_view SDocument::text(const SNode& atom) const {
-    if (atom.kind == SKind::String) return std::string_view(strings).substr(atom.begin, atom.size);
-    return src.substr(atom.begin, atom.size);
-}
-
 std::string SDocument::describe(const SNode& n) const {
     std::string out;
     switch (n.kind) {

@@ -77,7 +77,10 @@ public:
     bool stoppedBeforeList() const { return cut; }
     const SNode& node(uint32_t i) const { return nodes[i]; }
     uint32_t child(const SNode& list, uint32_t k) const { return kids[list.begin + k]; }
-    std::string_view text(const SNode& atom) const;
+    std::string_view text(const SNode& atom) const {
+        const char* bytes = atom.kind == SKind::String ? strings.data() : src.data();
+        return std::string_view(bytes + atom.begin, atom.size);
+    }
     // A short description of an element for diagnostics: 'sym', "str", (HEAD ...).
     std::string describe(const SNode& n) const;
 

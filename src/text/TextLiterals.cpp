@@ -90,9 +90,15 @@ bool parseDouble(std::string_view s, double& value) {
 }
 
 bool parseUnsigned(std::string_view s, uint32_t limit, uint32_t& value) {
-    if (s.empty() || s[0] < '0' || s[0] > '9') return false;
-    auto res = std::from_chars(s.data(), s.data() + s.size(), value);
-    return res.ec == std::errc() && res.ptr == s.data() + s.size() && value < limit;
+    if (s.empty()) return false;
+    uint64_t v = 0; // below limit before each step, so never overflows
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+        if (v >= limit) return false;
+    }
+    value = static_cast<uint32_t>(v);
+    return true;
 }
 
 int lookupName(const char* (*nameOf)(int), int count, std::string_view s) {
@@ -122,10 +128,17 @@ int NameIndex::find(std::string_view s) const {
     }
 }
 
+// Names of one enumeration differ in length or in their first, middle or
+// last byte often enough; a full hash of every byte would cost more than
+// the probes it saves.
 uint32_t NameIndex::hash(std::string_view s) {
-    uint32_t h = 2166136261u;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h;
+    if (s.empty()) return 0;
+    auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(s[i])); };
+    uint32_t h = static_cast<uint32_t>(s.size());
+    h = h * 31 + byte(0);
+    h = h * 31 + byte(s.size() / 2);
+    h = h * 31 + byte(s.size() - 1);
+    return h ^ (h >> 7);
 }
 
 } // namespace text
