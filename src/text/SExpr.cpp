@@ -37,44 +37,48 @@ constexpr StopTable kStops;
 
 } // namespace
 
+// Walks the source by pointer. The line is counted at each line break and
+// a column is worked out only for the places that are kept, so a byte
+// costs no bookkeeping of its own.
 struct SDocument::Lexer {
-    std::string_view src;
-    Cursor c;
+    const char* begin;
+    const char* end;
+    const char* p;
+    uint32_t line;
+    const char* lineStart; // the first byte of the current line
 
-    bool atEnd() const { return c.at >= src.size(); }
-    char peek() const { return src[c.at]; }
+    Lexer(std::string_view src, const Cursor& c)
+        : begin(src.data()), end(src.data() + src.size()), p(begin + c.at), line(c.pos.line),
+          lineStart(p - (c.pos.column - 1)) {}
+
+    bool atEnd() const { return p >= end; }
+    char peek() const { return *p; }
+    SrcPos pos() const { return {line, static_cast<uint32_t>(p - lineStart) + 1}; }
+    Cursor cursor() const { return {static_cast<size_t>(p - begin), pos()}; }
+    size_t offset() const { return static_cast<size_t>(p - begin); }
+    void newLine() {
+        ++line;
+        lineStart = ++p;
+    }
     void advance() {
-        if (src[c.at] == '\n') {
-            ++c.pos.line;
-            c.pos.column = 1;
-        } else {
-            ++c.pos.column;
-        }
-        ++c.at;
-    }
-    // Moves over `n` bytes that hold no line break.
-    void advanceInLine(size_t n) {
-        c.at += n;
-        c.pos.column += static_cast<uint32_t>(n);
-    }
-    // Moves to the next byte in `stop` (or the end), on one line.
-    template <class Stop>
-    void advanceUntil(Stop stop) {
-        size_t at = c.at;
-        while (at < src.size() && !stop(src[at])) ++at;
-        advanceInLine(at - c.at);
+        if (*p == '\n')
+            newLine();
+        else
+            ++p;
     }
     void skipBlanksAndComments() {
-        while (!atEnd()) {
-            char ch = peek();
-            if (ch == ';')
-                advanceUntil([](char b) { return b == '\n'; });
-            else if (ch == '\n')
-                advance();
-            else if (ch == ' ' || ch == '\t' || ch == '\r')
-                advanceUntil([](char b) { return b != ' ' && b != '\t' && b != '\r'; });
-            else
+        for (; p < end; ++p) {
+            char ch = *p;
+            if (ch == ' ' || ch == '\t' || ch == '\r') continue;
+            if (ch == '\n') {
+                ++line;
+                lineStart = p + 1;
+            } else if (ch == ';') {
+                const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+                p = nl ? static_cast<const char*>(nl) - 1 : end - 1;
+            } else {
                 return;
+            }
         }
     }
 };
@@ -103,9 +107,9 @@ int escapedByte(char c) {
 } // namespace
 
 void SDocument::skipBlanks(std::string_view source, Cursor& c) {
-    Lexer lx{source, c};
+    Lexer lx(source, c);
     lx.skipBlanksAndComments();
-    c = lx.c;
+    c = lx.cursor();
 }
 
 namespace {
@@ -199,13 +203,13 @@ bool SDocument::parseAt(std::string_view source, Cursor& c, ParseDepth depth, st
     kids.clear();
     pending.clear();
     strings.clear();
-    Lexer lx{source, c};
+    Lexer lx(source, c);
     lx.skipBlanksAndComments();
     if (lx.atEnd() || lx.peek() == ')') {
         err = lx.atEnd() ? "expected an element, found end of input" : "expected an element, found ')'";
-        errPos = lx.c.pos;
+        errPos = lx.pos();
     } else if (parseElement(lx, rootIndex)) {
-        c = lx.c;
+        c = lx.cursor();
         return true;
     }
     error = err;
@@ -217,70 +221,71 @@ bool SDocument::parseAt(std::string_view source, Cursor& c, ParseDepth depth, st
 // wait on an explicit stack, so that nesting costs no call stack; the
 // children of every open list wait in `pending`.
 bool SDocument::parseElement(Lexer& lx, uint32_t& index) {
-    std::vector<OpenList> open;
-    // A finished element: the whole text's root when no list is open, else
-    // kept in its list or dropped. True when the root is done.
-    auto finish = [&](uint32_t done) {
-        if (open.empty()) {
-            index = done;
-            return true;
-        }
-        if (kept(open.size()))
-            pending.push_back(done);
-        else
-            nodes.pop_back();
-        return false;
-    };
+    open.clear();
     for (;;) {
-        uint32_t done;
         if (lx.peek() == '(') {
-            if (!openList(lx, open)) return false;
+            if (!openList(lx)) return false;
         } else {
+            uint32_t done;
             if (!parseAtom(lx, done)) return false;
-            if (finish(done)) return true;
+            if (finish(done, index)) return true;
         }
         // Close what ends here, up to the next element of an open list.
         for (;;) {
             lx.skipBlanksAndComments();
-            uint32_t depth = static_cast<uint32_t>(open.size()) - 1;
             if (lx.atEnd()) {
                 SrcPos start = open.back().start;
                 err = "expected ')' closing the list opened at line " + std::to_string(start.line) + ", column " +
                       std::to_string(start.column) + ", found end of input";
-                errPos = lx.c.pos;
+                errPos = lx.pos();
                 return false;
             }
-            if (lx.peek() != ')' && !(header && depth == 0 && lx.peek() == '(')) break;
-            done = closeList(lx, open.back());
+            char ch = lx.peek();
+            if (ch != ')' && !(header && open.size() == 1 && ch == '(')) break;
+            uint32_t done = closeList(lx, open.back());
             open.pop_back();
-            if (finish(done)) return true;
+            if (finish(done, index)) return true;
         }
     }
 }
 
-bool SDocument::openList(Lexer& lx, std::vector<OpenList>& open) {
+// A finished element: the whole text's root when no list is open, else
+// kept in its list or dropped. True when the root is done.
+bool SDocument::finish(uint32_t done, uint32_t& index) {
+    if (open.empty()) {
+        index = done;
+        return true;
+    }
+    if (kept(open.size()))
+        pending.push_back(done);
+    else
+        nodes.pop_back();
+    return false;
+}
+
+bool SDocument::openList(Lexer& lx) {
     if (open.size() >= MAX_NESTING) {
         err = "expected at most " + std::to_string(MAX_NESTING) + " nested lists, found a deeper nesting";
-        errPos = lx.c.pos;
+        errPos = lx.pos();
         return false;
     }
-    open.push_back({lx.c.pos, pending.size()});
-    lx.advance();
+    open.push_back({lx.pos(), pending.size()});
+    ++lx.p;
     return true;
 }
 
 // The list's node, its children taken from `pending`; a list that a header
 // read stops early is marked cut.
 uint32_t SDocument::closeList(Lexer& lx, const OpenList& list) {
-    SrcPos close = lx.c.pos;
+    SrcPos close = lx.pos();
     if (lx.peek() == ')')
-        lx.advance();
+        ++lx.p;
     else
         cut = true;
     uint32_t index = static_cast<uint32_t>(nodes.size());
-    nodes.push_back({SKind::List, list.start, close, static_cast<uint32_t>(kids.size()),
-                     static_cast<uint32_t>(pending.size() - list.mark)});
-    kids.insert(kids.end(), pending.begin() + list.mark, pending.end());
+    uint32_t count = static_cast<uint32_t>(pending.size() - list.mark);
+    nodes.push_back({SKind::List, list.start, close, static_cast<uint32_t>(kids.size()), count});
+    kids.insert(kids.end(), pending.begin() + static_cast<std::ptrdiff_t>(list.mark), pending.end());
     pending.resize(list.mark);
     return index;
 }
@@ -288,24 +293,26 @@ uint32_t SDocument::closeList(Lexer& lx, const OpenList& list) {
 // A string or a symbol.
 bool SDocument::parseAtom(Lexer& lx, uint32_t& index) {
     if (lx.peek() == '"') return parseString(lx, index);
-    SrcPos start = lx.c.pos;
-    size_t from = lx.c.at;
+    SrcPos start = lx.pos();
+    const char* from = lx.p;
     // A symbol holds no line break: its bytes move the column only.
-    lx.advanceUntil([](char b) { return isDelimiter(b); });
+    const char* p = from;
+    while (p < lx.end && !isDelimiter(*p)) ++p;
+    lx.p = p;
     index = static_cast<uint32_t>(nodes.size());
-    nodes.push_back({SKind::Symbol, start, start, static_cast<uint32_t>(from),
-                     static_cast<uint32_t>(lx.c.at - from)});
+    nodes.push_back({SKind::Symbol, start, start, static_cast<uint32_t>(from - lx.begin),
+                     static_cast<uint32_t>(p - from)});
     return true;
 }
 
 bool SDocument::parseString(Lexer& lx, uint32_t& index) {
-    SrcPos start = lx.c.pos;
+    SrcPos start = lx.pos();
     size_t from = strings.size();
-    lx.advance();
+    ++lx.p;
     for (;;) {
         if (lx.atEnd()) {
             err = "expected '\"' closing the string, found end of input";
-            errPos = lx.c.pos;
+            errPos = lx.pos();
             return false;
         }
         char c = lx.peek();
@@ -315,33 +322,33 @@ bool SDocument::parseString(Lexer& lx, uint32_t& index) {
             lx.advance();
             continue;
         }
-        SrcPos escPos = lx.c.pos;
-        size_t escAt = lx.c.at;
-        lx.advance();
+        SrcPos escPos = lx.pos();
+        size_t escAt = lx.offset();
+        ++lx.p;
         int byte = -1;
         if (!lx.atEnd() && lx.peek() == 'x') {
-            lx.advance();
+            ++lx.p;
             int hi = lx.atEnd() ? -1 : hexValue(lx.peek());
-            if (hi >= 0) lx.advance();
+            if (hi >= 0) ++lx.p;
             int lo = lx.atEnd() || hi < 0 ? -1 : hexValue(lx.peek());
             if (lo >= 0) {
-                lx.advance();
+                ++lx.p;
                 byte = hi * 16 + lo;
             }
         } else if (!lx.atEnd()) {
             byte = escapedByte(lx.peek());
-            if (byte >= 0) lx.advance();
+            if (byte >= 0) ++lx.p;
         }
         if (byte < 0) {
             std::string found;
-            appendQuoted(found, src.substr(escAt, std::min<size_t>(lx.c.at + 1, src.size()) - escAt));
+            appendQuoted(found, src.substr(escAt, std::min<size_t>(lx.offset() + 1, src.size()) - escAt));
             err = "expected an escape \\\\, \\\", \\n, \\t, \\r or \\xHH, found " + found;
             errPos = escPos;
             return false;
         }
         strings.push_back(static_cast<char>(byte));
     }
-    lx.advance();
+    ++lx.p;
     index = static_cast<uint32_t>(nodes.size());
     nodes.push_back({SKind::String, start, start, static_cast<uint32_t>(from),
                      static_cast<uint32_t>(strings.size() - from)});

@@ -91,10 +91,11 @@ private:
         size_t mark; // where its children begin in `pending`
     };
     bool parseElement(Lexer& lx, uint32_t& index);
+    bool finish(uint32_t done, uint32_t& index);
     // Whether an element at this depth (the parsed element's children are
     // at 1) is kept.
     bool kept(size_t depth) const { return !outline || depth <= 1; }
-    bool openList(Lexer& lx, std::vector<OpenList>& open);
+    bool openList(Lexer& lx);
     uint32_t closeList(Lexer& lx, const OpenList& list);
     bool parseAtom(Lexer& lx, uint32_t& index);
     bool parseString(Lexer& lx, uint32_t& index);
@@ -106,6 +107,7 @@ private:
     bool header = false;
     bool outline = false;
     bool cut = false;
+    std::vector<OpenList> open;    // the lists being parsed, innermost last
     std::vector<uint32_t> pending; // children of the lists being parsed
     std::string strings;
     std::string err;
