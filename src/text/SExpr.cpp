@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "TextLiterals.h"
 
@@ -34,6 +37,24 @@ struct StopTable {
     }
 };
 constexpr StopTable kStops;
+
+// The first byte at or after `p` that a shape scan stops at, or `end`.
+const char* nextStop(const char* p, const char* end) {
+#if defined(__SSE2__)
+    // Sixteen bytes a step: most of a text is symbols and indentation.
+    const __m128i open = _mm_set1_epi8('('), close = _mm_set1_epi8(')'), quote = _mm_set1_epi8('"');
+    const __m128i comment = _mm_set1_epi8(';'), newline = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, open), _mm_cmpeq_epi8(b, close)),
+                                   _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, comment)),
+                                                _mm_cmpeq_epi8(b, newline)));
+        if (int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    while (p < end && kStops.at[static_cast<unsigned char>(*p)] == Stop::None) ++p;
+    return p;
+}
 
 } // namespace
 
@@ -149,7 +170,7 @@ bool SDocument::skipList(std::string_view source, Cursor& c) {
     const char* lastBreak = nullptr;
     uint32_t depth = 0;
     for (;;) {
-        while (p < end && kStops.at[static_cast<unsigned char>(*p)] == Stop::None) ++p;
+        p = nextStop(p, end);
         if (p == end) return false;
         switch (kStops.at[static_cast<unsigned char>(*p)]) {
         case Stop::Open:
