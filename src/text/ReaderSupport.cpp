@@ -58,21 +58,5 @@ bool parseRef(std::string_view s, std::string_view prefix, uint32_t& id) {
     return parseUnsigned(s.substr(prefix.size()), MAX_ID, id);
 }
 
-uint32_t expectRef(Items& items, std::string_view prefix, const char* expected) {
-    if (items.atEnd()) items.missing(expected);
-    const SNode& n = items.peek();
-    uint32_t id = 0;
-    if (!parseRef(items.symbol(expected), prefix, id)) items.unexpected(n, expected);
-    return id;
-}
-
-int expectEnum(Items& items, const NameIndex& names, const char* expected) {
-    if (items.atEnd()) items.missing(expected);
-    const SNode& n = items.peek();
-    int v = names.find(items.symbol(expected));
-    if (v < 0) items.unexpected(n, expected);
-    return v;
-}
-
 } // namespace text
 } // namespace ICR

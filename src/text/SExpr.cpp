@@ -13,17 +13,6 @@ namespace text {
 
 namespace {
 
-// Bytes that end a symbol, by byte value.
-struct DelimiterTable {
-    bool is[256] = {};
-    constexpr DelimiterTable() {
-        for (char c : {'(', ')', '"', ';', ' ', '\t', '\n', '\r'}) is[static_cast<unsigned char>(c)] = true;
-    }
-};
-constexpr DelimiterTable kDelimiters;
-
-bool isDelimiter(char c) { return kDelimiters.is[static_cast<unsigned char>(c)]; }
-
 // What a scan that only checks a list's shape stops at, by byte value.
 enum class Stop : uint8_t { None, Open, Close, Quote, Comment, Newline };
 struct StopTable {
@@ -104,29 +93,6 @@ struct SDocument::Lexer {
     }
 };
 
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The byte an escape letter stands for; -1 for an unknown escape.
-int escapedByte(char c) {
-    switch (c) {
-    case '\\': return '\\';
-    case '"': return '"';
-    case 'n': return '\n';
-    case 't': return '\t';
-    case 'r': return '\r';
-    default: return -1;
-    }
-}
-
-} // namespace
-
 void SDocument::skipBlanks(std::string_view source, Cursor& c) {
     Lexer lx(source, c);
     lx.skipBlanksAndComments();
@@ -161,14 +127,25 @@ const char* skipString(const char* p, const char* end, uint32_t& lines, const ch
 
 } // namespace
 
-bool SDocument::skipList(std::string_view source, Cursor& c) {
+bool SDocument::skipList(std::string_view source, Cursor& c, std::vector<Cursor>* childEnds) {
+    if (c.at >= source.size() || source[c.at] != '(') return false;
+    Cursor inside{c.at + 1, {c.pos.line, c.pos.column + 1}};
+    if (!skipToClose(source, inside, 1, childEnds)) return false;
+    c = inside;
+    return true;
+}
+
+bool SDocument::skipToClose(std::string_view source, Cursor& c, uint32_t depth, std::vector<Cursor>* childEnds) {
     const char* const begin = source.data();
     const char* const end = begin + source.size();
     const char* p = begin + c.at;
-    if (p == end || *p != '(') return false;
     uint32_t lines = 0;
     const char* lastBreak = nullptr;
-    uint32_t depth = 0;
+    auto cursorAt = [&](const char* q) {
+        uint32_t column = lastBreak ? static_cast<uint32_t>(q - lastBreak)
+                                    : c.pos.column + static_cast<uint32_t>(q - (begin + c.at));
+        return Cursor{static_cast<size_t>(q - begin), {c.pos.line + lines, column}};
+    };
     for (;;) {
         p = nextStop(p, end);
         if (p == end) return false;
@@ -178,12 +155,10 @@ bool SDocument::skipList(std::string_view source, Cursor& c) {
             ++p;
             break;
         case Stop::Close:
+            if (--depth == 1 && childEnds) childEnds->push_back(cursorAt(p));
             ++p;
-            if (--depth == 0) {
-                c.pos.line += lines;
-                c.pos.column = lastBreak ? static_cast<uint32_t>(p - lastBreak)
-                                         : c.pos.column + static_cast<uint32_t>(p - (begin + c.at));
-                c.at = static_cast<size_t>(p - begin);
+            if (depth == 0) {
+                c = cursorAt(p);
                 return true;
             }
             break;
@@ -219,6 +194,8 @@ bool SDocument::parseAt(std::string_view source, Cursor& c, ParseDepth depth, st
     src = source;
     header = depth == ParseDepth::Header;
     outline = depth == ParseDepth::Outline;
+    declarations = depth == ParseDepth::Declarations;
+    statements.clear();
     cut = false;
     nodes.clear();
     kids.clear();
@@ -245,7 +222,11 @@ bool SDocument::parseElement(Lexer& lx, uint32_t& index) {
     open.clear();
     for (;;) {
         if (lx.peek() == '(') {
-            if (!openList(lx)) return false;
+            if (declarations && inLabel()) {
+                if (!skipStatements(lx)) return false;
+            } else if (!openList(lx)) {
+                return false;
+            }
         } else {
             uint32_t done;
             if (!parseAtom(lx, done)) return false;
@@ -295,6 +276,41 @@ bool SDocument::openList(Lexer& lx) {
     return true;
 }
 
+// Whether the innermost open list is a (LABEL ...) child of the element.
+bool SDocument::inLabel() const {
+    if (open.size() != 2 || pending.size() == open.back().mark) return false;
+    const SNode& head = nodes[pending[open.back().mark]];
+    return head.kind == SKind::Symbol && text(head) == "LABEL";
+}
+
+// Moves to the ')' that closes the label, remembering where its statements
+// begin; the list closes as usual next.
+bool SDocument::skipStatements(Lexer& lx) {
+    Cursor c = lx.cursor();
+    statements.emplace_back(UINT32_MAX, c);
+    while (nextEnd != lastEnd && nextEnd->at < c.at) ++nextEnd;
+    if (nextEnd != lastEnd) {
+        lx = Lexer(src, *nextEnd);
+        return true;
+    }
+    if (!skipToClose(src, c, 1)) {
+        err = "expected ')' closing a label's statements";
+        errPos = lx.pos();
+        return false;
+    }
+    // Back onto the ')': it ends the line it is on, never a line break.
+    lx = Lexer(src, {c.at - 1, {c.pos.line, c.pos.column - 1}});
+    return true;
+}
+
+const Cursor* SDocument::statementsOf(const SNode& label) const {
+    // Labels close in the order of the text, so their indexes ascend.
+    uint32_t index = static_cast<uint32_t>(&label - nodes.data());
+    auto it = std::lower_bound(statements.begin(), statements.end(), index,
+                               [](const auto& s, uint32_t i) { return s.first < i; });
+    return it != statements.end() && it->first == index ? &it->second : nullptr;
+}
+
 // The list's node, its children taken from `pending`; a list that a header
 // read stops early is marked cut.
 uint32_t SDocument::closeList(Lexer& lx, const OpenList& list) {
@@ -305,6 +321,9 @@ uint32_t SDocument::closeList(Lexer& lx, const OpenList& list) {
         cut = true;
     uint32_t index = static_cast<uint32_t>(nodes.size());
     uint32_t count = static_cast<uint32_t>(pending.size() - list.mark);
+    // The list that closes first after a label's statements were skipped
+    // is that label's.
+    if (!statements.empty() && statements.back().first == UINT32_MAX) statements.back().first = index;
     nodes.push_back({SKind::List, list.start, close, static_cast<uint32_t>(kids.size()), count});
     kids.insert(kids.end(), pending.begin() + static_cast<std::ptrdiff_t>(list.mark), pending.end());
     pending.resize(list.mark);

@@ -41,6 +41,24 @@ void appendQuoted(std::string& out, std::string_view s) {
     out.push_back('"');
 }
 
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+int escapedByte(char c) {
+    switch (c) {
+    case '\\': return '\\';
+    case '"': return '"';
+    case 'n': return '\n';
+    case 't': return '\t';
+    case 'r': return '\r';
+    default: return -1;
+    }
+}
+
 void appendDouble(std::string& out, double v) {
     if (std::isnan(v)) {
         out += std::signbit(v) ? "-nan" : "nan";

@@ -15,6 +15,13 @@ namespace text {
 // printable ASCII range is written as \xHH, so any byte string survives.
 void appendQuoted(std::string& out, std::string_view s);
 
+// The value of a hexadecimal digit; -1 for another byte.
+int hexValue(char c);
+
+// The byte a string's escape letter (after '\\') stands for: \\, \", \n,
+// \t or \r; -1 for another letter ('x' begins a hexadecimal escape).
+int escapedByte(char c);
+
 // The shortest decimal text that reads back as exactly `v`; "nan", "-nan",
 // "inf" and "-inf" for the special values.
 void appendDouble(std::string& out, double v);

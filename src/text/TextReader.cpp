@@ -6,6 +6,7 @@
 #include "../ir/Verifier.h"
 #include "TextBodyReader.h"
 #include "TextLiterals.h"
+#include "TextStream.h"
 
 namespace ICR {
 
@@ -28,8 +29,11 @@ std::string quotedName(const ArenaString& s) { return "'" + std::string(s.c_str(
 // subprograms, then the subprograms' bodies.
 class UnitBuilder {
 public:
-    UnitBuilder(std::string_view source, const TextReadOptions& options, PositionLog& positions)
-        : source(source), options(options), positions(positions) {}
+    // A quick builder reads statements straight from the bytes; it gives
+    // up at the first error without telling it well, and a careful one
+    // (not quick) then reads the text again to report it.
+    UnitBuilder(std::string_view source, const TextReadOptions& options, PositionLog& positions, bool quick)
+        : source(source), options(options), positions(positions), quick(quick) {}
 
     std::unique_ptr<ICR_file> build();
 
@@ -38,6 +42,7 @@ private:
         uint32_t item; // position among the unit's items
         Cursor start;  // where its (SUBPROG ...) list begins
         SUBPROG* subprog;
+        size_t firstEnd, lastEnd; // where its lists end, in childEnds
     };
 
     const SNode& parse(Cursor& c, ParseDepth depth, SDocument& into);
@@ -63,7 +68,8 @@ private:
     void temp(Items& items, Scope& scope, bool buffer);
     void returnTemp(Items& items, Scope& scope, const SNode& decl);
     void localName(Items& items, Scope& scope);
-    void label(Items& items, Scope& scope);
+    void label(Items& items, Scope& scope, const SNode& decl);
+    void quickStatements(Cursor start, Scope& scope, LABEL* l);
     TempState tempState(Items& items, TempState byDefault);
 
     std::string_view source;
@@ -73,6 +79,7 @@ private:
     SDocument headers;
     TextReadOptions options;
     PositionLog& positions;
+    bool quick;
     std::unique_ptr<ICR_file> unit;
     bool gcc = false;
     bool asmMode = false;
@@ -81,6 +88,7 @@ private:
     std::vector<Cursor> declarationItems;
     std::vector<std::pair<uint32_t, Cursor>> globalItems; // (item, start)
     std::vector<SubprogItem> subprogs;
+    std::vector<Cursor> childEnds; // quick: where the subprograms' lists end
     size_t createdSubprogs = 0;
     std::unordered_map<std::string, size_t> firstSubprogNamed;
     std::vector<NAME*> globals;
@@ -159,8 +167,12 @@ void UnitBuilder::collectItems(Cursor& c) {
         // Each item is read whole later, in the unit's order of building;
         // here only its shape is checked. A parse finds what is wrong with
         // an item the quick scan refuses.
-        if (!SDocument::skipList(source, c)) parse(c, ParseDepth::Outline);
         std::string_view head = SDocument::headSymbol(source, start);
+        size_t ends = childEnds.size();
+        if (!SDocument::skipList(source, c, quick && head == "SUBPROG" ? &childEnds : nullptr)) {
+            childEnds.resize(ends);
+            parse(c, ParseDepth::Outline);
+        }
         if (head == "call-prototype")
             protoItems.push_back(start);
         else if (head == "declare")
@@ -168,7 +180,7 @@ void UnitBuilder::collectItems(Cursor& c) {
         else if (head == "global")
             globalItems.emplace_back(item, start);
         else if (head == "SUBPROG")
-            subprogs.push_back({item, start, nullptr});
+            subprogs.push_back({item, start, nullptr, ends, childEnds.size()});
         else
             unexpectedItem(start);
     }
@@ -315,11 +327,13 @@ NAME* UnitBuilder::nameContents(Items& items, Scope& scope, NameKind kind, SrcPo
     } else if (kind == STATIC_DATA_REF) {
         const SNode& c = items.sublist("a quoted text or a (CONST ...) value");
         if (headOf(doc, c) != "CONST") items.unexpected(c, "a quoted text or a (CONST ...) value");
-        name = get(BodyReader(doc, scope).constant(c));
+        DocText text{doc};
+        name = get(BodyReader<DocText>(text, scope).constant(c));
     } else if (kind == CONST_ARRAY_REF) {
         std::list<ExprBase*> elems;
-        BodyReader body(doc, scope);
-        while (!items.atEnd()) elems.push_back(body.element(items.next("an element")));
+        DocText text{doc};
+        BodyReader<DocText> body(text, scope);
+        while (!items.atEnd()) elems.push_back(body.element(items.take("an element")));
         if (elems.empty())
             fail(at, "expected a constant array with at least one element, found none");
         name = get(elems);
@@ -333,7 +347,9 @@ NAME* UnitBuilder::nameContents(Items& items, Scope& scope, NameKind kind, SrcPo
 
 void UnitBuilder::subprogBody(const SubprogItem& s) {
     SUBPROG* sp = s.subprog;
-    const SNode& n = parseItem(s.start);
+    Cursor start = s.start;
+    doc.useChildEnds(childEnds.data() + s.firstEnd, childEnds.data() + s.lastEnd);
+    const SNode& n = quick ? parse(start, ParseDepth::Declarations) : parseItem(s.start);
     Scope scope;
     scope.unit = unit.get();
     scope.subprog = sp;
@@ -369,7 +385,7 @@ void UnitBuilder::subprogBody(const SubprogItem& s) {
         else if (head == "name")
             localName(di, scope);
         else if (head == "LABEL")
-            label(di, scope);
+            label(di, scope, d);
         else
             items.unexpected(d, "(temp ...), (buffer ...), (name ...) or (LABEL ...)");
     }
@@ -508,12 +524,22 @@ void UnitBuilder::localName(Items& items, Scope& scope) {
     scope.locals[id] = name;
 }
 
-void UnitBuilder::label(Items& items, Scope& scope) {
+void UnitBuilder::label(Items& items, Scope& scope, const SNode& decl) {
     uint32_t id = expectRef(items, "L", "a label");
     LABEL* l = scope.subprog->getAllLabels().at(id);
     if (items.peekIsSymbol()) items.symbol("the label kind");
-    BodyReader body(doc, scope);
-    while (!items.atEnd()) l->addStmt(body.stmt(items.next("a statement")));
+    DocText text{doc};
+    BodyReader<DocText> body(text, scope);
+    while (!items.atEnd()) l->addStmt(body.stmt(items.take("a statement")));
+    if (const Cursor* statements = doc.statementsOf(decl)) quickStatements(*statements, scope, l);
+}
+
+// The statements a Declarations parse skipped, read straight from the text.
+void UnitBuilder::quickStatements(Cursor start, Scope& scope, LABEL* l) {
+    StreamText text(source, start.at);
+    StreamItems items(text);
+    BodyReader<StreamText> body(text, scope);
+    while (!items.atEnd()) l->addStmt(body.stmt(items.take("a statement")));
 }
 
 // A problem of a built unit: the node it concerns and what to say.
@@ -524,8 +550,18 @@ using Problems = std::vector<std::pair<TreeBase*, std::string>>;
 template <class Report>
 std::unique_ptr<ICR_file> buildUnit(std::string_view source, const TextReadOptions& options,
                                     PositionLog& positions, Report& report) {
+    // Positions are recorded as the careful reading makes nodes.
+    bool quick = !positions.isOn();
     try {
-        return UnitBuilder(source, options, positions).build();
+        return UnitBuilder(source, options, positions, quick).build();
+    } catch (const ReadFailure& f) {
+        if (!quick) {
+            report(f.pos, f.message);
+            return nullptr;
+        }
+    }
+    try {
+        return UnitBuilder(source, options, positions, false).build();
     } catch (const ReadFailure& f) {
         report(f.pos, f.message);
         return nullptr;

@@ -1,6 +1,9 @@
 // Bad inputs and their exact diagnostics, and what the reader builds.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "TestSupport.h"
 #include "VornICR.h"
 
 namespace ICR {
@@ -243,6 +246,37 @@ TEST(TextReader, LiteralsKeepTheirExactValues) {
     EXPECT_EQ(c[6]->getIValue(), 4096);
     EXPECT_EQ(c[6]->getPointerText(), nullptr);
     EXPECT_STREQ(c[7]->getPointerText(), "&ng0[2]");
+}
+
+// Statements are read straight from the bytes unless positions are wanted;
+// both ways build the same unit, comments and escapes in statements included.
+TEST(TextReader, QuickAndCarefulReadingsBuildTheSameUnit) {
+    std::vector<std::string> texts = {
+        "(unit gcc (call-prototype INT_S \"p\" POINTER) (global ng0 STRINGLIT_REF \"g\")\n"
+        " (SUBPROG \"f\" INT_S (temp t0 INT_S RETURN_TEMP) (temp t1 INT_S) ; ) \"\n"
+        "  (buffer t2 8) (name nl0 STRINGLIT_REF \"s\")\n"
+        "  (LABEL L0 PROLOGUE_LABEL ; a comment with ( and \"\n"
+        "   (MOVE t1 (CONST INT_S -5)) (SEQ (NOP) ( ))\n"
+        "   (EXP (CALL INT_S \"p\" (CONST POINTER \"a\\x41\\\"b\\n;)\")))\n"
+        "   (EXP (CALL static INT_S \"p\" nl0)) (MOVE t0 (MEM INT_S (BINOP POINTER PLUS t2 (CONST INT_S 4))))\n"
+        "   (CJUMP LT t1 (UNOP INT_S NEG t0) L2 L1))\n"
+        "  (LABEL L2 (JUMP L1))\n"
+        "  (LABEL L1 EPILOGUE_LABEL)))"};
+    for (const char* dir : {"/examples", "/tests/icrc/cases"})
+        for (auto& entry : std::filesystem::directory_iterator(std::string(VORNICR_SOURCE_DIR) + dir))
+            if (entry.path().extension() == ".icr") texts.push_back(TestSupport::readFile(entry.path().string()));
+    for (const std::string& text : texts) {
+        MemMgr::init();
+        auto quick = readOk(text);
+        std::unordered_map<const TreeBase*, std::pair<uint32_t, uint32_t>> positions;
+        TextReadOptions careful;
+        careful.positions = &positions;
+        std::vector<TextDiagnostic> diags;
+        auto placed = TextReader::read(text, "in.icr", diags, careful);
+        ASSERT_TRUE(quick && placed) << text;
+        EXPECT_EQ(TextPrinter::toString(*quick), TextPrinter::toString(*placed)) << text;
+        EXPECT_FALSE(positions.empty());
+    }
 }
 
 } // namespace
