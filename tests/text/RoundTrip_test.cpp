@@ -2,13 +2,10 @@
 // with the same dumps and emitted text; canonical texts are fixed points.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
 #include "Normalize.h"
-#include "RandomProgram.h"
 #include "TestSupport.h"
 #include "VornICR.h"
 
@@ -152,36 +149,6 @@ TEST(TextRoundTrip, CanonicalTextOfEveryExampleIsAFixedPoint) {
         EXPECT_EQ(TextPrinter::toString(*again), canonical) << entry.path();
     }
     EXPECT_GT(seen, 0);
-}
-
-// Statements are read straight from the bytes unless positions are wanted
-// (then through a document): random programs of both targets come back the
-// same either way. VORNICR_RANDOM_SEEDS=N checks N fresh seeds.
-TEST(TextRoundTrip, RandomProgramsComeBackTheSameQuicklyAndCarefully) {
-    uint32_t first = 1;
-    unsigned count = 24;
-    if (const char* n = std::getenv("VORNICR_RANDOM_SEEDS")) {
-        count = static_cast<unsigned>(std::strtoul(n, nullptr, 10));
-        first = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        std::cout << "random programs read back from seed " << first << ", " << count << " seeds\n";
-    }
-    for (Target target : {TARGET_I386, TARGET_X86_64})
-        for (uint32_t seed = first; seed != first + count; ++seed) {
-            ICR_file unit(true, false, true, target);
-            RandomProgram::Options options;
-            options.target = target;
-            RandomProgram::build(unit, seed, options);
-            std::string text = TextPrinter::toString(unit);
-            auto quick = readBack(text);
-            std::unordered_map<const TreeBase*, std::pair<uint32_t, uint32_t>> positions;
-            TextReadOptions careful;
-            careful.positions = &positions;
-            std::vector<TextDiagnostic> diags;
-            auto placed = TextReader::read(text, "printed.icr", diags, careful);
-            ASSERT_TRUE(quick && placed) << "seed " << seed;
-            EXPECT_EQ(TextPrinter::toString(*quick), text) << "seed " << seed;
-            EXPECT_EQ(TextPrinter::toString(*placed), text) << "seed " << seed;
-        }
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 // Bad inputs and their exact diagnostics, and what the reader builds.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
+#include "RandomProgram.h"
 #include "TestSupport.h"
 #include "VornICR.h"
 
@@ -249,7 +253,19 @@ TEST(TextReader, LiteralsKeepTheirExactValues) {
 }
 
 // Statements are read straight from the bytes unless positions are wanted;
-// both ways build the same unit, comments and escapes in statements included.
+// then the reading goes through a document, carefully.
+std::unique_ptr<ICR_file> readCarefully(const std::string& text) {
+    std::unordered_map<const TreeBase*, std::pair<uint32_t, uint32_t>> positions;
+    TextReadOptions careful;
+    careful.positions = &positions;
+    std::vector<TextDiagnostic> diags;
+    auto unit = TextReader::read(text, "in.icr", diags, careful);
+    for (auto& d : diags) ADD_FAILURE() << d.text();
+    EXPECT_TRUE(!unit || !positions.empty());
+    return unit;
+}
+
+// Both ways build the same unit, comments and escapes in statements included.
 TEST(TextReader, QuickAndCarefulReadingsBuildTheSameUnit) {
     std::vector<std::string> texts = {
         "(unit gcc (call-prototype INT_S \"p\" POINTER) (global ng0 STRINGLIT_REF \"g\")\n"
@@ -268,15 +284,35 @@ TEST(TextReader, QuickAndCarefulReadingsBuildTheSameUnit) {
     for (const std::string& text : texts) {
         MemMgr::init();
         auto quick = readOk(text);
-        std::unordered_map<const TreeBase*, std::pair<uint32_t, uint32_t>> positions;
-        TextReadOptions careful;
-        careful.positions = &positions;
-        std::vector<TextDiagnostic> diags;
-        auto placed = TextReader::read(text, "in.icr", diags, careful);
-        ASSERT_TRUE(quick && placed) << text;
-        EXPECT_EQ(TextPrinter::toString(*quick), TextPrinter::toString(*placed)) << text;
-        EXPECT_FALSE(positions.empty());
+        auto careful = readCarefully(text);
+        ASSERT_TRUE(quick && careful) << text;
+        EXPECT_EQ(TextPrinter::toString(*quick), TextPrinter::toString(*careful)) << text;
     }
+}
+
+// Random programs of both targets, printed, read back the same either way.
+// VORNICR_RANDOM_SEEDS=N checks N fresh seeds.
+TEST(TextReader, RandomProgramsReadBackTheSameQuicklyAndCarefully) {
+    uint32_t first = 1;
+    unsigned count = 24;
+    if (const char* n = std::getenv("VORNICR_RANDOM_SEEDS")) {
+        count = static_cast<unsigned>(std::strtoul(n, nullptr, 10));
+        first = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        std::cout << "random programs read back from seed " << first << ", " << count << " seeds\n";
+    }
+    for (Target target : {TARGET_I386, TARGET_X86_64})
+        for (uint32_t seed = first; seed != first + count; ++seed) {
+            ICR_file unit(true, false, true, target);
+            RandomProgram::Options options;
+            options.target = target;
+            RandomProgram::build(unit, seed, options);
+            std::string text = TextPrinter::toString(unit);
+            auto quick = readOk(text);
+            auto careful = readCarefully(text);
+            ASSERT_TRUE(quick && careful) << "seed " << seed;
+            EXPECT_EQ(TextPrinter::toString(*quick), text) << "seed " << seed;
+            EXPECT_EQ(TextPrinter::toString(*careful), text) << "seed " << seed;
+        }
 }
 
 } // namespace
