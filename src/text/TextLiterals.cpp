@@ -139,10 +139,22 @@ NameIndex::NameIndex(const char* (*nameOf)(int), int count) {
     }
 }
 
+namespace {
+
+// Names are a few bytes long: a loop compares them for less than a call.
+bool sameBytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+} // namespace
+
 int NameIndex::find(std::string_view s) const {
     for (size_t k = hash(s) & (slots.size() - 1);; k = (k + 1) & (slots.size() - 1)) {
         const Slot& slot = slots[k];
-        if (slot.value < 0 || slot.name == s) return slot.value;
+        if (slot.value < 0 || sameBytes(slot.name, s)) return slot.value;
     }
 }
 

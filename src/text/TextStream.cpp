@@ -84,12 +84,6 @@ StreamElem StreamText::scanString() {
     return e;
 }
 
-std::string_view StreamItems::symbol(const char* expected) {
-    StreamElem e = take(expected);
-    if (e.kind != SKind::Symbol) StreamText::refuse();
-    return e.text;
-}
-
 std::string StreamItems::string(const char* expected) {
     StreamElem e = take(expected);
     if (e.kind != SKind::String || e.text.find('\0') != std::string_view::npos) StreamText::refuse();

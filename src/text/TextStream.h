@@ -87,7 +87,11 @@ public:
         text.take(e);
         return e;
     }
-    std::string_view symbol(const char* expected);
+    std::string_view symbol(const char* expected) {
+        StreamElem e = take(expected);
+        if (e.kind != SKind::Symbol) StreamText::refuse();
+        return e.text;
+    }
     std::string string(const char* expected);
     void end(const char*);
     [[noreturn]] void unexpected(const StreamElem&, const std::string&) const { StreamText::refuse(); }
