@@ -22,7 +22,7 @@ constexpr long kPerLabel = 10;
 
 // A unit of `n` statements: loops over temporaries, memory and calls.
 std::string makeText(long n) {
-    std::string t = "(unit gcc\n    (global ng0 STRINGLIT_REF \"%d\\n\")\n";
+    std::string t = "(unit gcc\n    (call-prototype INT_S \"printf\" POINTER INT_S)\n    (global ng0 STRINGLIT_REF \"%d\\n\")\n";
     for (long done = 0, sp = 0; done < n; ++sp) {
         long count = std::min(kPerSubprog, n - done);
         long labels = (count + kPerLabel - 1) / kPerLabel;

@@ -14,11 +14,6 @@ std::unordered_map<const TreeBase*, SrcPos> PositionLog::firstPositions() const 
     return first;
 }
 
-uint32_t Items::next(const char* expected) {
-    if (atEnd()) missing(expected);
-    return doc.child(list, at++);
-}
-
 std::string_view Items::symbol(const char* expected) {
     const SNode& n = doc.node(next(expected));
     if (n.kind != SKind::Symbol) unexpected(n, expected);
@@ -61,22 +56,6 @@ std::string_view headOf(const SDocument& doc, const SNode& n) {
 bool parseRef(std::string_view s, std::string_view prefix, uint32_t& id) {
     if (s.substr(0, prefix.size()) != prefix) return false;
     return parseUnsigned(s.substr(prefix.size()), MAX_ID, id);
-}
-
-uint32_t expectRef(Items& items, std::string_view prefix, const char* expected) {
-    if (items.atEnd()) items.missing(expected);
-    const SNode& n = items.peek();
-    uint32_t id = 0;
-    if (!parseRef(items.symbol(expected), prefix, id)) items.unexpected(n, expected);
-    return id;
-}
-
-int expectEnum(Items& items, const char* (*nameOf)(int), int count, const char* expected) {
-    if (items.atEnd()) items.missing(expected);
-    const SNode& n = items.peek();
-    int v = lookupName(nameOf, count, items.symbol(expected));
-    if (v < 0) items.unexpected(n, expected);
-    return v;
 }
 
 } // namespace text

@@ -10,7 +10,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "../ir/Enums.h"
 #include "SExpr.h"
+#include "TextLiterals.h"
 
 namespace ICR {
 
@@ -61,7 +63,11 @@ public:
     bool peekIsSymbol() const { return !atEnd() && peek().kind == SKind::Symbol; }
     bool peekIsSymbol(std::string_view s) const { return peekIsSymbol() && doc.text(peek()) == s; }
     // The next element; fails naming `expected` when the list has ended.
-    uint32_t next(const char* expected);
+    uint32_t next(const char* expected) {
+        if (atEnd()) missing(expected);
+        return doc.child(list, at++);
+    }
+    const SNode& take(const char* expected) { return doc.node(next(expected)); }
     std::string_view symbol(const char* expected);
     // A string without NUL bytes (it becomes a C string in the library).
     std::string string(const char* expected);
@@ -85,10 +91,50 @@ std::string_view headOf(const SDocument& doc, const SNode& n);
 bool parseRef(std::string_view s, std::string_view prefix, uint32_t& id);
 
 // Reads a reference atom of the given prefix, failing with the expectation.
-uint32_t expectRef(Items& items, std::string_view prefix, const char* expected);
+// (`List` walks a list's elements: Items, or a quick reader's.)
+template <class List>
+uint32_t expectRef(List& items, std::string_view prefix, const char* expected) {
+    if (items.atEnd()) items.missing(expected);
+    const auto& n = items.peek();
+    uint32_t id = 0;
+    if (!parseRef(items.symbol(expected), prefix, id)) items.unexpected(n, expected);
+    return id;
+}
+
+// The enumerations a text names, by printed name.
+inline const NameIndex& dataTypes() { return nameIndex<dataTypeName, DATATYPE_COUNT>(); }
+inline const NameIndex& binopKinds() { return nameIndex<binopKindName, MAX_BINOP>(); }
+inline const NameIndex& unopKinds() { return nameIndex<unopKindName, MAX_UNOP>(); }
+inline const NameIndex& nameKinds() { return nameIndex<nameKindName, NAMEKIND_COUNT>(); }
+inline const NameIndex& labelKinds() { return nameIndex<labelKindName, 3>(); }
+inline const NameIndex& tempKinds() { return nameIndex<tempKindName, 4>(); }
+inline const NameIndex& tempStates() { return nameIndex<tempStateName, 3>(); }
 
 // Reads an enumeration value by its printed name.
-int expectEnum(Items& items, const char* (*nameOf)(int), int count, const char* expected);
+template <class List>
+int expectEnum(List& items, const NameIndex& names, const char* expected) {
+    if (items.atEnd()) items.missing(expected);
+    const auto& n = items.peek();
+    int v = names.find(items.symbol(expected));
+    if (v < 0) items.unexpected(n, expected);
+    return v;
+}
+
+// The elements of a parsed document, as the statement and expression
+// reader sees them.
+struct DocText {
+    using Elem = SNode;
+    using List = Items;
+    const SDocument& doc;
+
+    List open(const SNode& list) const { return Items(doc, list); }
+    std::string_view text(const SNode& atom) const { return doc.text(atom); }
+    std::string_view head(const SNode& n) const { return headOf(doc, n); }
+    static bool isEmptyList(const SNode& n) { return n.kind == SKind::List && n.size == 0; }
+    [[noreturn]] void unexpected(const SNode& n, const std::string& expected) const {
+        Items(doc, n, 0).unexpected(n, expected);
+    }
+};
 
 } // namespace text
 } // namespace ICR

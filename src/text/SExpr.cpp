@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "TextLiterals.h"
 
@@ -10,88 +13,180 @@ namespace text {
 
 namespace {
 
-// Bytes that end a symbol, by byte value.
-struct DelimiterTable {
-    bool is[256] = {};
-    constexpr DelimiterTable() {
-        for (char c : {'(', ')', '"', ';', ' ', '\t', '\n', '\r'}) is[static_cast<unsigned char>(c)] = true;
+// What a scan that only checks a list's shape stops at, by byte value.
+enum class Stop : uint8_t { None, Open, Close, Quote, Comment, Newline };
+struct StopTable {
+    Stop at[256] = {};
+    constexpr StopTable() {
+        at[static_cast<unsigned char>('(')] = Stop::Open;
+        at[static_cast<unsigned char>(')')] = Stop::Close;
+        at[static_cast<unsigned char>('"')] = Stop::Quote;
+        at[static_cast<unsigned char>(';')] = Stop::Comment;
+        at[static_cast<unsigned char>('\n')] = Stop::Newline;
     }
 };
-constexpr DelimiterTable kDelimiters;
+constexpr StopTable kStops;
 
-bool isDelimiter(char c) { return kDelimiters.is[static_cast<unsigned char>(c)]; }
+// The first byte at or after `p` that a shape scan stops at, or `end`.
+const char* nextStop(const char* p, const char* end) {
+#if defined(__SSE2__)
+    // Sixteen bytes a step: most of a text is symbols and indentation.
+    const __m128i open = _mm_set1_epi8('('), close = _mm_set1_epi8(')'), quote = _mm_set1_epi8('"');
+    const __m128i comment = _mm_set1_epi8(';'), newline = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, open), _mm_cmpeq_epi8(b, close)),
+                                   _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, comment)),
+                                                _mm_cmpeq_epi8(b, newline)));
+        if (int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    while (p < end && kStops.at[static_cast<unsigned char>(*p)] == Stop::None) ++p;
+    return p;
+}
 
 } // namespace
 
+// Walks the source by pointer. The line is counted at each line break and
+// a column is worked out only for the places that are kept, so a byte
+// costs no bookkeeping of its own.
 struct SDocument::Lexer {
-    std::string_view src;
-    Cursor c;
+    const char* begin;
+    const char* end;
+    const char* p;
+    uint32_t line;
+    const char* lineStart; // the first byte of the current line
 
-    bool atEnd() const { return c.at >= src.size(); }
-    char peek() const { return src[c.at]; }
+    Lexer(std::string_view src, const Cursor& c)
+        : begin(src.data()), end(src.data() + src.size()), p(begin + c.at), line(c.pos.line),
+          lineStart(p - (c.pos.column - 1)) {}
+
+    bool atEnd() const { return p >= end; }
+    char peek() const { return *p; }
+    SrcPos pos() const { return {line, static_cast<uint32_t>(p - lineStart) + 1}; }
+    Cursor cursor() const { return {static_cast<size_t>(p - begin), pos()}; }
+    size_t offset() const { return static_cast<size_t>(p - begin); }
+    void newLine() {
+        ++line;
+        lineStart = ++p;
+    }
     void advance() {
-        if (src[c.at] == '\n') {
-            ++c.pos.line;
-            c.pos.column = 1;
-        } else {
-            ++c.pos.column;
-        }
-        ++c.at;
-    }
-    // Moves over `n` bytes that hold no line break.
-    void advanceInLine(size_t n) {
-        c.at += n;
-        c.pos.column += static_cast<uint32_t>(n);
-    }
-    // Moves to the next byte in `stop` (or the end), on one line.
-    template <class Stop>
-    void advanceUntil(Stop stop) {
-        size_t at = c.at;
-        while (at < src.size() && !stop(src[at])) ++at;
-        advanceInLine(at - c.at);
+        if (*p == '\n')
+            newLine();
+        else
+            ++p;
     }
     void skipBlanksAndComments() {
-        while (!atEnd()) {
-            char ch = peek();
-            if (ch == ';')
-                advanceUntil([](char b) { return b == '\n'; });
-            else if (ch == '\n')
-                advance();
-            else if (ch == ' ' || ch == '\t' || ch == '\r')
-                advanceUntil([](char b) { return b != ' ' && b != '\t' && b != '\r'; });
-            else
+        for (; p < end; ++p) {
+            char ch = *p;
+            if (ch == ' ' || ch == '\t' || ch == '\r') continue;
+            if (ch == '\n') {
+                ++line;
+                lineStart = p + 1;
+            } else if (ch == ';') {
+                const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+                p = nl ? static_cast<const char*>(nl) - 1 : end - 1;
+            } else {
                 return;
+            }
         }
     }
 };
+
+void SDocument::skipBlanks(std::string_view source, Cursor& c) {
+    Lexer lx(source, c);
+    lx.skipBlanksAndComments();
+    c = lx.cursor();
+}
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+bool isHexDigit(char c) { return hexValue(c) >= 0; }
 
-// The byte an escape letter stands for; -1 for an unknown escape.
-int escapedByte(char c) {
-    switch (c) {
-    case '\\': return '\\';
-    case '"': return '"';
-    case 'n': return '\n';
-    case 't': return '\t';
-    case 'r': return '\r';
-    default: return -1;
+// The end of the string whose opening quote is at `p`, past its closing
+// quote; null when it is not closed or holds an unknown escape. Counts
+// the line breaks it holds into `lines`, the last one into `lastBreak`.
+const char* skipString(const char* p, const char* end, uint32_t& lines, const char*& lastBreak) {
+    for (++p; p < end; ++p) {
+        if (*p == '"') return p + 1;
+        if (*p == '\n') {
+            ++lines;
+            lastBreak = p;
+        } else if (*p == '\\') {
+            if (++p == end) return nullptr;
+            if (*p == 'x') {
+                if (end - p < 3 || !isHexDigit(p[1]) || !isHexDigit(p[2])) return nullptr;
+                p += 2;
+            } else if (escapedByte(*p) < 0) {
+                return nullptr;
+            }
+        }
     }
+    return nullptr;
 }
 
 } // namespace
 
-void SDocument::skipBlanks(std::string_view source, Cursor& c) {
-    Lexer lx{source, c};
-    lx.skipBlanksAndComments();
-    c = lx.c;
+bool SDocument::skipList(std::string_view source, Cursor& c, std::vector<Cursor>* childEnds) {
+    if (c.at >= source.size() || source[c.at] != '(') return false;
+    Cursor inside{c.at + 1, {c.pos.line, c.pos.column + 1}};
+    if (!skipToClose(source, inside, 1, childEnds)) return false;
+    c = inside;
+    return true;
+}
+
+bool SDocument::skipToClose(std::string_view source, Cursor& c, uint32_t depth, std::vector<Cursor>* childEnds) {
+    const char* const begin = source.data();
+    const char* const end = begin + source.size();
+    const char* p = begin + c.at;
+    uint32_t lines = 0;
+    const char* lastBreak = nullptr;
+    auto cursorAt = [&](const char* q) {
+        uint32_t column = lastBreak ? static_cast<uint32_t>(q - lastBreak)
+                                    : c.pos.column + static_cast<uint32_t>(q - (begin + c.at));
+        return Cursor{static_cast<size_t>(q - begin), {c.pos.line + lines, column}};
+    };
+    for (;;) {
+        p = nextStop(p, end);
+        if (p == end) return false;
+        switch (kStops.at[static_cast<unsigned char>(*p)]) {
+        case Stop::Open:
+            if (++depth > MAX_NESTING) return false;
+            ++p;
+            break;
+        case Stop::Close:
+            if (--depth == 1 && childEnds) childEnds->push_back(cursorAt(p));
+            ++p;
+            if (depth == 0) {
+                c = cursorAt(p);
+                return true;
+            }
+            break;
+        case Stop::Quote:
+            p = skipString(p, end, lines, lastBreak);
+            if (!p) return false;
+            break;
+        case Stop::Comment:
+            p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            if (!p) return false;
+            break;
+        case Stop::Newline:
+            ++lines;
+            lastBreak = p++;
+            break;
+        case Stop::None:
+            break;
+        }
+    }
+}
+
+std::string_view SDocument::headSymbol(std::string_view source, Cursor c) {
+    if (c.at >= source.size() || source[c.at] != '(') return {};
+    ++c.at;
+    skipBlanks(source, c);
+    size_t from = c.at;
+    while (c.at < source.size() && !isDelimiter(source[c.at])) ++c.at;
+    return source.substr(from, c.at - from);
 }
 
 bool SDocument::parseAt(std::string_view source, Cursor& c, ParseDepth depth, std::string& error,
@@ -99,18 +194,20 @@ bool SDocument::parseAt(std::string_view source, Cursor& c, ParseDepth depth, st
     src = source;
     header = depth == ParseDepth::Header;
     outline = depth == ParseDepth::Outline;
+    declarations = depth == ParseDepth::Declarations;
+    statements.clear();
     cut = false;
     nodes.clear();
     kids.clear();
     pending.clear();
     strings.clear();
-    Lexer lx{source, c};
+    Lexer lx(source, c);
     lx.skipBlanksAndComments();
     if (lx.atEnd() || lx.peek() == ')') {
         err = lx.atEnd() ? "expected an element, found end of input" : "expected an element, found ')'";
-        errPos = lx.c.pos;
+        errPos = lx.pos();
     } else if (parseElement(lx, rootIndex)) {
-        c = lx.c;
+        c = lx.cursor();
         return true;
     }
     error = err;
@@ -122,70 +219,113 @@ bool SDocument::parseAt(std::string_view source, Cursor& c, ParseDepth depth, st
 // wait on an explicit stack, so that nesting costs no call stack; the
 // children of every open list wait in `pending`.
 bool SDocument::parseElement(Lexer& lx, uint32_t& index) {
-    std::vector<OpenList> open;
-    // A finished element: the whole text's root when no list is open, else
-    // kept in its list or dropped. True when the root is done.
-    auto finish = [&](uint32_t done) {
-        if (open.empty()) {
-            index = done;
-            return true;
-        }
-        if (kept(open.size()))
-            pending.push_back(done);
-        else
-            nodes.pop_back();
-        return false;
-    };
+    open.clear();
     for (;;) {
-        uint32_t done;
         if (lx.peek() == '(') {
-            if (!openList(lx, open)) return false;
+            if (declarations && inLabel()) {
+                if (!skipStatements(lx)) return false;
+            } else if (!openList(lx)) {
+                return false;
+            }
         } else {
+            uint32_t done;
             if (!parseAtom(lx, done)) return false;
-            if (finish(done)) return true;
+            if (finish(done, index)) return true;
         }
         // Close what ends here, up to the next element of an open list.
         for (;;) {
             lx.skipBlanksAndComments();
-            uint32_t depth = static_cast<uint32_t>(open.size()) - 1;
             if (lx.atEnd()) {
                 SrcPos start = open.back().start;
                 err = "expected ')' closing the list opened at line " + std::to_string(start.line) + ", column " +
                       std::to_string(start.column) + ", found end of input";
-                errPos = lx.c.pos;
+                errPos = lx.pos();
                 return false;
             }
-            if (lx.peek() != ')' && !(header && depth == 0 && lx.peek() == '(')) break;
-            done = closeList(lx, open.back());
+            char ch = lx.peek();
+            if (ch != ')' && !(header && open.size() == 1 && ch == '(')) break;
+            uint32_t done = closeList(lx, open.back());
             open.pop_back();
-            if (finish(done)) return true;
+            if (finish(done, index)) return true;
         }
     }
 }
 
-bool SDocument::openList(Lexer& lx, std::vector<OpenList>& open) {
+// A finished element: the whole text's root when no list is open, else
+// kept in its list or dropped. True when the root is done.
+bool SDocument::finish(uint32_t done, uint32_t& index) {
+    if (open.empty()) {
+        index = done;
+        return true;
+    }
+    if (kept(open.size()))
+        pending.push_back(done);
+    else
+        nodes.pop_back();
+    return false;
+}
+
+bool SDocument::openList(Lexer& lx) {
     if (open.size() >= MAX_NESTING) {
         err = "expected at most " + std::to_string(MAX_NESTING) + " nested lists, found a deeper nesting";
-        errPos = lx.c.pos;
+        errPos = lx.pos();
         return false;
     }
-    open.push_back({lx.c.pos, pending.size()});
-    lx.advance();
+    open.push_back({lx.pos(), pending.size()});
+    ++lx.p;
     return true;
+}
+
+// Whether the innermost open list is a (LABEL ...) child of the element.
+bool SDocument::inLabel() const {
+    if (open.size() != 2 || pending.size() == open.back().mark) return false;
+    const SNode& head = nodes[pending[open.back().mark]];
+    return head.kind == SKind::Symbol && text(head) == "LABEL";
+}
+
+// Moves to the ')' that closes the label, remembering where its statements
+// begin; the list closes as usual next.
+bool SDocument::skipStatements(Lexer& lx) {
+    Cursor c = lx.cursor();
+    statements.emplace_back(UINT32_MAX, c);
+    while (nextEnd != lastEnd && nextEnd->at < c.at) ++nextEnd;
+    if (nextEnd != lastEnd) {
+        lx = Lexer(src, *nextEnd);
+        return true;
+    }
+    if (!skipToClose(src, c, 1)) {
+        err = "expected ')' closing a label's statements";
+        errPos = lx.pos();
+        return false;
+    }
+    // Back onto the ')': it ends the line it is on, never a line break.
+    lx = Lexer(src, {c.at - 1, {c.pos.line, c.pos.column - 1}});
+    return true;
+}
+
+const Cursor* SDocument::statementsOf(const SNode& label) const {
+    // Labels close in the order of the text, so their indexes ascend.
+    uint32_t index = static_cast<uint32_t>(&label - nodes.data());
+    auto it = std::lower_bound(statements.begin(), statements.end(), index,
+                               [](const auto& s, uint32_t i) { return s.first < i; });
+    return it != statements.end() && it->first == index ? &it->second : nullptr;
 }
 
 // The list's node, its children taken from `pending`; a list that a header
 // read stops early is marked cut.
 uint32_t SDocument::closeList(Lexer& lx, const OpenList& list) {
-    SrcPos close = lx.c.pos;
+    SrcPos close = lx.pos();
     if (lx.peek() == ')')
-        lx.advance();
+        ++lx.p;
     else
         cut = true;
     uint32_t index = static_cast<uint32_t>(nodes.size());
-    nodes.push_back({SKind::List, list.start, close, static_cast<uint32_t>(kids.size()),
-                     static_cast<uint32_t>(pending.size() - list.mark)});
-    kids.insert(kids.end(), pending.begin() + list.mark, pending.end());
+    uint32_t count = static_cast<uint32_t>(pending.size() - list.mark);
+    // The list that closes first after a label's statements were skipped
+    // is that label's.
+    if (!statements.empty() && statements.back().first == UINT32_MAX) statements.back().first = index;
+    nodes.push_back({SKind::List, list.start, close, static_cast<uint32_t>(kids.size()), count});
+    kids.insert(kids.end(), pending.begin() + static_cast<std::ptrdiff_t>(list.mark), pending.end());
     pending.resize(list.mark);
     return index;
 }
@@ -193,24 +333,26 @@ uint32_t SDocument::closeList(Lexer& lx, const OpenList& list) {
 // A string or a symbol.
 bool SDocument::parseAtom(Lexer& lx, uint32_t& index) {
     if (lx.peek() == '"') return parseString(lx, index);
-    SrcPos start = lx.c.pos;
-    size_t from = lx.c.at;
+    SrcPos start = lx.pos();
+    const char* from = lx.p;
     // A symbol holds no line break: its bytes move the column only.
-    lx.advanceUntil([](char b) { return isDelimiter(b); });
+    const char* p = from;
+    while (p < lx.end && !isDelimiter(*p)) ++p;
+    lx.p = p;
     index = static_cast<uint32_t>(nodes.size());
-    nodes.push_back({SKind::Symbol, start, start, static_cast<uint32_t>(from),
-                     static_cast<uint32_t>(lx.c.at - from)});
+    nodes.push_back({SKind::Symbol, start, start, static_cast<uint32_t>(from - lx.begin),
+                     static_cast<uint32_t>(p - from)});
     return true;
 }
 
 bool SDocument::parseString(Lexer& lx, uint32_t& index) {
-    SrcPos start = lx.c.pos;
+    SrcPos start = lx.pos();
     size_t from = strings.size();
-    lx.advance();
+    ++lx.p;
     for (;;) {
         if (lx.atEnd()) {
             err = "expected '\"' closing the string, found end of input";
-            errPos = lx.c.pos;
+            errPos = lx.pos();
             return false;
         }
         char c = lx.peek();
@@ -220,42 +362,37 @@ bool SDocument::parseString(Lexer& lx, uint32_t& index) {
             lx.advance();
             continue;
         }
-        SrcPos escPos = lx.c.pos;
-        size_t escAt = lx.c.at;
-        lx.advance();
+        SrcPos escPos = lx.pos();
+        size_t escAt = lx.offset();
+        ++lx.p;
         int byte = -1;
         if (!lx.atEnd() && lx.peek() == 'x') {
-            lx.advance();
+            ++lx.p;
             int hi = lx.atEnd() ? -1 : hexValue(lx.peek());
-            if (hi >= 0) lx.advance();
+            if (hi >= 0) ++lx.p;
             int lo = lx.atEnd() || hi < 0 ? -1 : hexValue(lx.peek());
             if (lo >= 0) {
-                lx.advance();
+                ++lx.p;
                 byte = hi * 16 + lo;
             }
         } else if (!lx.atEnd()) {
             byte = escapedByte(lx.peek());
-            if (byte >= 0) lx.advance();
+            if (byte >= 0) ++lx.p;
         }
         if (byte < 0) {
             std::string found;
-            appendQuoted(found, src.substr(escAt, std::min<size_t>(lx.c.at + 1, src.size()) - escAt));
+            appendQuoted(found, src.substr(escAt, std::min<size_t>(lx.offset() + 1, src.size()) - escAt));
             err = "expected an escape \\\\, \\\", \\n, \\t, \\r or \\xHH, found " + found;
             errPos = escPos;
             return false;
         }
         strings.push_back(static_cast<char>(byte));
     }
-    lx.advance();
+    ++lx.p;
     index = static_cast<uint32_t>(nodes.size());
     nodes.push_back({SKind::String, start, start, static_cast<uint32_t>(from),
                      static_cast<uint32_t>(strings.size() - from)});
     return true;
-}
-
-std::string_view SDocument::text(const SNode& atom) const {
-    if (atom.kind == SKind::String) return std::string_view(strings).substr(atom.begin, atom.size);
-    return src.substr(atom.begin, atom.size);
 }
 
 std::string SDocument::describe(const SNode& n) const {

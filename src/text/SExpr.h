@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "../ir/Limits.h"
@@ -30,6 +31,18 @@ struct SNode {
     uint32_t size;
 };
 
+// Bytes that end a symbol, by byte value: blanks, parentheses, quotes
+// and comments.
+struct DelimiterTable {
+    bool is[256] = {};
+    constexpr DelimiterTable() {
+        for (char c : {'(', ')', '"', ';', ' ', '\t', '\n', '\r'}) is[static_cast<unsigned char>(c)] = true;
+    }
+};
+inline constexpr DelimiterTable kDelimiters;
+
+inline bool isDelimiter(char c) { return kDelimiters.is[static_cast<unsigned char>(c)]; }
+
 // Lists nested deeper than this are refused, so that no recursive walk
 // over a parsed text, or over the unit built from it, can run out of stack.
 constexpr uint32_t MAX_NESTING = MAX_EXPR_DEPTH;
@@ -43,6 +56,10 @@ enum class ParseDepth : uint8_t {
     // The element and its direct children; lists among those are kept
     // without their contents: enough to read a list's head and length.
     Outline,
+    // Whole, except the statements of a subprogram's labels: a (LABEL ...)
+    // list among the element's children ends before its first list, and
+    // the document tells where that list begins.
+    Declarations,
 };
 
 // A place in the source text.
@@ -62,6 +79,25 @@ public:
     bool parseAt(std::string_view source, Cursor& c, ParseDepth depth, std::string& error, SrcPos& errorPos);
     // Moves `c` over blanks and comments.
     static void skipBlanks(std::string_view source, Cursor& c);
+    // Moves `c` past the list that begins at `c` when it is well formed,
+    // checking every byte as a parse does but keeping nothing, at a few
+    // instructions a byte; false, with `c` unchanged, otherwise (a parse
+    // then tells what is wrong and where).
+    // With `childEnds`, appends where each list among the list's elements
+    // ends (at its ')').
+    static bool skipList(std::string_view source, Cursor& c, std::vector<Cursor>* childEnds = nullptr);
+    // Moves `c`, inside `depth` open lists, past the ')' closing the
+    // outermost of them, as skipList does.
+    static bool skipToClose(std::string_view source, Cursor& c, uint32_t depth,
+                            std::vector<Cursor>* childEnds = nullptr);
+    // Where the lists among the next Declarations parse's elements end, as
+    // skipList found them: its labels' statements are then not scanned again.
+    void useChildEnds(const Cursor* first, const Cursor* last) {
+        nextEnd = first;
+        lastEnd = last;
+    }
+    // The symbol that begins the list at `c`; "" when something else does.
+    static std::string_view headSymbol(std::string_view source, Cursor c);
 
     // The element parsed last.
     const SNode& root() const { return nodes[rootIndex]; }
@@ -70,7 +106,13 @@ public:
     bool stoppedBeforeList() const { return cut; }
     const SNode& node(uint32_t i) const { return nodes[i]; }
     uint32_t child(const SNode& list, uint32_t k) const { return kids[list.begin + k]; }
-    std::string_view text(const SNode& atom) const;
+    std::string_view text(const SNode& atom) const {
+        const char* bytes = atom.kind == SKind::String ? strings.data() : src.data();
+        return std::string_view(bytes + atom.begin, atom.size);
+    }
+    // After a Declarations parse: where the statements of a label's list
+    // begin; null for a list with none.
+    const Cursor* statementsOf(const SNode& label) const;
     // A short description of an element for diagnostics: 'sym', "str", (HEAD ...).
     std::string describe(const SNode& n) const;
 
@@ -81,10 +123,13 @@ private:
         size_t mark; // where its children begin in `pending`
     };
     bool parseElement(Lexer& lx, uint32_t& index);
+    bool finish(uint32_t done, uint32_t& index);
     // Whether an element at this depth (the parsed element's children are
     // at 1) is kept.
     bool kept(size_t depth) const { return !outline || depth <= 1; }
-    bool openList(Lexer& lx, std::vector<OpenList>& open);
+    bool openList(Lexer& lx);
+    bool inLabel() const;
+    bool skipStatements(Lexer& lx);
     uint32_t closeList(Lexer& lx, const OpenList& list);
     bool parseAtom(Lexer& lx, uint32_t& index);
     bool parseString(Lexer& lx, uint32_t& index);
@@ -95,7 +140,13 @@ private:
     uint32_t rootIndex = 0;
     bool header = false;
     bool outline = false;
+    bool declarations = false;
+    // Labels' statements skipped by a Declarations parse: (list node, start).
+    std::vector<std::pair<uint32_t, Cursor>> statements;
+    const Cursor* nextEnd = nullptr;
+    const Cursor* lastEnd = nullptr;
     bool cut = false;
+    std::vector<OpenList> open;    // the lists being parsed, innermost last
     std::vector<uint32_t> pending; // children of the lists being parsed
     std::string strings;
     std::string err;

@@ -1,6 +1,7 @@
 #include "TextBodyReader.h"
 
 #include "TextLiterals.h"
+#include "TextStream.h"
 
 #include <cstring>
 
@@ -17,19 +18,22 @@ const char* const kExpected_stmt =
 
 } // namespace
 
+template <class Text>
 template <class Node>
-Node* BodyReader::made(Node* n, SrcPos pos) {
+Node* BodyReader<Text>::made(Node* n, SrcPos pos) {
     scope.positions->record(n, pos);
     return n;
 }
 
-DataType BodyReader::dataType(Items& items) {
-    return static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT, "a data type"));
+template <class Text>
+DataType BodyReader<Text>::dataType(List& items) {
+    return static_cast<DataType>(expectEnum(items, dataTypes(), "a data type"));
 }
 
-LABEL* BodyReader::labelRef(Items& items, const char* expected) {
+template <class Text>
+LABEL* BodyReader<Text>::labelRef(List& items, const char* expected) {
     if (items.atEnd()) items.missing(expected);
-    const SNode& n = items.peek();
+    const auto& n = items.peek();
     uint32_t id = expectRef(items, "L", expected);
     if (!scope.subprog) fail(n.pos, std::string("expected ") + expected + " inside a subprogram, found L" +
                                         std::to_string(id) + " at unit level");
@@ -43,93 +47,97 @@ LABEL* BodyReader::labelRef(Items& items, const char* expected) {
 
 // ------------------------------------------------------------ statements
 
-StmtBase* BodyReader::stmt(uint32_t index) {
-    using Reader = StmtBase* (BodyReader::*)(Items&);
+template <class Text>
+StmtBase* BodyReader<Text>::stmt(const Elem& n) {
+    using Reader = StmtBase* (BodyReader::*)(List&);
     struct Form {
-        const char* head;
+        std::string_view head;
         Reader read;
     };
     static const Form forms[] = {
         {"MOVE", &BodyReader::move}, {"CJUMP", &BodyReader::cjump}, {"JUMP", &BodyReader::jump}};
-    const SNode& n = doc.node(index);
-    std::string_view head = headOf(doc, n);
-    Items items(doc, n);
+    std::string_view head = src.head(n);
+    List items = src.open(n);
     for (const Form& f : forms)
         if (head == f.head) {
             StmtBase* s = (this->*f.read)(items);
-            items.end(f.head);
+            items.end(f.head.data());
             return made(s, n.pos);
         }
     StmtBase* s = nullptr;
     if (head == "EXP") {
-        s = new EXP(expr(items.next("the expression of EXP")));
+        s = new EXP(expr(items.take("the expression of EXP")));
     } else if (head == "SEQ") {
-        StmtBase* left = stmtOrNull(items.next("the first statement of SEQ, or ()"));
-        s = new SEQ(left, stmtOrNull(items.next("the second statement of SEQ, or ()")));
+        StmtBase* left = stmtOrNull(items.take("the first statement of SEQ, or ()"));
+        s = new SEQ(left, stmtOrNull(items.take("the second statement of SEQ, or ()")));
     } else if (head == "NOP") {
         s = new NOP();
     } else {
-        Items(doc, n, 0).unexpected(n, kExpected_stmt);
+        src.unexpected(n, kExpected_stmt);
     }
     items.end(std::string(head).c_str());
     return made(s, n.pos);
 }
 
-StmtBase* BodyReader::stmtOrNull(uint32_t index) {
-    const SNode& n = doc.node(index);
-    return n.kind == SKind::List && n.size == 0 ? nullptr : stmt(index);
+template <class Text>
+StmtBase* BodyReader<Text>::stmtOrNull(const Elem& n) {
+    return Text::isEmptyList(n) ? nullptr : stmt(n);
 }
 
-StmtBase* BodyReader::move(Items& items) {
-    ExprBase* dst = expr(items.next("the destination of MOVE"));
-    return new MOVE(dst, expr(items.next("the source of MOVE")));
+template <class Text>
+StmtBase* BodyReader<Text>::move(List& items) {
+    ExprBase* dst = expr(items.take("the destination of MOVE"));
+    return new MOVE(dst, expr(items.take("the source of MOVE")));
 }
 
-StmtBase* BodyReader::cjump(Items& items) {
+template <class Text>
+StmtBase* BodyReader<Text>::cjump(List& items) {
     auto rel = static_cast<BinopKind>(
-        expectEnum(items, binopKindName, MAX_BINOP, "a relation (EQ, NE, LT, LE, GT or GE)"));
-    ExprBase* left = expr(items.next("the left operand of CJUMP"));
-    ExprBase* right = expr(items.next("the right operand of CJUMP"));
+        expectEnum(items, binopKinds(), "a relation (EQ, NE, LT, LE, GT or GE)"));
+    ExprBase* left = expr(items.take("the left operand of CJUMP"));
+    ExprBase* right = expr(items.take("the right operand of CJUMP"));
     LABEL* ifTrue = labelRef(items, "the label of CJUMP's true branch");
     return new CJUMP(rel, left, right, ifTrue, labelRef(items, "the label of CJUMP's false branch"));
 }
 
-StmtBase* BodyReader::jump(Items& items) {
+template <class Text>
+StmtBase* BodyReader<Text>::jump(List& items) {
     const char* expected = "a label or an address expression";
     if (items.atEnd()) items.missing(expected);
     uint32_t id;
-    if (items.peek().kind == SKind::Symbol && parseRef(doc.text(items.peek()), "L", id))
+    if (items.peek().kind == SKind::Symbol && parseRef(src.text(items.peek()), "L", id))
         return new JUMP(labelRef(items, expected));
-    return new JUMP(expr(items.next(expected)));
+    return new JUMP(expr(items.take(expected)));
 }
 
 // ----------------------------------------------------------- expressions
 
-ExprBase* BodyReader::expr(uint32_t index) {
-    using Reader = ExprBase* (BodyReader::*)(Items&);
+template <class Text>
+ExprBase* BodyReader<Text>::expr(const Elem& n) {
+    using Reader = ExprBase* (BodyReader::*)(List&);
     struct Form {
-        const char* head;
+        std::string_view head;
         Reader read;
     };
     static const Form forms[] = {{"BINOP", &BodyReader::binop}, {"UNOP", &BodyReader::unop},
                                  {"MEM", &BodyReader::mem},     {"CALL", &BodyReader::call},
                                  {"NAME", &BodyReader::labelAddress}};
-    const SNode& n = doc.node(index);
     if (n.kind == SKind::Symbol) return reference(n);
-    std::string_view head = headOf(doc, n);
+    std::string_view head = src.head(n);
     if (head == "CONST") return constant(n);
-    Items items(doc, n);
+    List items = src.open(n);
     for (const Form& f : forms)
         if (head == f.head) {
             ExprBase* e = (this->*f.read)(items);
-            items.end(f.head);
+            items.end(f.head.data());
             return made(e, n.pos);
         }
-    Items(doc, n, 0).unexpected(n, kExpected_expr);
+    src.unexpected(n, kExpected_expr);
 }
 
-ExprBase* BodyReader::reference(const SNode& n) {
-    std::string_view s = doc.text(n);
+template <class Text>
+ExprBase* BodyReader<Text>::reference(const Elem& n) {
+    std::string_view s = src.text(n);
     uint32_t id;
     if (parseRef(s, "t", id)) {
         if (!scope.subprog) fail(n.pos, "expected a global name or a constant, found temporary t" +
@@ -148,7 +156,7 @@ ExprBase* BodyReader::reference(const SNode& n) {
         if (id < scope.visibleGlobals) return (*scope.globals)[id];
         fail(n.pos, "expected a global name declared before this point, found ng" + std::to_string(id));
     }
-    Items(doc, n, 0).unexpected(n, kExpected_expr);
+    src.unexpected(n, kExpected_expr);
 }
 
 namespace {
@@ -162,8 +170,9 @@ void* arenaText(const std::string& s) {
 
 } // namespace
 
-CONST* BodyReader::constant(const SNode& list) {
-    Items items(doc, list);
+template <class Text>
+CONST* BodyReader<Text>::constant(const Elem& list) {
+    List items = src.open(list);
     DataType t = dataType(items);
     if (items.atEnd()) items.missing("the value of the constant");
     if (t == POINTER && items.peek().kind == SKind::String) {
@@ -171,7 +180,7 @@ CONST* BodyReader::constant(const SNode& list) {
         items.end("CONST");
         return made(c, list.pos);
     }
-    const SNode& v = items.peek();
+    const auto& v = items.peek();
     std::string_view text = items.symbol("the value of the constant");
     CONST* c = nullptr;
     if (t == FLOAT || t == DOUBLE) {
@@ -187,31 +196,35 @@ CONST* BodyReader::constant(const SNode& list) {
     return made(c, list.pos);
 }
 
-ExprBase* BodyReader::binop(Items& items) {
+template <class Text>
+ExprBase* BodyReader<Text>::binop(List& items) {
     DataType t = dataType(items);
-    auto op = static_cast<BinopKind>(expectEnum(items, binopKindName, MAX_BINOP, "a BINOP operator"));
-    ExprBase* left = expr(items.next("the left operand of BINOP"));
-    return new BINOP(t, op, left, expr(items.next("the right operand of BINOP")));
+    auto op = static_cast<BinopKind>(expectEnum(items, binopKinds(), "a BINOP operator"));
+    ExprBase* left = expr(items.take("the left operand of BINOP"));
+    return new BINOP(t, op, left, expr(items.take("the right operand of BINOP")));
 }
 
-ExprBase* BodyReader::unop(Items& items) {
+template <class Text>
+ExprBase* BodyReader<Text>::unop(List& items) {
     DataType t = dataType(items);
-    auto op = static_cast<UnopKind>(expectEnum(items, unopKindName, MAX_UNOP, "a UNOP operator"));
-    return new UNOP(t, op, expr(items.next("the operand of UNOP")));
+    auto op = static_cast<UnopKind>(expectEnum(items, unopKinds(), "a UNOP operator"));
+    return new UNOP(t, op, expr(items.take("the operand of UNOP")));
 }
 
-ExprBase* BodyReader::mem(Items& items) {
+template <class Text>
+ExprBase* BodyReader<Text>::mem(List& items) {
     DataType t = dataType(items);
-    return new MEM(t, expr(items.next("the address of MEM")));
+    return new MEM(t, expr(items.take("the address of MEM")));
 }
 
-ExprBase* BodyReader::call(Items& items) {
+template <class Text>
+ExprBase* BodyReader<Text>::call(List& items) {
     bool isStatic = items.peekIsSymbol("static");
-    if (isStatic) items.next("static");
+    if (isStatic) items.take("static");
     DataType t = dataType(items);
     const char* expected = "the called function: a quoted name or a temporary";
     if (items.atEnd()) items.missing(expected);
-    const SNode& target = items.peek();
+    const auto& target = items.peek();
     std::string name;
     TEMP* pointer = nullptr;
     if (target.kind == SKind::String) {
@@ -220,28 +233,32 @@ ExprBase* BodyReader::call(Items& items) {
         ExprBase* e = target.kind == SKind::Symbol ? reference(target) : nullptr;
         if (!e || (e->getNodeType() != NODE_TEMP && e->getNodeType() != NODE_BUF_TEMP))
             items.unexpected(target, expected);
-        items.next(expected);
+        items.take(expected);
         pointer = static_cast<TEMP*>(e);
     }
     std::vector<ExprBase*> args;
-    while (!items.atEnd()) args.push_back(expr(items.next("an argument")));
+    while (!items.atEnd()) args.push_back(expr(items.take("an argument")));
     CALL* c = pointer ? new CALL(t, pointer, args) : new CALL(t, name.c_str(), args);
     c->setStaticCall(isStatic);
     return c;
 }
 
-ExprBase* BodyReader::labelAddress(Items& items) {
+template <class Text>
+ExprBase* BodyReader<Text>::labelAddress(List& items) {
     LABEL* l = labelRef(items, "the label whose address NAME takes"); // fails outside a subprogram
     return scope.subprog->getName(l);
 }
 
-ExprBase* BodyReader::element(uint32_t index) {
-    const SNode& n = doc.node(index);
-    std::string_view head = headOf(doc, n);
-    if (head == "CONST" || head == "NAME" || (n.kind == SKind::Symbol && doc.text(n)[0] == 'n'))
-        return expr(index);
-    Items(doc, n, 0).unexpected(n, "an element: (CONST ...), a name or (NAME L...)");
+template <class Text>
+ExprBase* BodyReader<Text>::element(const Elem& n) {
+    std::string_view head = src.head(n);
+    if (head == "CONST" || head == "NAME" || (n.kind == SKind::Symbol && src.text(n)[0] == 'n'))
+        return expr(n);
+    src.unexpected(n, "an element: (CONST ...), a name or (NAME L...)");
 }
+
+template class BodyReader<DocText>;
+template class BodyReader<StreamText>;
 
 } // namespace text
 } // namespace ICR

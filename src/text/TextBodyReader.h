@@ -25,33 +25,40 @@ struct Scope {
     PositionLog* positions = nullptr;
 };
 
+// `Text` gives the elements: DocText (a parsed document, which can say
+// what is wrong and where) or StreamText (the bytes, read quickly). Both
+// make the same nodes in the same order.
+template <class Text>
 class BodyReader {
 public:
-    BodyReader(const SDocument& doc, Scope& scope) : doc(doc), scope(scope) {}
+    using Elem = typename Text::Elem;
+    using List = typename Text::List;
 
-    StmtBase* stmt(uint32_t index);
-    ExprBase* expr(uint32_t index);
+    BodyReader(Text& text, Scope& scope) : src(text), scope(scope) {}
+
+    StmtBase* stmt(const Elem& n);
+    ExprBase* expr(const Elem& n);
     // An element of a name's contents: a CONST, a name or a label address.
-    ExprBase* element(uint32_t index);
-    CONST* constant(const SNode& list);
-    LABEL* labelRef(Items& items, const char* expected);
+    ExprBase* element(const Elem& n);
+    CONST* constant(const Elem& list);
+    LABEL* labelRef(List& items, const char* expected);
 
 private:
     template <class Node>
     Node* made(Node* n, SrcPos pos);
-    StmtBase* stmtOrNull(uint32_t index);
-    StmtBase* move(Items& items);
-    StmtBase* cjump(Items& items);
-    StmtBase* jump(Items& items);
-    ExprBase* reference(const SNode& n);
-    ExprBase* binop(Items& items);
-    ExprBase* unop(Items& items);
-    ExprBase* mem(Items& items);
-    ExprBase* call(Items& items);
-    ExprBase* labelAddress(Items& items);
-    DataType dataType(Items& items);
+    StmtBase* stmtOrNull(const Elem& n);
+    StmtBase* move(List& items);
+    StmtBase* cjump(List& items);
+    StmtBase* jump(List& items);
+    ExprBase* reference(const Elem& n);
+    ExprBase* binop(List& items);
+    ExprBase* unop(List& items);
+    ExprBase* mem(List& items);
+    ExprBase* call(List& items);
+    ExprBase* labelAddress(List& items);
+    DataType dataType(List& items);
 
-    const SDocument& doc;
+    Text& src;
     Scope& scope;
 };
 

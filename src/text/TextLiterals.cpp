@@ -41,6 +41,24 @@ void appendQuoted(std::string& out, std::string_view s) {
     out.push_back('"');
 }
 
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+int escapedByte(char c) {
+    switch (c) {
+    case '\\': return '\\';
+    case '"': return '"';
+    case 'n': return '\n';
+    case 't': return '\t';
+    case 'r': return '\r';
+    default: return -1;
+    }
+}
+
 void appendDouble(std::string& out, double v) {
     if (std::isnan(v)) {
         out += std::signbit(v) ? "-nan" : "nan";
@@ -90,15 +108,67 @@ bool parseDouble(std::string_view s, double& value) {
 }
 
 bool parseUnsigned(std::string_view s, uint32_t limit, uint32_t& value) {
-    if (s.empty() || s[0] < '0' || s[0] > '9') return false;
-    auto res = std::from_chars(s.data(), s.data() + s.size(), value);
-    return res.ec == std::errc() && res.ptr == s.data() + s.size() && value < limit;
+    if (s.empty()) return false;
+    uint64_t v = 0; // below limit before each step, so never overflows
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+        if (v >= limit) return false;
+    }
+    value = static_cast<uint32_t>(v);
+    return true;
 }
 
 int lookupName(const char* (*nameOf)(int), int count, std::string_view s) {
     for (int i = 0; i < count; ++i)
         if (s == nameOf(i)) return i;
     return -1;
+}
+
+NameIndex::NameIndex(const char* (*nameOf)(int), int count) {
+    size_t size = 8;
+    while (size < 4 * static_cast<size_t>(count)) size *= 2;
+    slots.resize(size);
+    for (int i = 0; i < count; ++i) {
+        std::string_view name = nameOf(i);
+        // A name given twice keeps its first value, as a scan would find.
+        if (find(name) >= 0) continue;
+        size_t k = hash(name) & (slots.size() - 1);
+        while (slots[k].value >= 0) k = (k + 1) & (slots.size() - 1);
+        slots[k] = {name, i};
+    }
+}
+
+namespace {
+
+// Names are a few bytes long: a loop compares them for less than a call.
+bool sameBytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+} // namespace
+
+int NameIndex::find(std::string_view s) const {
+    for (size_t k = hash(s) & (slots.size() - 1);; k = (k + 1) & (slots.size() - 1)) {
+        const Slot& slot = slots[k];
+        if (slot.value < 0 || sameBytes(slot.name, s)) return slot.value;
+    }
+}
+
+// Names of one enumeration differ in length or in their first, middle or
+// last byte often enough; a full hash of every byte would cost more than
+// the probes it saves.
+uint32_t NameIndex::hash(std::string_view s) {
+    if (s.empty()) return 0;
+    auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(s[i])); };
+    uint32_t h = static_cast<uint32_t>(s.size());
+    h = h * 31 + byte(0);
+    h = h * 31 + byte(s.size() / 2);
+    h = h * 31 + byte(s.size() - 1);
+    return h ^ (h >> 7);
 }
 
 } // namespace text

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ICR {
 namespace text {
@@ -13,6 +14,13 @@ namespace text {
 // carriage return get their usual escapes; every other byte outside the
 // printable ASCII range is written as \xHH, so any byte string survives.
 void appendQuoted(std::string& out, std::string_view s);
+
+// The value of a hexadecimal digit; -1 for another byte.
+int hexValue(char c);
+
+// The byte a string's escape letter (after '\\') stands for: \\, \", \n,
+// \t or \r; -1 for another letter ('x' begins a hexadecimal escape).
+int escapedByte(char c);
 
 // The shortest decimal text that reads back as exactly `v`; "nan", "-nan",
 // "inf" and "-inf" for the special values.
@@ -32,6 +40,30 @@ bool parseUnsigned(std::string_view s, uint32_t limit, uint32_t& value);
 // The value whose printed name (as `nameOf` gives it) is `s`, searching
 // 0 .. count-1; -1 when none has that name.
 int lookupName(const char* (*nameOf)(int), int count, std::string_view s);
+
+// The same answer as lookupName, by hashing: a reader looks up a name for
+// nearly every element of a large text, and a scan of every name would
+// cost a string comparison per candidate.
+class NameIndex {
+public:
+    NameIndex(const char* (*nameOf)(int), int count);
+    int find(std::string_view s) const;
+
+private:
+    struct Slot {
+        std::string_view name;
+        int value = -1;
+    };
+    static uint32_t hash(std::string_view s);
+    std::vector<Slot> slots; // a power of two, at most a quarter full
+};
+
+// One index per enumeration, built on first use.
+template <const char* (*NameOf)(int), int Count>
+const NameIndex& nameIndex() {
+    static const NameIndex index(NameOf, Count);
+    return index;
+}
 
 } // namespace text
 } // namespace ICR

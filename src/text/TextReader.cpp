@@ -6,6 +6,7 @@
 #include "../ir/Verifier.h"
 #include "TextBodyReader.h"
 #include "TextLiterals.h"
+#include "TextStream.h"
 
 namespace ICR {
 
@@ -28,8 +29,11 @@ std::string quotedName(const ArenaString& s) { return "'" + std::string(s.c_str(
 // subprograms, then the subprograms' bodies.
 class UnitBuilder {
 public:
-    UnitBuilder(std::string_view source, const TextReadOptions& options, PositionLog& positions)
-        : source(source), options(options), positions(positions) {}
+    // A quick builder reads statements straight from the bytes; it gives
+    // up at the first error without telling it well, and a careful one
+    // (not quick) then reads the text again to report it.
+    UnitBuilder(std::string_view source, const TextReadOptions& options, PositionLog& positions, bool quick)
+        : source(source), options(options), positions(positions), quick(quick) {}
 
     std::unique_ptr<ICR_file> build();
 
@@ -38,6 +42,7 @@ private:
         uint32_t item; // position among the unit's items
         Cursor start;  // where its (SUBPROG ...) list begins
         SUBPROG* subprog;
+        size_t firstEnd, lastEnd; // where its lists end, in childEnds
     };
 
     const SNode& parse(Cursor& c, ParseDepth depth, SDocument& into);
@@ -48,6 +53,7 @@ private:
     const SNode& parseItem(Cursor start) { return parse(start, ParseDepth::Whole); }
     bool readUnitHeader(Cursor& c);
     void collectItems(Cursor& c);
+    [[noreturn]] void unexpectedItem(Cursor start);
     void expectEnd(Cursor c);
     void callPrototype(const SNode& n);
     void declaration(const SNode& n);
@@ -62,7 +68,8 @@ private:
     void temp(Items& items, Scope& scope, bool buffer);
     void returnTemp(Items& items, Scope& scope, const SNode& decl);
     void localName(Items& items, Scope& scope);
-    void label(Items& items, Scope& scope);
+    void label(Items& items, Scope& scope, const SNode& decl);
+    void quickStatements(Cursor start, Scope& scope, LABEL* l);
     TempState tempState(Items& items, TempState byDefault);
 
     std::string_view source;
@@ -72,6 +79,7 @@ private:
     SDocument headers;
     TextReadOptions options;
     PositionLog& positions;
+    bool quick;
     std::unique_ptr<ICR_file> unit;
     bool gcc = false;
     bool asmMode = false;
@@ -80,6 +88,7 @@ private:
     std::vector<Cursor> declarationItems;
     std::vector<std::pair<uint32_t, Cursor>> globalItems; // (item, start)
     std::vector<SubprogItem> subprogs;
+    std::vector<Cursor> childEnds; // quick: where the subprograms' lists end
     size_t createdSubprogs = 0;
     std::unordered_map<std::string, size_t> firstSubprogNamed;
     std::vector<NAME*> globals;
@@ -155,9 +164,15 @@ void UnitBuilder::collectItems(Cursor& c) {
             return;
         }
         Cursor start = c;
-        // Each item is read whole later, in the unit's order of building.
-        const SNode& n = parse(c, ParseDepth::Outline);
-        std::string_view head = headOf(doc, n);
+        // Each item is read whole later, in the unit's order of building;
+        // here only its shape is checked. A parse finds what is wrong with
+        // an item the quick scan refuses.
+        std::string_view head = SDocument::headSymbol(source, start);
+        size_t ends = childEnds.size();
+        if (!SDocument::skipList(source, c, quick && head == "SUBPROG" ? &childEnds : nullptr)) {
+            childEnds.resize(ends);
+            parse(c, ParseDepth::Outline);
+        }
         if (head == "call-prototype")
             protoItems.push_back(start);
         else if (head == "declare")
@@ -165,10 +180,15 @@ void UnitBuilder::collectItems(Cursor& c) {
         else if (head == "global")
             globalItems.emplace_back(item, start);
         else if (head == "SUBPROG")
-            subprogs.push_back({item, start, nullptr});
+            subprogs.push_back({item, start, nullptr, ends, childEnds.size()});
         else
-            Items(doc, n, 0).unexpected(n, "(call-prototype ...), (declare ...), (global ...) or (SUBPROG ...)");
+            unexpectedItem(start);
     }
+}
+
+void UnitBuilder::unexpectedItem(Cursor start) {
+    const SNode& n = parse(start, ParseDepth::Outline);
+    Items(doc, n, 0).unexpected(n, "(call-prototype ...), (declare ...), (global ...) or (SUBPROG ...)");
 }
 
 void UnitBuilder::expectEnd(Cursor c) {
@@ -183,7 +203,7 @@ void UnitBuilder::callPrototype(const SNode& n) {
     Items items(doc, n);
     bool isStatic = items.peekIsSymbol("static");
     if (isStatic) items.next("static");
-    auto t = static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT, "a data type"));
+    auto t = static_cast<DataType>(expectEnum(items, dataTypes(), "a data type"));
     const SNode& nameNode = items.atEnd() ? n : items.peek();
     std::string name = items.string("the quoted name of the called function");
     if (unit->getCallPrototypes().count(name))
@@ -191,7 +211,7 @@ void UnitBuilder::callPrototype(const SNode& n) {
     // The prototype only reads the arguments' data types; constants carry them.
     std::vector<ExprBase*> args;
     while (!items.atEnd())
-        args.push_back(new CONST(static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT,
+        args.push_back(new CONST(static_cast<DataType>(expectEnum(items, dataTypes(),
                                                                   "an argument's data type")),
                                  0LL));
     CALL* c = new CALL(t, name.c_str(), args);
@@ -203,7 +223,7 @@ void UnitBuilder::callPrototype(const SNode& n) {
 // (declare TYPE "function" TYPE* [variadic] [header "file.h"])
 void UnitBuilder::declaration(const SNode& n) {
     Items items(doc, n);
-    auto t = static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT, "the return data type"));
+    auto t = static_cast<DataType>(expectEnum(items, dataTypes(), "the return data type"));
     const SNode& nameNode = items.atEnd() ? n : items.peek();
     std::string name = items.string("the quoted name of the declared function");
     if (unit->getDeclaredPrototype(name))
@@ -211,7 +231,7 @@ void UnitBuilder::declaration(const SNode& n) {
     std::vector<DataType> params;
     while (!items.atEnd() && !items.peekIsSymbol("variadic") && !items.peekIsSymbol("header"))
         params.push_back(static_cast<DataType>(
-            expectEnum(items, dataTypeName, DATATYPE_COUNT, "a parameter's data type, variadic or header")));
+            expectEnum(items, dataTypes(), "a parameter's data type, variadic or header")));
     bool variadic = items.peekIsSymbol("variadic");
     if (variadic) items.next("variadic");
     std::string header;
@@ -233,7 +253,7 @@ void UnitBuilder::createSubprog(SubprogItem& s) {
     const SNode& n = parseHeader(s.start);
     Items items(headers, n);
     std::string name = items.string("the quoted name of the subprogram");
-    auto t = static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT, "the return data type"));
+    auto t = static_cast<DataType>(expectEnum(items, dataTypes(), "the return data type"));
     bool flags[4] = {false, false, false, false};
     static const char* const flagNames[4] = {"static", "extern", "resolution", "prototype"};
     while (items.peekIsSymbol()) {
@@ -278,7 +298,7 @@ void UnitBuilder::globalName(const SNode& n, uint32_t item) {
     if (id != globals.size())
         fail(at, "expected global name ng" + std::to_string(globals.size()) + " (global names are numbered "
                  "in order), found ng" + std::to_string(id));
-    auto kind = static_cast<NameKind>(expectEnum(items, nameKindName, NAMEKIND_COUNT, "a name kind"));
+    auto kind = static_cast<NameKind>(expectEnum(items, nameKinds(), "a name kind"));
     Scope scope;
     scope.unit = unit.get();
     scope.globals = &globals;
@@ -307,11 +327,13 @@ NAME* UnitBuilder::nameContents(Items& items, Scope& scope, NameKind kind, SrcPo
     } else if (kind == STATIC_DATA_REF) {
         const SNode& c = items.sublist("a quoted text or a (CONST ...) value");
         if (headOf(doc, c) != "CONST") items.unexpected(c, "a quoted text or a (CONST ...) value");
-        name = get(BodyReader(doc, scope).constant(c));
+        DocText text{doc};
+        name = get(BodyReader<DocText>(text, scope).constant(c));
     } else if (kind == CONST_ARRAY_REF) {
         std::list<ExprBase*> elems;
-        BodyReader body(doc, scope);
-        while (!items.atEnd()) elems.push_back(body.element(items.next("an element")));
+        DocText text{doc};
+        BodyReader<DocText> body(text, scope);
+        while (!items.atEnd()) elems.push_back(body.element(items.take("an element")));
         if (elems.empty())
             fail(at, "expected a constant array with at least one element, found none");
         name = get(elems);
@@ -325,7 +347,9 @@ NAME* UnitBuilder::nameContents(Items& items, Scope& scope, NameKind kind, SrcPo
 
 void UnitBuilder::subprogBody(const SubprogItem& s) {
     SUBPROG* sp = s.subprog;
-    const SNode& n = parseItem(s.start);
+    Cursor start = s.start;
+    doc.useChildEnds(childEnds.data() + s.firstEnd, childEnds.data() + s.lastEnd);
+    const SNode& n = quick ? parse(start, ParseDepth::Declarations) : parseItem(s.start);
     Scope scope;
     scope.unit = unit.get();
     scope.subprog = sp;
@@ -361,7 +385,7 @@ void UnitBuilder::subprogBody(const SubprogItem& s) {
         else if (head == "name")
             localName(di, scope);
         else if (head == "LABEL")
-            label(di, scope);
+            label(di, scope, d);
         else
             items.unexpected(d, "(temp ...), (buffer ...), (name ...) or (LABEL ...)");
     }
@@ -382,7 +406,7 @@ void UnitBuilder::createLabels(const SNode& n, SUBPROG* sp) {
         uint32_t id = expectRef(items, "L", "a label (L0, L1, ...)");
         LabelKind kind = REGULAR_LABEL;
         if (items.peekIsSymbol())
-            kind = static_cast<LabelKind>(expectEnum(items, labelKindName, 3, "a label kind"));
+            kind = static_cast<LabelKind>(expectEnum(items, labelKinds(), "a label kind"));
         decls.push_back({id, {kind, at}});
     }
     std::sort(decls.begin(), decls.end(), [](auto& a, auto& b) { return a.first < b.first; });
@@ -415,7 +439,7 @@ void UnitBuilder::createLabels(const SNode& n, SUBPROG* sp) {
 
 TempState UnitBuilder::tempState(Items& items, TempState byDefault) {
     if (items.atEnd()) return byDefault;
-    return static_cast<TempState>(expectEnum(items, tempStateName, 3, "a temporary state"));
+    return static_cast<TempState>(expectEnum(items, tempStates(), "a temporary state"));
 }
 
 void UnitBuilder::returnTemp(Items& items, Scope& scope, const SNode& decl) {
@@ -424,7 +448,7 @@ void UnitBuilder::returnTemp(Items& items, Scope& scope, const SNode& decl) {
                            " RETURN_TEMP)";
     SrcPos at = items.atEnd() ? decl.end : items.peek().pos;
     uint32_t id = expectRef(items, "t", expected.c_str());
-    auto t = static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT, "a data type"));
+    auto t = static_cast<DataType>(expectEnum(items, dataTypes(), "a data type"));
     bool isReturn = items.peekIsSymbol("RETURN_TEMP");
     if (id != 0 || t != sp->getReturnType() || !isReturn)
         fail(at, "expected " + expected + " of subprogram " + quotedName(sp->getName()) + ", found (temp t" +
@@ -456,8 +480,8 @@ void UnitBuilder::temp(Items& items, Scope& scope, bool buffer) {
         t = sp->getTemp(POINTER, size, state == AVAILABLE_TEMP ? IN_USE_TEMP : state);
         if (state == AVAILABLE_TEMP) availableTemps.push_back(t);
     } else {
-        auto type = static_cast<DataType>(expectEnum(items, dataTypeName, DATATYPE_COUNT, "a data type"));
-        int k = items.peekIsSymbol() ? lookupName(tempKindName, 4, doc.text(items.peek())) : -1;
+        auto type = static_cast<DataType>(expectEnum(items, dataTypes(), "a data type"));
+        int k = items.peekIsSymbol() ? tempKinds().find(doc.text(items.peek())) : -1;
         auto kind = static_cast<TempKind>(k < 0 ? REGULAR_TEMP : k);
         if (k >= 0) items.next("a temporary kind");
         if (kind == GLOBAL_TEMP)
@@ -489,7 +513,7 @@ void UnitBuilder::localName(Items& items, Scope& scope) {
     if (id < nextName)
         fail(at, "expected a local name numbered nl" + std::to_string(nextName) +
                      " or above (names are declared in the order of their ids), found nl" + std::to_string(id));
-    auto kind = static_cast<NameKind>(expectEnum(items, nameKindName, NAMEKIND_COUNT, "a name kind"));
+    auto kind = static_cast<NameKind>(expectEnum(items, nameKinds(), "a name kind"));
     if (nextName < id) scope.subprog->skipNameIds(id - nextName), nextName = id;
     NAME* name = nameContents(items, scope, kind, at);
     if (name->getId() != id)
@@ -500,12 +524,22 @@ void UnitBuilder::localName(Items& items, Scope& scope) {
     scope.locals[id] = name;
 }
 
-void UnitBuilder::label(Items& items, Scope& scope) {
+void UnitBuilder::label(Items& items, Scope& scope, const SNode& decl) {
     uint32_t id = expectRef(items, "L", "a label");
     LABEL* l = scope.subprog->getAllLabels().at(id);
     if (items.peekIsSymbol()) items.symbol("the label kind");
-    BodyReader body(doc, scope);
-    while (!items.atEnd()) l->addStmt(body.stmt(items.next("a statement")));
+    DocText text{doc};
+    BodyReader<DocText> body(text, scope);
+    while (!items.atEnd()) l->addStmt(body.stmt(items.take("a statement")));
+    if (const Cursor* statements = doc.statementsOf(decl)) quickStatements(*statements, scope, l);
+}
+
+// The statements a Declarations parse skipped, read straight from the text.
+void UnitBuilder::quickStatements(Cursor start, Scope& scope, LABEL* l) {
+    StreamText text(source, start.at);
+    StreamItems items(text);
+    BodyReader<StreamText> body(text, scope);
+    while (!items.atEnd()) l->addStmt(body.stmt(items.take("a statement")));
 }
 
 // A problem of a built unit: the node it concerns and what to say.
@@ -516,8 +550,18 @@ using Problems = std::vector<std::pair<TreeBase*, std::string>>;
 template <class Report>
 std::unique_ptr<ICR_file> buildUnit(std::string_view source, const TextReadOptions& options,
                                     PositionLog& positions, Report& report) {
+    // Positions are recorded as the careful reading makes nodes.
+    bool quick = !positions.isOn();
     try {
-        return UnitBuilder(source, options, positions).build();
+        return UnitBuilder(source, options, positions, quick).build();
+    } catch (const ReadFailure& f) {
+        if (!quick) {
+            report(f.pos, f.message);
+            return nullptr;
+        }
+    }
+    try {
+        return UnitBuilder(source, options, positions, false).build();
     } catch (const ReadFailure& f) {
         report(f.pos, f.message);
         return nullptr;

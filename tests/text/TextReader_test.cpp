@@ -1,6 +1,13 @@
 // Bad inputs and their exact diagnostics, and what the reader builds.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "RandomProgram.h"
+#include "TestSupport.h"
 #include "VornICR.h"
 
 namespace ICR {
@@ -45,6 +52,15 @@ const BadInput kBadInputs[] = {
     {"(unit fast)", "1:7: error: expected a unit flag (gcc, asm or a target) or an item of the unit, found 'fast'"},
     {"(unit (function))",
      "1:7: error: expected (call-prototype ...), (declare ...), (global ...) or (SUBPROG ...), found (function)"},
+    {"(unit (declare INT_S \"f\") \"SUBPROG\")",
+     "1:27: error: expected (call-prototype ...), (declare ...), (global ...) or (SUBPROG ...), found string \"SUBPROG\""},
+    // places after items that hold line breaks in strings and comments
+    {"(unit (global ng0 STRINGLIT_REF \"a\nb\\x41\") ; ) (x\n  (global ng2 STRINGLIT_REF \"c\"))",
+     "3:11: error: expected global name ng1 (global names are numbered in order), found ng2"},
+    {"(unit (SUBPROG \"f\" VOID ; )\n  (LABEL L0 PROLOGUE_LABEL)",
+     "2:28: error: expected ')' closing the list opened at line 1, column 7, found end of input"},
+    {"(unit (global ng0 STRINGLIT_REF \"a\nb\") (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (EXP \"\\x4\"))))",
+     "2:54: error: expected an escape \\\\, \\\", \\n, \\t, \\r or \\xHH, found \"\\\\x4\\\"\""},
     // declared prototypes
     {"(unit (declare INT_S \"puts\" POINTER header \"a>b\"))",
      "1:44: error: expected a header name without '>' or line breaks, found \"a>b\""},
@@ -234,6 +250,69 @@ TEST(TextReader, LiteralsKeepTheirExactValues) {
     EXPECT_EQ(c[6]->getIValue(), 4096);
     EXPECT_EQ(c[6]->getPointerText(), nullptr);
     EXPECT_STREQ(c[7]->getPointerText(), "&ng0[2]");
+}
+
+// Statements are read straight from the bytes unless positions are wanted;
+// then the reading goes through a document, carefully.
+std::unique_ptr<ICR_file> readCarefully(const std::string& text) {
+    std::unordered_map<const TreeBase*, std::pair<uint32_t, uint32_t>> positions;
+    TextReadOptions careful;
+    careful.positions = &positions;
+    std::vector<TextDiagnostic> diags;
+    auto unit = TextReader::read(text, "in.icr", diags, careful);
+    for (auto& d : diags) ADD_FAILURE() << d.text();
+    EXPECT_TRUE(!unit || !positions.empty());
+    return unit;
+}
+
+// Both ways build the same unit, comments and escapes in statements included.
+TEST(TextReader, QuickAndCarefulReadingsBuildTheSameUnit) {
+    std::vector<std::string> texts = {
+        "(unit gcc (call-prototype INT_S \"p\" POINTER) (global ng0 STRINGLIT_REF \"g\")\n"
+        " (SUBPROG \"f\" INT_S (temp t0 INT_S RETURN_TEMP) (temp t1 INT_S) ; ) \"\n"
+        "  (buffer t2 8) (name nl0 STRINGLIT_REF \"s\")\n"
+        "  (LABEL L0 PROLOGUE_LABEL ; a comment with ( and \"\n"
+        "   (MOVE t1 (CONST INT_S -5)) (SEQ (NOP) ( ))\n"
+        "   (EXP (CALL INT_S \"p\" (CONST POINTER \"a\\x41\\\"b\\n;)\")))\n"
+        "   (EXP (CALL static INT_S \"p\" nl0)) (MOVE t0 (MEM INT_S (BINOP POINTER PLUS t2 (CONST INT_S 4))))\n"
+        "   (CJUMP LT t1 (UNOP INT_S NEG t0) L2 L1))\n"
+        "  (LABEL L2 (JUMP L1))\n"
+        "  (LABEL L1 EPILOGUE_LABEL)))"};
+    for (const char* dir : {"/examples", "/tests/icrc/cases"})
+        for (auto& entry : std::filesystem::directory_iterator(std::string(VORNICR_SOURCE_DIR) + dir))
+            if (entry.path().extension() == ".icr") texts.push_back(TestSupport::readFile(entry.path().string()));
+    for (const std::string& text : texts) {
+        MemMgr::init();
+        auto quick = readOk(text);
+        auto careful = readCarefully(text);
+        ASSERT_TRUE(quick && careful) << text;
+        EXPECT_EQ(TextPrinter::toString(*quick), TextPrinter::toString(*careful)) << text;
+    }
+}
+
+// Random programs of both targets, printed, read back the same either way.
+// VORNICR_RANDOM_SEEDS=N checks N fresh seeds.
+TEST(TextReader, RandomProgramsReadBackTheSameQuicklyAndCarefully) {
+    uint32_t first = 1;
+    unsigned count = 24;
+    if (const char* n = std::getenv("VORNICR_RANDOM_SEEDS")) {
+        count = static_cast<unsigned>(std::strtoul(n, nullptr, 10));
+        first = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        std::cout << "random programs read back from seed " << first << ", " << count << " seeds\n";
+    }
+    for (Target target : {TARGET_I386, TARGET_X86_64})
+        for (uint32_t seed = first; seed != first + count; ++seed) {
+            ICR_file unit(true, false, true, target);
+            RandomProgram::Options options;
+            options.target = target;
+            RandomProgram::build(unit, seed, options);
+            std::string text = TextPrinter::toString(unit);
+            auto quick = readOk(text);
+            auto careful = readCarefully(text);
+            ASSERT_TRUE(quick && careful) << "seed " << seed;
+            EXPECT_EQ(TextPrinter::toString(*quick), text) << "seed " << seed;
+            EXPECT_EQ(TextPrinter::toString(*careful), text) << "seed " << seed;
+        }
 }
 
 } // namespace

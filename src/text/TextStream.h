@@ -1,0 +1,105 @@
+// A quick reader of statements straight from the bytes of a text whose
+// syntax is known to be sound (the item scan checked it), with no document
+// in between. It knows nothing about what is wrong: at anything it does
+// not expect it gives up with a ReadFailure, and the text is read again
+// the careful way, which names the place and the reason.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ReaderSupport.h"
+
+namespace ICR {
+namespace text {
+
+// One element as the quick reader meets it.
+struct StreamElem {
+    SKind kind = SKind::Symbol;
+    bool empty = false;    // a list: "()"
+    std::string_view text; // a symbol's bytes, a string's decoded bytes, a list's head symbol
+    const char* after = nullptr; // where reading goes on: past an atom, past a list's head
+    SrcPos pos;            // never known: failures here are read again
+};
+
+class StreamItems;
+
+class StreamText {
+public:
+    using Elem = StreamElem;
+    using List = StreamItems;
+
+    StreamText(std::string_view source, size_t at)
+        : p(source.data() + at), end(source.data() + source.size()) {}
+
+    List open(const Elem& list);
+    std::string_view text(const Elem& atom) const { return atom.text; }
+    std::string_view head(const Elem& n) const { return n.kind == SKind::List ? n.text : std::string_view(); }
+    static bool isEmptyList(const Elem& n) { return n.kind == SKind::List && n.empty; }
+    [[noreturn]] void unexpected(const Elem&, const std::string&) const { refuse(); }
+    [[noreturn]] static void refuse();
+
+    // True at the ')' that ends the current list (or at the end).
+    bool atClose() {
+        if (p < end && !isDelimiter(*p)) return false; // at a symbol, most often
+        return atCloseAfterBlanks();
+    }
+    // The element that begins here; call after atClose() answered false.
+    // Readers look at most elements more than once before taking them.
+    const Elem& peek() {
+        if (peeked.after == nullptr || peekedAt != p) {
+            peeked = scan();
+            peekedAt = p;
+        }
+        return peeked;
+    }
+    void take(const Elem& e) { p = e.after; }
+    void close() {
+        if (p == end) refuse();
+        ++p;
+    }
+
+private:
+    bool atCloseAfterBlanks();
+    Elem scan();
+    const char* scanSymbol(const char* from) const;
+    Elem scanString();
+
+    const char* p;
+    const char* end;
+    std::string decoded; // the last string peeked
+    Elem peeked;         // the element at peekedAt
+    const char* peekedAt = nullptr;
+};
+
+// Walks the elements of one list, as Items does for a document.
+class StreamItems {
+public:
+    explicit StreamItems(StreamText& text) : text(text) {}
+
+    bool atEnd() { return text.atClose(); }
+    const StreamElem& peek() { return text.peek(); }
+    bool peekIsSymbol() { return !atEnd() && peek().kind == SKind::Symbol; }
+    bool peekIsSymbol(std::string_view s) { return peekIsSymbol() && peek().text == s; }
+    StreamElem take(const char*) {
+        if (atEnd()) StreamText::refuse();
+        StreamElem e = text.peek();
+        text.take(e);
+        return e;
+    }
+    std::string_view symbol(const char* expected) {
+        StreamElem e = take(expected);
+        if (e.kind != SKind::Symbol) StreamText::refuse();
+        return e.text;
+    }
+    std::string string(const char* expected);
+    void end(const char*);
+    [[noreturn]] void unexpected(const StreamElem&, const std::string&) const { StreamText::refuse(); }
+    [[noreturn]] void missing(const std::string&) const { StreamText::refuse(); }
+
+private:
+    StreamText& text;
+};
+
+} // namespace text
+} // namespace ICR
