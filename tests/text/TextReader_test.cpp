@@ -278,9 +278,13 @@ TEST(TextReader, QuickAndCarefulReadingsBuildTheSameUnit) {
         "   (CJUMP LT t1 (UNOP INT_S NEG t0) L2 L1))\n"
         "  (LABEL L2 (JUMP L1))\n"
         "  (LABEL L1 EPILOGUE_LABEL)))"};
+    // Cases written to be refused (a RUN-FAIL) need not hold a readable unit.
     for (const char* dir : {"/examples", "/tests/icrc/cases"})
-        for (auto& entry : std::filesystem::directory_iterator(std::string(VORNICR_SOURCE_DIR) + dir))
-            if (entry.path().extension() == ".icr") texts.push_back(TestSupport::readFile(entry.path().string()));
+        for (auto& entry : std::filesystem::directory_iterator(std::string(VORNICR_SOURCE_DIR) + dir)) {
+            if (entry.path().extension() != ".icr") continue;
+            std::string text = TestSupport::readFile(entry.path().string());
+            if (text.find("; RUN-FAIL:") == std::string::npos) texts.push_back(text);
+        }
     for (const std::string& text : texts) {
         MemMgr::init();
         auto quick = readOk(text);
