@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "../../ir/SeqWalk.h"
-#include "../../passes/UsedTemps.h"
+#include "../../ir/PointerSet.h"
 
 namespace ICR {
 
@@ -26,29 +26,46 @@ bool needsPointerCast(ExprBase* src) {
     return isArrayName(b->getLeft()) || isArrayName(b->getRight());
 }
 
-// Collects the labels whose address an expression of a subprogram takes,
-// label tables among its local names included.
-class LabelAddresses : public AllVisitor {
-public:
-    LabelAddresses(SUBPROG* s, std::unordered_set<const LABEL*>& into) : AllVisitor(nullptr), into(into) {
-        s->accept(this);
-        for (NAME* n : s->getAllLocalNames()) n->accept(this);
-    }
-    void visit(NAME* n) override {
-        if (n->isLabelRef()) into.insert(n->getLabelRef());
-        AllVisitor::visit(n);
-    }
-    using AllVisitor::visit;
-
-private:
-    std::unordered_set<const LABEL*>& into;
-};
-
 bool isLabelAddress(ExprBase* e) {
     return e->getNodeType() == NODE_NAME && static_cast<NAME*>(e)->isLabelRef();
 }
 
 } // namespace
+
+// One walk over a subprogram's statements for what the text needs before
+// its first line: the temporaries some statement uses (the return
+// temporary counts) and the labels whose address an expression takes, label
+// tables among its local names included (their elements name no temporary
+// that needs declaring). The label table is walked as it stands: nothing
+// here adds or drops a label.
+class DecompileC::SubprogUses : public AllVisitor {
+public:
+    SubprogUses(SUBPROG* s, std::unordered_set<const LABEL*>& labelAddresses)
+        : AllVisitor(nullptr), labelAddresses(labelAddresses) {
+        for (const auto& entry : s->getAllLabels()) entry.second->accept(this);
+        if (s->getReturnTemp()) s->getReturnTemp()->accept(this);
+        recordTemps = false;
+        for (NAME* n : s->getAllLocalNames()) n->accept(this);
+    }
+    bool uses(const TEMP* t) const { return temps.contains(t); }
+
+    void visit(NAME* n) override {
+        if (n->isLabelRef()) labelAddresses.insert(n->getLabelRef());
+        AllVisitor::visit(n);
+    }
+    void visit(TEMP* n) override {
+        if (recordTemps) temps.insert(n);
+    }
+    void visit(BUF_TEMP* n) override {
+        if (recordTemps) temps.insert(n);
+    }
+    using AllVisitor::visit;
+
+private:
+    std::unordered_set<const LABEL*>& labelAddresses;
+    PointerSet<TreeBase> temps;
+    bool recordTemps = true;
+};
 
 DecompileC::DecompileC(std::ostream& out, bool gcc) : DecompileBase(out, gcc) {}
 DecompileC::DecompileC(std::ostream& out, const OutputOptions& options) : DecompileBase(out, options) {}
@@ -186,9 +203,7 @@ void DecompileC::visit(LABEL* n) {
 
 // The targets of the jumps that are written (a jump to the label laid out
 // next is left out) and the labels whose address is taken.
-void DecompileC::collectReferencedLabels(SUBPROG* s) {
-    referencedLabels.clear();
-    LabelAddresses(s, referencedLabels);
+void DecompileC::collectReferencedLabels() {
     for (LABEL* l : labelOrder) {
         curLabel = l;
         for (StmtBase* st : l->getStmts()) collectJumpTargets(st);
@@ -229,8 +244,7 @@ void DecompileC::declareTemp(TEMP* t) {
 
 // Only the temporaries that some statement uses (and the return temporary)
 // are declared: buffers first, then the rest, each in creation order.
-void DecompileC::declareLocals(SUBPROG* s) {
-    UsedTemps used(s);
+void DecompileC::declareLocals(SUBPROG* s, const SubprogUses& used) {
     std::unordered_set<const TEMP*> args(s->getAllArgTemps().begin(), s->getAllArgTemps().end());
     for (bool buffers : {true, false})
         for (TEMP* t : s->getAllTemps())
@@ -249,10 +263,12 @@ void DecompileC::visit(SUBPROG* n) {
     }
     indent(0) << ")\n{\n";
     ++indentLevel;
-    declareLocals(n);
+    referencedLabels.clear();
+    SubprogUses used(n, referencedLabels);
+    declareLocals(n, used);
     for (NAME* local : n->getAllLocalNames()) emitData(local);
     orderLabels();
-    collectReferencedLabels(n);
+    collectReferencedLabels();
     for (LABEL* l : labelOrder) l->accept(this);
     labelsKnown = false;
     indent(0) << "\n}\n\n";

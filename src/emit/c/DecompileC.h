@@ -42,6 +42,8 @@ public:
     VORNICR_API static const char* unopText(int op);
 
 private:
+    class SubprogUses;
+
     // Expressions (DecompileCExpr.cpp).
     void nested(ExprBase* e);
     void wrapped(ExprBase* e);
@@ -61,8 +63,8 @@ private:
     void labelAddressStore(MOVE* n);
     void computedJump(ExprBase* target);
     void declareTemp(TEMP* t);
-    void declareLocals(SUBPROG* s);
-    void collectReferencedLabels(SUBPROG* s);
+    void declareLocals(SUBPROG* s, const SubprogUses& used);
+    void collectReferencedLabels();
     void collectJumpTargets(StmtBase* s);
 
     // Data (DecompileCData.cpp).
