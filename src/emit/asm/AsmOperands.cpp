@@ -35,10 +35,6 @@ DecompileASM::ExprAnnotation* DecompileASM::ensureAnnotation(ExprBase* e) {
     return a;
 }
 
-void DecompileASM::line(const std::string& text) {
-    indent(indentLevel) << text << '\n';
-}
-
 // A register operand carries no size keyword: the register's own width
 // says it, and the assembler rejects the keyword there.
 std::string DecompileASM::operandText(ExprBase* e, bool useReg) {
@@ -101,7 +97,7 @@ unsigned DecompileASM::loadToRegister(ExprBase* e, bool) {
     if (a->reg == NO_REGISTER && e->getNodeType() == NODE_BUF_TEMP) return bufferAddress(static_cast<BUF_TEMP*>(e));
     if (a->reg == NO_REGISTER) {
         unsigned r = allocRegisterFor(e);
-        line("mov " + regName(r, false) + ", " + operandText(e, true));
+        line("mov ", regName(r, false), ", ", operandText(e, true));
         bindRegister(e, r, false);
         return r;
     }
@@ -123,7 +119,7 @@ unsigned DecompileASM::valueRegister(ExprBase* e) {
     bool narrow = isNarrow(e);
     if (e->getNodeType() == NODE_CONST) {
         unsigned r = allocDwordRegister();
-        line("mov " + regName(r, false) + ", " + immediate(static_cast<CONST*>(e), DWORD_CLASS));
+        line("mov ", regName(r, false), ", ", immediate(static_cast<CONST*>(e), DWORD_CLASS));
         bindRegister(e, r, false);
         return r;
     }
@@ -131,7 +127,7 @@ unsigned DecompileASM::valueRegister(ExprBase* e) {
         unsigned r = regOfWidth(a->reg, DWORD_CLASS);
         std::string source = operandText(e, true);
         if (sharedWithOtherValues(r, e)) r = allocDwordRegister(); // the address serves another operand too
-        line(loadMnemonic(e, r) + regName(r, false) + ", " + source);
+        line(loadMnemonic(e, r), regName(r, false), ", ", source);
         evictOverlapping(r);
         setRegBusy(r, true);
         bindRegister(e, r, false);
@@ -146,7 +142,7 @@ unsigned DecompileASM::valueRegister(ExprBase* e) {
     if (a->reg == NO_REGISTER && !narrow) return loadToRegister(e, false);
     std::string source = byteOperandText(e);
     unsigned r = allocDwordRegister();
-    line(extendMnemonic(e) + regName(r, false) + ", " + source);
+    line(extendMnemonic(e), regName(r, false), ", ", source);
     bindRegister(e, r, false);
     return r;
 }
@@ -173,7 +169,7 @@ unsigned DecompileASM::ownedValueRegister(ExprBase* e) {
     unsigned r = valueRegister(e);
     if (!sharedWithOtherValues(r, e)) return r;
     unsigned fresh = allocDwordRegister();
-    line("mov " + regName(fresh, false) + ", " + regName(r, false));
+    line("mov ", regName(fresh, false), ", ", regName(r, false));
     bindRegister(e, fresh, false);
     return fresh;
 }
@@ -214,7 +210,7 @@ std::string DecompileASM::rightOperand32(ExprBase* right, bool immediateAllowed)
 // Comments are never kept by the nodes, so this writes nothing in practice.
 void DecompileASM::writeNodeComment(TreeBase* n) {
     const char* comment = n->getComment();
-    if (comment && *comment) line(std::string("# CONST: ") + comment);
+    if (comment && *comment) line("# CONST: ", comment);
 }
 
 } // namespace ICR

@@ -132,7 +132,13 @@ private:
     std::string rightOperand32(ExprBase* right, bool immediateAllowed);
     std::string extendMnemonic(ExprBase* e);
     void writeNodeComment(TreeBase* n);
-    void line(const std::string& text);
+    // One instruction line at the current indentation, its parts written
+    // one after the other: no text is built to be copied again.
+    template <class... Parts>
+    void line(const Parts&... parts) {
+        TextSink& o = indent(indentLevel);
+        (o << ... << parts) << '\n';
+    }
 
     // ---- frame, labels, calls (AsmFrame.cpp)
     void writeSlotDefinition(TEMP* t);
