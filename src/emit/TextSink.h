@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace ICR {
 
@@ -23,6 +24,10 @@ public:
     explicit TextSink(std::ostream* stream = nullptr) : stream(stream) {
         if (stream) buffer.resize(CHUNK_BYTES);
     }
+    // A sink that holds its text for writeTo, in chunks: a long text grows
+    // without being moved, and goes on in the pieces it was kept in.
+    struct Held {};
+    explicit TextSink(Held) : stream(nullptr), held(true) { buffer.resize(CHUNK_BYTES); }
     ~TextSink() { drain(); }
     TextSink(const TextSink&) = delete;
     TextSink& operator=(const TextSink&) = delete;
@@ -50,13 +55,22 @@ public:
         used = 0;
     }
 
-    // All text so far, for a sink without a stream.
+    // Writes the text a held sink keeps into `target`.
+    void writeTo(TextSink& target) const {
+        for (const std::string& chunk : chunks) target.write(chunk.data(), chunk.size());
+        target.write(buffer.data(), used);
+    }
+
+    // All text so far, for a sink without a stream that is not held.
     const std::string& text() const {
         buffer.resize(used);
         return buffer;
     }
-    // Forgets the pending text, keeping the room it took.
-    void clear() { used = 0; }
+    // Forgets the pending text, keeping the room its last chunk took.
+    void clear() {
+        used = 0;
+        chunks.clear();
+    }
 
     TextSink& operator<<(char c) {
         put(c);
@@ -98,6 +112,11 @@ private:
             stream->write(text, static_cast<std::streamsize>(length));
             return;
         }
+        if (held && length >= CHUNK_BYTES) {
+            keepChunk();
+            chunks.emplace_back(text, length);
+            return;
+        }
         makeRoom(length);
         std::memcpy(&buffer[used], text, length);
         used += length;
@@ -108,10 +127,25 @@ private:
             if (buffer.size() < CHUNK_BYTES) buffer.resize(CHUNK_BYTES);
             return;
         }
+        if (held) {
+            keepChunk();
+            return;
+        }
         size_t wanted = used + length;
         buffer.resize(std::max({wanted, buffer.size() * 2, MIN_GROWN_BYTES}));
     }
     static constexpr size_t MIN_GROWN_BYTES = 256;
+
+    // A held sink's full buffer joins its chunks; a fresh one takes over.
+    void keepChunk() {
+        if (used != 0) {
+            buffer.resize(used);
+            chunks.push_back(std::move(buffer));
+            buffer.clear();
+            used = 0;
+        }
+        if (buffer.size() < CHUNK_BYTES) buffer.resize(CHUNK_BYTES);
+    }
 
     void writeInteger(unsigned long long value, bool negative = false) {
         char digits[24];
@@ -137,6 +171,9 @@ private:
     // text() trims the buffer to the text, so it is mutable.
     mutable std::string buffer;
     size_t used = 0;
+    bool held = false;
+    std::vector<std::string> chunks; // a held sink's earlier text
+
 };
 
 } // namespace ICR

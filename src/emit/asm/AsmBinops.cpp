@@ -174,7 +174,7 @@ unsigned DecompileASM::emitShift(BinopKind op, ExprBase* left, ExprBase* right) 
 
 // Normalises the register to 0 or 1: whether it was not zero.
 void DecompileASM::truthValue(unsigned r, const char* condition) {
-    const std::string low = regName(regOfWidth(r, BYTE_CLASS), false);
+    const std::string_view low = regName(regOfWidth(r, BYTE_CLASS), false);
     line("cmp ", regName(r, false), ", 0");
     line("set", condition, " ", low);
     line("movzx ", regName(r, false), ", ", low);
@@ -183,7 +183,7 @@ void DecompileASM::truthValue(unsigned r, const char* condition) {
 unsigned DecompileASM::emitLogical(BinopKind op, ExprBase* left, ExprBase* right) {
     unsigned r = ownedValueRegister(left);
     if (right->getNodeType() == NODE_CONST) {
-        bool rightTrue = immediate(static_cast<CONST*>(right), DWORD_CLASS) != "0";
+        bool rightTrue = std::string(immediate(static_cast<CONST*>(right), DWORD_CLASS)) != "0";
         if (op == AND && !rightTrue)
             line("mov ", regName(r, false), ", 0");
         else if (op == OR && rightTrue)
@@ -199,8 +199,8 @@ unsigned DecompileASM::emitLogical(BinopKind op, ExprBase* left, ExprBase* right
         overwritten(r);
         return r;
     }
-    const std::string rl = regName(regOfWidth(r, BYTE_CLASS), false);
-    const std::string sl = regName(regOfWidth(s, BYTE_CLASS), false);
+    const std::string_view rl = regName(regOfWidth(r, BYTE_CLASS), false);
+    const std::string_view sl = regName(regOfWidth(s, BYTE_CLASS), false);
     line("cmp ", regName(r, false), ", 0");
     line("setne ", rl);
     line("cmp ", regName(s, false), ", 0");
@@ -219,7 +219,7 @@ unsigned DecompileASM::emitRelational(BinopKind op, ExprBase* left, ExprBase* ri
     line("cmp ", regName(r, false), ", ", rightOperand32(right, true));
     unsigned d = allocDwordRegister();
     if (d == NO_REGISTER) d = sharedWithOtherValues(r, left) ? ownedValueRegister(left) : r;
-    const std::string flag = regName(regOfWidth(d, HIGH_BYTE_CLASS), false);
+    const std::string_view flag = regName(regOfWidth(d, HIGH_BYTE_CLASS), false);
     line("set", conditionCode(op, unsignedOperation(left, right)), " ", flag);
     line("movzx ", regName(d, false), ", ", flag);
     overwritten(d);
@@ -251,7 +251,7 @@ unsigned DecompileASM::emitUnary(UNOP* u) {
         // operand is already in r; a cast to an 8-bit type keeps the low
         // byte, extended as that type.
         if (!narrows) return r;
-        const std::string low = regName(regOfWidth(r, BYTE_CLASS), false);
+        const std::string_view low = regName(regOfWidth(r, BYTE_CLASS), false);
         line((conversion == TO_SCHAR ? "movsx " : "movzx "), regName(r, false), ", ", low);
         break;
     }

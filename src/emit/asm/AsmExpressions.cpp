@@ -149,10 +149,10 @@ bool DecompileASM::prepareIndexedOperands(MEM* m, IndexedAddress& addr) {
         addr.left = fresh;
     }
     if (addr.last == NO_REGISTER) addr.last = addr.left != NO_REGISTER ? addr.left : addr.right;
-    std::string leftText = addr.left != NO_REGISTER ? regName(addr.left, false)
+    std::string leftText = addr.left != NO_REGISTER ? std::string(regName(addr.left, false))
                                                     : immediate(static_cast<CONST*>(left), DWORD_CLASS);
     std::string rightText = rightConst ? immediate(static_cast<CONST*>(right), DWORD_CLASS)
-                                       : regName(addr.right, false);
+                                       : std::string(regName(addr.right, false));
     if (b->getOp() == MINUS && !rightConst) {
         line("sub ", leftText, ", ", rightText);
         evictOverlapping(addr.left);

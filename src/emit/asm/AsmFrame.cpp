@@ -105,7 +105,7 @@ void DecompileASM::visit(SUBPROG* s) {
     out = target;
     indent(0) << '\n';
     writePrologue(spillBase + 4 * spillSlots);
-    out->write(body.text().data(), body.text().size());
+    body.writeTo(*out);
     --indentLevel;
     indent(0) << '\n';
     indent(0) << '\n';
@@ -185,7 +185,7 @@ void DecompileASM::visit(CALL* c) {
 // as a callee may rely on.
 void DecompileASM::emitArgument(ExprBase* a, DataType param, unsigned g, unsigned& off) {
     a->accept(this);
-    const std::string staging = regName(g, false);
+    const std::string_view staging = regName(g, false);
     if (isWideType(a->getDataType())) {
         const std::string upper = "mov DWORD PTR [esp+" + std::to_string(off) + "], ";
         ExprAnnotation* A = ensureAnnotation(a);
@@ -226,7 +226,7 @@ void DecompileASM::emitArgument(ExprBase* a, DataType param, unsigned g, unsigne
 void DecompileASM::emitAlloca(CALL* c) {
     ExprBase* size = c->getArgs().front();
     size->accept(this);
-    const std::string r = regName(ownedValueRegister(size), false);
+    const std::string_view r = regName(ownedValueRegister(size), false);
     line("add ", r, ", 15 # alloca");
     line("shr ", r, ", 4");
     line("sal ", r, ", 4");
