@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "../../ir/SeqWalk.h"
+#include "../../ir/ICR_file.h"
 #include "../../ir/PointerSet.h"
 
 namespace ICR {
@@ -36,15 +37,16 @@ bool isLabelAddress(ExprBase* e) {
 // its first line: the temporaries some statement uses (the return
 // temporary counts) and the labels whose address an expression takes, label
 // tables among its local names included (their elements name no temporary
-// that needs declaring). The label table is walked as it stands: nothing
-// here adds or drops a label.
+// that needs declaring); when asked, also the called names that the
+// made-up names must avoid. The label table is walked as it stands:
+// nothing here adds or drops a label.
 class DecompileC::SubprogUses : public AllVisitor {
 public:
-    SubprogUses(SUBPROG* s, std::unordered_set<const LABEL*>& labelAddresses)
-        : AllVisitor(nullptr), labelAddresses(labelAddresses) {
+    SubprogUses(SUBPROG* s, std::vector<std::string>* calledNames) : AllVisitor(nullptr), calledNames(calledNames) {
         for (const auto& entry : s->getAllLabels()) entry.second->accept(this);
         if (s->getReturnTemp()) s->getReturnTemp()->accept(this);
         recordTemps = false;
+        this->calledNames = nullptr;
         for (NAME* n : s->getAllLocalNames()) n->accept(this);
     }
     bool uses(const TEMP* t) const { return temps.contains(t); }
@@ -59,10 +61,16 @@ public:
     void visit(BUF_TEMP* n) override {
         if (recordTemps) temps.insert(n);
     }
+    void visit(CALL* n) override {
+        if (calledNames) GeneratedNames::addCalledName(n, *calledNames);
+        AllVisitor::visit(n);
+    }
     using AllVisitor::visit;
 
+    std::unordered_set<const LABEL*> labelAddresses;
+
 private:
-    std::unordered_set<const LABEL*>& labelAddresses;
+    std::vector<std::string>* calledNames;
     PointerSet<TreeBase> temps;
     bool recordTemps = true;
 };
@@ -71,6 +79,24 @@ DecompileC::DecompileC(std::ostream& out, bool gcc) : DecompileBase(out, gcc) {}
 DecompileC::DecompileC(std::ostream& out, const OutputOptions& options) : DecompileBase(out, options) {}
 
 DecompileC::~DecompileC() = default;
+
+void DecompileC::beginUnit(const ICR_file& unit) {
+    std::vector<std::string> found;
+    GeneratedNames::collectNamesOutsideCalls(unit, found);
+    usesBySubprog.clear();
+    for (SUBPROG* s : unit.getSubprogs()) usesBySubprog[s] = std::make_unique<SubprogUses>(s, &found);
+    names.avoid(found);
+}
+
+// What beginUnit learned of `s`, or (for a subprogram written on its own)
+// a walk of it now.
+std::unique_ptr<DecompileC::SubprogUses> DecompileC::takeUses(SUBPROG* s) {
+    auto found = usesBySubprog.find(s);
+    if (found == usesBySubprog.end()) return std::make_unique<SubprogUses>(s, nullptr);
+    std::unique_ptr<SubprogUses> uses = std::move(found->second);
+    usesBySubprog.erase(found);
+    return uses;
+}
 
 void DecompileC::lineEnd() {
     *out << '\n';
@@ -263,9 +289,9 @@ void DecompileC::visit(SUBPROG* n) {
     }
     indent(0) << ")\n{\n";
     ++indentLevel;
-    referencedLabels.clear();
-    SubprogUses used(n, referencedLabels);
-    declareLocals(n, used);
+    std::unique_ptr<SubprogUses> used = takeUses(n);
+    referencedLabels = std::move(used->labelAddresses);
+    declareLocals(n, *used);
     for (NAME* local : n->getAllLocalNames()) emitData(local);
     orderLabels();
     collectReferencedLabels();
