@@ -1,7 +1,8 @@
 // Emitting assembly costs the same per statement for a million statements
 // as for ten thousand, and a bounded factor more than merely writing its
-// bytes; its cost against the C emitter on the same unit; the same for
-// statements deep enough that the emitter spills. The x86-64 target
+// bytes (through decompile, and through the emitter alone); its cost
+// against the C emitter on the same unit; the same for statements deep
+// enough that the emitter spills. The x86-64 target
 // (lowering, liveness, allocation over the whole subprogram) is measured on
 // the same units.
 #include <benchmark/benchmark.h>
@@ -54,6 +55,7 @@ void DecompileCSameUnit(benchmark::State& state) { decompileUnit(state, false); 
 void DecompileASMDeep(benchmark::State& state) { decompileUnit(state, true, bench::buildDeepUnit); }
 void DecompileCDeep(benchmark::State& state) { decompileUnit(state, false, bench::buildDeepUnit); }
 void WriteSameAsmBytes(benchmark::State& state) { bench::writeSameBytes(state, true); }
+void EmitASMAlone(benchmark::State& state) { bench::emitAloneBenchmark(state, true); }
 void DecompileX86_64(benchmark::State& state) { decompileUnit(state, true, bench::buildUnit, TARGET_X86_64); }
 void DecompileX86_64Deep(benchmark::State& state) {
     decompileUnit(state, true, bench::buildDeepUnit, TARGET_X86_64);
@@ -63,6 +65,7 @@ BENCHMARK(DecompileASM)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)
 BENCHMARK(DecompileCSameUnit)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecompileASMDeep)->Arg(kDeepSmall)->Arg(kDeepLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecompileCDeep)->Arg(kDeepSmall)->Arg(kDeepLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(EmitASMAlone)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteSameAsmBytes)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecompileX86_64)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecompileX86_64Deep)->Arg(kDeepSmall)->Arg(kDeepLarge)->Unit(benchmark::kMillisecond);
@@ -76,6 +79,9 @@ int main(int argc, char** argv) {
                           "DecompileASM/" + std::to_string(n), "DecompileCSameUnit/" + std::to_string(n)});
     ratios.push_back({"assembly text: decompile / writing the same bytes at " + std::to_string(kLarge),
                       "DecompileASM/" + std::to_string(kLarge), "WriteSameAsmBytes/" + std::to_string(kLarge)});
+    for (const auto& r : bench::scaling({"EmitASMAlone"}, kSmall, kLarge)) ratios.push_back(r);
+    ratios.push_back({"assembly text: emitter alone / writing the same bytes at " + std::to_string(kLarge),
+                      "EmitASMAlone/" + std::to_string(kLarge), "WriteSameAsmBytes/" + std::to_string(kLarge)});
     for (const auto& r : bench::scaling({"DecompileASMDeep", "DecompileCDeep"}, kDeepSmall, kDeepLarge))
         ratios.push_back(r);
     for (long n : {kDeepSmall, kDeepLarge})

@@ -1,6 +1,7 @@
 // Emitting C costs the same per statement for a million statements as for
 // ten thousand, and the text costs a bounded factor more than merely writing
-// its bytes to the same kind of stream.
+// its bytes to the same kind of stream: through decompile (with its checks)
+// and through the emitter alone.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
@@ -71,16 +72,20 @@ void DecompileC(benchmark::State& state) { decompileInto<StringStream>(state); }
 void DecompileCToNullStream(benchmark::State& state) { decompileInto<NullStream>(state); }
 
 void WriteSameBytes(benchmark::State& state) { bench::writeSameBytes(state, false); }
+void EmitCAlone(benchmark::State& state) { bench::emitAloneBenchmark(state, false); }
 
 BENCHMARK(DecompileC)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecompileCToNullStream)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(EmitCAlone)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteSameBytes)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    auto ratios = bench::scaling({"DecompileC", "DecompileCToNullStream"}, kSmall, kLarge);
+    auto ratios = bench::scaling({"DecompileC", "DecompileCToNullStream", "EmitCAlone"}, kSmall, kLarge);
     ratios.push_back({"C text: decompile / writing the same bytes at " + std::to_string(kLarge),
                       "DecompileC/" + std::to_string(kLarge), "WriteSameBytes/" + std::to_string(kLarge)});
+    ratios.push_back({"C text: emitter alone / writing the same bytes at " + std::to_string(kLarge),
+                      "EmitCAlone/" + std::to_string(kLarge), "WriteSameBytes/" + std::to_string(kLarge)});
     return bench::runWithRatios(argc, argv, ratios);
 }

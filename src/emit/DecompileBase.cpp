@@ -31,9 +31,13 @@ DecompileBase::DecompileBase(std::ostream& out, const OutputOptions& options)
 
 DecompileBase::~DecompileBase() = default;
 
-TextSink& DecompileBase::indent(unsigned n) {
-    for (unsigned i = 0; i < n; ++i) out->write("    ", 4);
-    return *out;
+// Deep nesting is rare: the run of blanks covers the usual depths in one
+// piece, and deeper ones take it several times.
+void DecompileBase::writeIndent(unsigned n) {
+    static constexpr char BLANKS[] = "                                                                ";
+    constexpr unsigned STEPS = (sizeof BLANKS - 1) / 4;
+    for (; n > STEPS; n -= STEPS) out->write(BLANKS, sizeof BLANKS - 1);
+    out->write(BLANKS, 4 * n);
 }
 
 const FunctionPrototype* DecompileBase::declarationOf(CALL* c) const {

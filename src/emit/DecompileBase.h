@@ -70,8 +70,12 @@ public:
     virtual void beginUnit(const ICR_file& unit) { names.avoidNamesOf(unit); }
     virtual void endUnit() {}
 
-    // Writes n steps of four blanks; every piece of text goes through here.
-    TextSink& indent(unsigned n);
+    // Writes n steps of four blanks; every piece of text goes through here,
+    // mostly with none, so that case is inline.
+    TextSink& indent(unsigned n) {
+        if (n) writeIndent(n);
+        return *out;
+    }
 
     // The text reaches the stream given at construction in large chunks,
     // and the rest when the emitter is destroyed or this is called.
@@ -107,6 +111,7 @@ protected:
     const DeclarationMap* declarations = nullptr;
 
 private:
+    void writeIndent(unsigned n);
     bool place(LABEL* l);
 
     // traceStmt's work stack, kept to spare an allocation per statement.

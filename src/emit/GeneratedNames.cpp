@@ -22,15 +22,17 @@ bool mayCollide(const char* name) {
     return false;
 }
 
+void addIfMayCollide(const char* name, std::vector<std::string>& names) {
+    if (mayCollide(name)) names.emplace_back(name);
+}
+
 // Collects the names a unit defines or refers to by their own text (those
 // that may collide).
 class UnitNameCollector : public AllVisitor {
 public:
     explicit UnitNameCollector(std::vector<std::string>& names) : AllVisitor(nullptr), names(names) {}
 
-    void add(const char* s) {
-        if (mayCollide(s)) names.emplace_back(s);
-    }
+    void add(const char* s) { addIfMayCollide(s, names); }
     void add(const ArenaString& s) { add(s.c_str()); }
 
     void addName(NAME* n) {
@@ -40,7 +42,7 @@ public:
 
     // Functions called without a prototype are named only in their calls.
     void visit(CALL* c) override {
-        if (!c->getFunctionPointer()) add(c->getFunctionName());
+        GeneratedNames::addCalledName(c, names);
         AllVisitor::visit(c);
     }
     using AllVisitor::visit;
@@ -72,16 +74,25 @@ void GeneratedNames::avoid(const std::vector<std::string>& names) {
 
 void GeneratedNames::avoidNamesOf(const ICR_file& unit) {
     std::vector<std::string> names;
+    collectNamesOutsideCalls(unit, names);
+    UnitNameCollector collector(names);
+    for (SUBPROG* s : unit.getSubprogs()) s->accept(&collector);
+    avoid(names);
+}
+
+void GeneratedNames::collectNamesOutsideCalls(const ICR_file& unit, std::vector<std::string>& names) {
     UnitNameCollector collector(names);
     for (NAME* n : unit.getGlobalNames()) collector.addName(n);
     for (SUBPROG* s : unit.getSubprogs()) {
         collector.add(s->getName());
         for (NAME* n : s->getAllLocalNames()) collector.addName(n);
-        s->accept(&collector);
     }
     for (const auto& entry : unit.getCallPrototypes()) collector.add(entry.first.c_str());
     for (const auto& entry : unit.getNamePrototypes()) collector.add(entry.first.c_str());
-    avoid(names);
+}
+
+void GeneratedNames::addCalledName(CALL* call, std::vector<std::string>& names) {
+    if (!call->getFunctionPointer()) addIfMayCollide(call->getFunctionName().c_str(), names);
 }
 
 } // namespace ICR

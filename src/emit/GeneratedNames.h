@@ -18,6 +18,7 @@
 namespace ICR {
 
 class ICR_file;
+class CALL;
 
 class VORNICR_API GeneratedNames {
 public:
@@ -28,6 +29,12 @@ public:
 
     // Lengthens the prefixes that a name of `unit` collides with.
     void avoidNamesOf(const ICR_file& unit);
+    // The names of `unit` that avoidNamesOf looks at, without walking the
+    // subprograms' statements for the names of called functions: a caller
+    // that walks them anyway adds those through addCalledName.
+    static void collectNamesOutsideCalls(const ICR_file& unit, std::vector<std::string>& names);
+    // Adds the function `call` names by its text when it may collide.
+    static void addCalledName(CALL* call, std::vector<std::string>& names);
     // The same for an explicit list of names.
     void avoid(const std::vector<std::string>& names);
 

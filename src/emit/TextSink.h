@@ -8,50 +8,72 @@
 // failures show on the stream as usual, once the text has been drained.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace ICR {
 
 class TextSink {
 public:
     explicit TextSink(std::ostream* stream = nullptr) : stream(stream) {
-        if (stream) buffer.reserve(CHUNK_BYTES);
+        if (stream) buffer.resize(CHUNK_BYTES);
     }
+    // A sink that holds its text for writeTo, in chunks: a long text grows
+    // without being moved, and goes on in the pieces it was kept in.
+    struct Held {};
+    explicit TextSink(Held) : stream(nullptr), held(true) { buffer.resize(CHUNK_BYTES); }
     ~TextSink() { drain(); }
     TextSink(const TextSink&) = delete;
     TextSink& operator=(const TextSink&) = delete;
 
+    // Inline, so that a piece of known length (a literal) is a plain copy
+    // into room the buffer already has.
     void write(const char* text, size_t length) {
-        if (stream && length >= CHUNK_BYTES) {
-            drain();
-            stream->write(text, static_cast<std::streamsize>(length));
+        if (length <= buffer.size() - used) {
+            std::memcpy(&buffer[used], text, length);
+            used += length;
             return;
         }
-        buffer.append(text, length);
-        if (stream && buffer.size() >= CHUNK_BYTES) drain();
+        writeBeyondRoom(text, length);
     }
 
-    void put(char c) { buffer.push_back(c); }
+    void put(char c) {
+        if (used == buffer.size()) makeRoom(1);
+        buffer[used++] = c;
+    }
 
     // Hands the pending text to the stream (a sink without one keeps it).
     void drain() {
-        if (!stream || buffer.empty()) return;
-        stream->write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        buffer.clear();
+        if (!stream || used == 0) return;
+        stream->write(buffer.data(), static_cast<std::streamsize>(used));
+        used = 0;
     }
 
-    // All text so far, for a sink without a stream.
-    const std::string& text() const { return buffer; }
-    // Forgets the pending text, keeping the room it took.
-    void clear() { buffer.clear(); }
+    // Writes the text a held sink keeps into `target`.
+    void writeTo(TextSink& target) const {
+        for (const std::string& chunk : chunks) target.write(chunk.data(), chunk.size());
+        target.write(buffer.data(), used);
+    }
+
+    // All text so far, for a sink without a stream that is not held.
+    const std::string& text() const {
+        buffer.resize(used);
+        return buffer;
+    }
+    // Forgets the pending text, keeping the room its last chunk took.
+    void clear() {
+        used = 0;
+        chunks.clear();
+    }
 
     TextSink& operator<<(char c) {
-        buffer.push_back(c);
+        put(c);
         return *this;
     }
     // As on a stream, the byte-sized types are characters, not numbers.
@@ -82,6 +104,49 @@ public:
 private:
     static constexpr size_t CHUNK_BYTES = size_t(1) << 16;
 
+    // A sink on a stream drains its full chunk (and hands a piece of a
+    // chunk or more straight on); one without grows its buffer.
+    void writeBeyondRoom(const char* text, size_t length) {
+        if (stream && length >= CHUNK_BYTES) {
+            drain();
+            stream->write(text, static_cast<std::streamsize>(length));
+            return;
+        }
+        if (held && length >= CHUNK_BYTES) {
+            keepChunk();
+            chunks.emplace_back(text, length);
+            return;
+        }
+        makeRoom(length);
+        std::memcpy(&buffer[used], text, length);
+        used += length;
+    }
+    void makeRoom(size_t length) {
+        if (stream) {
+            drain();
+            if (buffer.size() < CHUNK_BYTES) buffer.resize(CHUNK_BYTES);
+            return;
+        }
+        if (held) {
+            keepChunk();
+            return;
+        }
+        size_t wanted = used + length;
+        buffer.resize(std::max({wanted, buffer.size() * 2, MIN_GROWN_BYTES}));
+    }
+    static constexpr size_t MIN_GROWN_BYTES = 256;
+
+    // A held sink's full buffer joins its chunks; a fresh one takes over.
+    void keepChunk() {
+        if (used != 0) {
+            buffer.resize(used);
+            chunks.push_back(std::move(buffer));
+            buffer.clear();
+            used = 0;
+        }
+        if (buffer.size() < CHUNK_BYTES) buffer.resize(CHUNK_BYTES);
+    }
+
     void writeInteger(unsigned long long value, bool negative = false) {
         char digits[24];
         char* end = digits + sizeof digits;
@@ -102,7 +167,13 @@ private:
     }
 
     std::ostream* stream;
-    std::string buffer;
+    // The text lives in buffer[0, used); the rest of the buffer is room.
+    // text() trims the buffer to the text, so it is mutable.
+    mutable std::string buffer;
+    size_t used = 0;
+    bool held = false;
+    std::vector<std::string> chunks; // a held sink's earlier text
+
 };
 
 } // namespace ICR

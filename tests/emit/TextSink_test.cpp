@@ -58,3 +58,23 @@ TEST(TextSink, KeepsItsTextWithoutAStreamAndForgetsItOnClear) {
     sink.put('c');
     EXPECT_EQ(sink.text(), "c");
 }
+
+TEST(TextSink, HeldTextGoesOnWholeAcrossChunksAndClearForgetsIt) {
+    for (size_t size : {size_t(0), size_t(65535), size_t(65536), size_t(200003)}) {
+        std::string text;
+        for (size_t i = 0; i < size; ++i) text += static_cast<char>('a' + (i * 11) % 26);
+        TextSink held{TextSink::Held()};
+        held << "old";
+        held.clear();
+        held << text.substr(0, size / 2) << 'x';
+        held.write(text.data(), text.size()); // one piece larger than a chunk for the big sizes
+        std::ostringstream out;
+        {
+            TextSink target(&out);
+            target << '<';
+            held.writeTo(target);
+            target << '>';
+        }
+        EXPECT_EQ(out.str(), "<" + text.substr(0, size / 2) + "x" + text + ">") << size;
+    }
+}

@@ -64,7 +64,7 @@ void DecompileASM::overwritten(unsigned r) {
 
 unsigned DecompileASM::emitAddLike(BinopKind op, ExprBase* left, ExprBase* right) {
     unsigned r = ownedValueRegister(left);
-    line(simpleMnemonics[op] + regName(r, false) + ", " + rightOperand32(right, true));
+    line(simpleMnemonics[op], regName(r, false), ", ", rightOperand32(right, true));
     overwritten(r);
     return r;
 }
@@ -80,23 +80,23 @@ unsigned DecompileASM::emitMul(BinopKind, ExprBase* left, ExprBase* right) {
     bool isSigned = isSignedType(left->getDataType());
     if ((!inEax && regBusy[EAX]) || (!isSigned && regBusy[EDX])) {
         unsigned r = ownedValueRegister(left);
-        line("imul " + regName(r, false) + ", " + rightOperand32(right, true));
+        line("imul ", regName(r, false), ", ", rightOperand32(right, true));
         overwritten(r);
         return r;
     }
     if (!inEax) {
         claimRegister(EAX);
         if (narrow)
-            line(extendMnemonic(left) + "eax, " + byteOperandText(left));
+            line(extendMnemonic(left), "eax, ", byteOperandText(left));
         else
-            line("mov eax, " + sourceText(left, DWORD_CLASS, true));
+            line("mov eax, ", sourceText(left, DWORD_CLASS, true));
         bindRegister(left, EAX, false);
     }
     setRegBusy(EAX, true);
     if (isSigned) {
-        line("imul eax, " + rightOperand32(right, true));
+        line("imul eax, ", rightOperand32(right, true));
     } else {
-        line("mul " + rightOperand32(right, false));
+        line("mul ", rightOperand32(right, false));
         evictOverlapping(EDX);
     }
     overwritten(EAX);
@@ -123,15 +123,15 @@ unsigned DecompileASM::emitDivMod(BinopKind op, ExprBase* left, ExprBase* right)
     if (saveA) line("push eax");
     if (saveD) line("push edx");
     if (pushDivisor) {
-        line("push " + divisor);
+        line("push ", divisor);
         divisor = "DWORD PTR [esp]";
     }
-    if (r != EAX) line("mov eax, " + regName(r, false));
+    if (r != EAX) line("mov eax, ", regName(r, false));
     line(isUnsigned ? "xor edx, edx" : "cdq");
-    line((isUnsigned ? "div " : "idiv ") + divisor);
+    line((isUnsigned ? "div " : "idiv "), divisor);
     if (pushDivisor) line("add esp, 4");
     unsigned result = op == DIV ? EAX : EDX;
-    if (r != result) line("mov " + regName(r, false) + ", " + regName(result, false));
+    if (r != result) line("mov ", regName(r, false), ", ", regName(result, false));
     if (saveD) line("pop edx");
     if (saveA) line("pop eax");
     if (!saveA) evictOverlapping(EAX);
@@ -148,13 +148,13 @@ unsigned DecompileASM::emitShift(BinopKind op, ExprBase* left, ExprBase* right) 
     unsigned r = ownedValueRegister(left);
     if (right->getNodeType() == NODE_CONST) {
         long long count = static_cast<CONST*>(right)->getIValue() & 31;
-        line(mnemonic + regName(r, false) + ", " + std::to_string(count));
+        line(mnemonic, regName(r, false), ", ", std::to_string(count));
         overwritten(r);
         return r;
     }
     if (r == ECX) {
         unsigned moved = allocDwordRegister();
-        line("mov " + regName(moved, false) + ", ecx");
+        line("mov ", regName(moved, false), ", ecx");
         bindRegister(left, moved, false);
         r = moved;
     }
@@ -162,8 +162,8 @@ unsigned DecompileASM::emitShift(BinopKind op, ExprBase* left, ExprBase* right) 
     bool countInEcx = heldInFamily(right, ECX) && !annotationOf(right)->indirect;
     bool saveC = !countInEcx && regBusy[ECX];
     if (saveC) line("push ecx");
-    if (!countInEcx) line("mov ecx, " + count);
-    line(mnemonic + regName(r, false) + ", cl");
+    if (!countInEcx) line("mov ecx, ", count);
+    line(mnemonic, regName(r, false), ", cl");
     if (saveC)
         line("pop ecx");
     else if (!countInEcx)
@@ -174,20 +174,20 @@ unsigned DecompileASM::emitShift(BinopKind op, ExprBase* left, ExprBase* right) 
 
 // Normalises the register to 0 or 1: whether it was not zero.
 void DecompileASM::truthValue(unsigned r, const char* condition) {
-    const std::string low = regName(regOfWidth(r, BYTE_CLASS), false);
-    line("cmp " + regName(r, false) + ", 0");
-    line(std::string("set") + condition + " " + low);
-    line("movzx " + regName(r, false) + ", " + low);
+    const std::string_view low = regName(regOfWidth(r, BYTE_CLASS), false);
+    line("cmp ", regName(r, false), ", 0");
+    line("set", condition, " ", low);
+    line("movzx ", regName(r, false), ", ", low);
 }
 
 unsigned DecompileASM::emitLogical(BinopKind op, ExprBase* left, ExprBase* right) {
     unsigned r = ownedValueRegister(left);
     if (right->getNodeType() == NODE_CONST) {
-        bool rightTrue = immediate(static_cast<CONST*>(right), DWORD_CLASS) != "0";
+        bool rightTrue = std::string(immediate(static_cast<CONST*>(right), DWORD_CLASS)) != "0";
         if (op == AND && !rightTrue)
-            line("mov " + regName(r, false) + ", 0");
+            line("mov ", regName(r, false), ", 0");
         else if (op == OR && rightTrue)
-            line("mov " + regName(r, false) + ", 1");
+            line("mov ", regName(r, false), ", 1");
         else
             truthValue(r, "ne");
         overwritten(r);
@@ -199,14 +199,14 @@ unsigned DecompileASM::emitLogical(BinopKind op, ExprBase* left, ExprBase* right
         overwritten(r);
         return r;
     }
-    const std::string rl = regName(regOfWidth(r, BYTE_CLASS), false);
-    const std::string sl = regName(regOfWidth(s, BYTE_CLASS), false);
-    line("cmp " + regName(r, false) + ", 0");
-    line("setne " + rl);
-    line("cmp " + regName(s, false) + ", 0");
-    line("setne " + sl);
-    line((op == AND ? "and " : "or ") + rl + ", " + sl);
-    line("movzx " + regName(r, false) + ", " + rl);
+    const std::string_view rl = regName(regOfWidth(r, BYTE_CLASS), false);
+    const std::string_view sl = regName(regOfWidth(s, BYTE_CLASS), false);
+    line("cmp ", regName(r, false), ", 0");
+    line("setne ", rl);
+    line("cmp ", regName(s, false), ", 0");
+    line("setne ", sl);
+    line((op == AND ? "and " : "or "), rl, ", ", sl);
+    line("movzx ", regName(r, false), ", ", rl);
     evictOverlapping(s);
     setRegBusy(s, false);
     overwritten(r);
@@ -216,12 +216,12 @@ unsigned DecompileASM::emitLogical(BinopKind op, ExprBase* left, ExprBase* right
 // The flag is set in the high byte of a fresh register and widened there.
 unsigned DecompileASM::emitRelational(BinopKind op, ExprBase* left, ExprBase* right) {
     unsigned r = valueRegister(left);
-    line("cmp " + regName(r, false) + ", " + rightOperand32(right, true));
+    line("cmp ", regName(r, false), ", ", rightOperand32(right, true));
     unsigned d = allocDwordRegister();
     if (d == NO_REGISTER) d = sharedWithOtherValues(r, left) ? ownedValueRegister(left) : r;
-    const std::string flag = regName(regOfWidth(d, HIGH_BYTE_CLASS), false);
-    line(std::string("set") + conditionCode(op, unsignedOperation(left, right)) + " " + flag);
-    line("movzx " + regName(d, false) + ", " + flag);
+    const std::string_view flag = regName(regOfWidth(d, HIGH_BYTE_CLASS), false);
+    line("set", conditionCode(op, unsignedOperation(left, right)), " ", flag);
+    line("movzx ", regName(d, false), ", ", flag);
     overwritten(d);
     return d;
 }
@@ -233,16 +233,16 @@ unsigned DecompileASM::emitUnary(UNOP* u) {
     bool narrows = conversion == TO_UCHAR || conversion == TO_SCHAR;
     unsigned r = (conversion == NOT_A_CONVERSION || narrows) ? ownedValueRegister(o) : valueRegister(o);
     switch (op) {
-    case NEG: line("neg " + regName(r, false)); break;
-    case BITWISE_NOT: line("not " + regName(r, false)); break;
+    case NEG: line("neg ", regName(r, false)); break;
+    case BITWISE_NOT: line("not ", regName(r, false)); break;
     case NOT: truthValue(r, "e"); break;
     case ABS: {
         if (holdsUnsigned(o) || (isNarrow(o) && o->getDataType() == CHAR_U)) return r; // never negative
         unsigned s = allocDwordRegister();
-        line("mov " + regName(s, false) + ", " + regName(r, false));
-        line("sar " + regName(s, false) + ", 31");
-        line("xor " + regName(r, false) + ", " + regName(s, false));
-        line("sub " + regName(r, false) + ", " + regName(s, false));
+        line("mov ", regName(s, false), ", ", regName(r, false));
+        line("sar ", regName(s, false), ", 31");
+        line("xor ", regName(r, false), ", ", regName(s, false));
+        line("sub ", regName(r, false), ", ", regName(s, false));
         releaseScratch(s);
         break;
     }
@@ -251,8 +251,8 @@ unsigned DecompileASM::emitUnary(UNOP* u) {
         // operand is already in r; a cast to an 8-bit type keeps the low
         // byte, extended as that type.
         if (!narrows) return r;
-        const std::string low = regName(regOfWidth(r, BYTE_CLASS), false);
-        line((conversion == TO_SCHAR ? "movsx " : "movzx ") + regName(r, false) + ", " + low);
+        const std::string_view low = regName(regOfWidth(r, BYTE_CLASS), false);
+        line((conversion == TO_SCHAR ? "movsx " : "movzx "), regName(r, false), ", ", low);
         break;
     }
     }

@@ -51,7 +51,7 @@ void DecompileASM::nameTexts(NAME* n, unsigned index) {
         break;
     }
     bool byValue = n->getKind() == STATIC_DATA_REF || n->getKind() == EXTERN_DATA_REF;
-    a->text = ((byValue ? ptrPrefix(n) : std::string(OFFSET_PREFIX)) + symbol).c_str();
+    a->text = ((byValue ? std::string(ptrPrefix(n)) : std::string(OFFSET_PREFIX)) + symbol).c_str();
 }
 
 std::string DecompileASM::nameSymbol(NAME* n) {
@@ -71,7 +71,7 @@ void DecompileASM::writeElement(ExprBase* e, DataType t) {
         return;
     }
     e->accept(this);
-    writeLine(indent(0), dataDirective(t) + operandText(e, true));
+    writeLine(indent(0), dataDirective(t) + std::string(operandText(e, true)));
 }
 
 void DecompileASM::emitData(NAME* n) {

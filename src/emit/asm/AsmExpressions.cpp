@@ -62,7 +62,7 @@ void DecompileASM::visit(BUF_TEMP* b) {
 // buffer holds no register, the address is computed again.
 unsigned DecompileASM::bufferAddress(BUF_TEMP* b) {
     unsigned r = allocRegisterFor(b);
-    line("lea " + regName(r, false) + ", " + ptrPrefix(b) + tempSymbol(b) + "[ebp]");
+    line("lea ", regName(r, false), ", ", ptrPrefix(b), tempSymbol(b), "[ebp]");
     bindRegister(b, r, false);
     return r;
 }
@@ -144,17 +144,17 @@ bool DecompileASM::prepareIndexedOperands(MEM* m, IndexedAddress& addr) {
     if (!rightConst) addr.right = load(right);
     if (leftChanges && sharedWithOtherValues(addr.left, left)) {
         unsigned fresh = allocDwordRegister();
-        line("mov " + regName(fresh, false) + ", " + regName(addr.left, false));
+        line("mov ", regName(fresh, false), ", ", regName(addr.left, false));
         bindRegister(left, fresh, false);
         addr.left = fresh;
     }
     if (addr.last == NO_REGISTER) addr.last = addr.left != NO_REGISTER ? addr.left : addr.right;
-    std::string leftText = addr.left != NO_REGISTER ? regName(addr.left, false)
+    std::string leftText = addr.left != NO_REGISTER ? std::string(regName(addr.left, false))
                                                     : immediate(static_cast<CONST*>(left), DWORD_CLASS);
     std::string rightText = rightConst ? immediate(static_cast<CONST*>(right), DWORD_CLASS)
-                                       : regName(addr.right, false);
+                                       : std::string(regName(addr.right, false));
     if (b->getOp() == MINUS && !rightConst) {
-        line("sub " + leftText + ", " + rightText);
+        line("sub ", leftText, ", ", rightText);
         evictOverlapping(addr.left);
         setRegBusy(addr.left, true);
         addr.text = leftText;
@@ -193,7 +193,7 @@ unsigned DecompileASM::loadIndexed(MEM* m) {
     auto* address = static_cast<BINOP*>(m->getExpr());
     if (d == NO_REGISTER || sharedWithOtherValues(d, address->getLeft(), address->getRight()))
         d = allocDwordRegister();
-    line(loadMnemonic(m, d) + regName(d, false) + ", " + narrowKeyword(m) + "[" + addr.text + "]");
+    line(loadMnemonic(m, d), regName(d, false), ", ", narrowKeyword(m), "[", addr.text, "]");
     evictOverlapping(d);
     setRegBusy(d, true);
     releaseIndexedParts(m, addr, d);
@@ -207,10 +207,10 @@ void DecompileASM::storeIndexed(MEM* m, const std::string& source, bool sourceIs
     IndexedAddress addr;
     if (!prepareIndexedOperands(m, addr)) {
         m->accept(this);
-        line("mov " + operandText(m, true) + ", " + source);
+        line("mov ", operandText(m, true), ", ", source);
         return;
     }
-    line("mov " + (sourceIsRegister ? std::string() : ptrPrefix(m)) + "[" + addr.text + "], " + source);
+    line("mov ", (sourceIsRegister ? std::string() : ptrPrefix(m)), "[", addr.text, "], ", source);
 }
 
 unsigned DecompileASM::loadIndexedFresh(MEM* m) {
@@ -221,7 +221,7 @@ unsigned DecompileASM::loadIndexedFresh(MEM* m) {
     }
     ensureAnnotation(m);
     unsigned d = allocDwordRegister();
-    line(loadMnemonic(m, d) + regName(d, false) + ", " + narrowKeyword(m) + "[" + addr.text + "]");
+    line(loadMnemonic(m, d), regName(d, false), ", ", narrowKeyword(m), "[", addr.text, "]");
     releaseIndexedParts(m, addr, d);
     return d;
 }

@@ -78,7 +78,7 @@ void DecompileASM::writePrologue(unsigned localBytes) {
     unsigned frame = roundUp(roundUp(localBytes, 4) + maxArgBytes, FRAME_ALIGN);
     line("push ebp");
     line("mov ebp, esp");
-    line("sub esp, " + std::to_string(frame));
+    line("sub esp, ", std::to_string(frame));
     line("mov DWORD PTR -4[ebp], ebx");
 }
 
@@ -105,7 +105,7 @@ void DecompileASM::visit(SUBPROG* s) {
     out = target;
     indent(0) << '\n';
     writePrologue(spillBase + 4 * spillSlots);
-    out->write(body.text().data(), body.text().size());
+    body.writeTo(*out);
     --indentLevel;
     indent(0) << '\n';
     indent(0) << '\n';
@@ -135,7 +135,7 @@ void DecompileASM::writeEpilogue() {
         r->accept(this);
         claimRegister(EAX);
         const char* mnemonic = dataTypeFacts(r->getDataType()).size == 1 ? "movzx eax, " : "mov eax, ";
-        line(mnemonic + operandText(r, true));
+        line(mnemonic, operandText(r, true));
     }
     line("mov ebx, DWORD PTR -4[ebp]");
     line("leave");
@@ -168,9 +168,9 @@ void DecompileASM::visit(CALL* c) {
     setRegBusy(staging, false);
     if (TEMP* fp = c->getFunctionPointer()) {
         fp->accept(this);
-        line("call " + regName(regOfWidth(loadToRegister(fp, false), DWORD_CLASS), false));
+        line("call ", regName(regOfWidth(loadToRegister(fp, false), DWORD_CLASS), false));
     } else {
-        line("call " + name);
+        line("call ", name);
     }
     // The callee may change eax, ecx and edx: nothing cached there survives.
     freeRegister(ECX);
@@ -185,39 +185,38 @@ void DecompileASM::visit(CALL* c) {
 // as a callee may rely on.
 void DecompileASM::emitArgument(ExprBase* a, DataType param, unsigned g, unsigned& off) {
     a->accept(this);
-    const std::string staging = regName(g, false);
+    const std::string_view staging = regName(g, false);
     if (isWideType(a->getDataType())) {
         const std::string upper = "mov DWORD PTR [esp+" + std::to_string(off) + "], ";
         ExprAnnotation* A = ensureAnnotation(a);
         if (a->getNodeType() == NODE_CONST) {
-            line(upper + "0");
+            line(upper, "0");
         } else if (A->reg != NO_REGISTER && A->indirect) {
-            line("mov " + staging + ", DWORD PTR [" + regName(regOfWidth(A->reg, DWORD_CLASS), false) + "+4]");
-            line(upper + staging);
+            line("mov ", staging, ", DWORD PTR [", regName(regOfWidth(A->reg, DWORD_CLASS), false), "+4]");
+            line(upper, staging);
         } else if (A->reg == NO_REGISTER && !A->text.empty()) {
             // The upper half of a value in its slot lies four bytes above it.
-            line("mov " + staging + ", DWORD PTR " + A->text.c_str() + "+4");
-            line(upper + staging);
+            line("mov ", staging, ", DWORD PTR ", A->text.c_str(), "+4");
+            line(upper, staging);
         } else {
-            line(upper + "0");
+            line(upper, "0");
         }
         off -= 4;
     }
     bool narrow = isNarrow(a) && a->getNodeType() != NODE_CONST;
     bool byteParam = dataTypeFacts(param).size == 1;
     if (narrow) {
-        line((byteParam ? (param == CHAR_S ? "movsx " : "movzx ") : extendMnemonic(a)) + staging + ", " +
-             byteOperandText(a));
+        line((byteParam ? (param == CHAR_S ? "movsx " : "movzx ") : extendMnemonic(a)), staging, ", ", byteOperandText(a));
     } else {
-        line("mov " + staging + ", " + sourceText(a, DWORD_CLASS, true));
-        if (param == CHAR_U) line("and " + staging + ", 255");
+        line("mov ", staging, ", ", sourceText(a, DWORD_CLASS, true));
+        if (param == CHAR_U) line("and ", staging, ", 255");
         if (param == CHAR_S) {
-            line("sal " + staging + ", 24");
-            line("sar " + staging + ", 24");
+            line("sal ", staging, ", 24");
+            line("sar ", staging, ", 24");
         }
     }
     std::string slot = off ? "[esp+" + std::to_string(off) + "]" : "[esp]";
-    line("mov DWORD PTR " + slot + ", " + staging);
+    line("mov DWORD PTR ", slot, ", ", staging);
     off -= 4;
     ExprAnnotation* A = annotationOf(a);
     if (A && A->reg != NO_REGISTER && regOfWidth(A->reg, DWORD_CLASS) != g) releaseScratch(A->reg);
@@ -227,15 +226,15 @@ void DecompileASM::emitArgument(ExprBase* a, DataType param, unsigned g, unsigne
 void DecompileASM::emitAlloca(CALL* c) {
     ExprBase* size = c->getArgs().front();
     size->accept(this);
-    const std::string r = regName(ownedValueRegister(size), false);
-    line("add " + r + ", 15 # alloca");
-    line("shr " + r + ", 4");
-    line("sal " + r + ", 4");
-    line("sub esp, " + r);
+    const std::string_view r = regName(ownedValueRegister(size), false);
+    line("add ", r, ", 15 # alloca");
+    line("shr ", r, ", 4");
+    line("sal ", r, ", 4");
+    line("sub esp, ", r);
     evictOverlapping(regOfWidth(annotationOf(size)->reg, DWORD_CLASS));
     evictOverlapping(EAX);
     if (maxArgBytes != 0)
-        line("lea eax, [esp+" + std::to_string(maxArgBytes) + "]");
+        line("lea eax, [esp+", std::to_string(maxArgBytes), "]");
     else
         line("mov eax, esp");
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <typeinfo>
 
 #include "DecompileASM.h"
@@ -48,6 +49,44 @@ public:
     // 1 + its depth among the waiting values; 0: not waiting.
     unsigned parkedAt = 0;
     ArenaString text;
+};
+
+// An operand's text without a string of its own: a size keyword and a
+// register name or the text a node keeps (both outlive the operand), or a
+// number's digits held inside.
+class DecompileASM::Operand {
+public:
+    Operand(std::string_view body = {}) : body(body) {}
+    Operand(std::string_view prefix, std::string_view body) : prefix(prefix), body(body) {}
+    Operand(std::string_view prefix, const ArenaString& kept) : prefix(prefix), body(kept.data(), kept.size()) {}
+    explicit Operand(const ArenaString& kept) : body(kept.data(), kept.size()) {}
+    static Operand number(long long v) {
+        Operand o;
+        unsigned long long magnitude = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+        char* p = o.digits + sizeof o.digits;
+        do {
+            *--p = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (v < 0) *--p = '-';
+        o.digitCount = static_cast<unsigned char>(o.digits + sizeof o.digits - p);
+        return o;
+    }
+
+    std::string_view last() const {
+        return digitCount ? std::string_view(digits + sizeof digits - digitCount, digitCount) : body;
+    }
+    operator std::string() const {
+        std::string text(prefix);
+        return text.append(last());
+    }
+    friend TextSink& operator<<(TextSink& o, const Operand& x) { return o << x.prefix << x.last(); }
+
+private:
+    std::string_view prefix;
+    std::string_view body;
+    char digits[24];
+    unsigned char digitCount = 0;
 };
 
 // ExprAnnotation is final, so comparing the exact type answers what a

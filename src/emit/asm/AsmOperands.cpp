@@ -19,10 +19,11 @@ DecompileASM::WidthClass valueWidth(DataType t) {
 bool isByteType(DataType t) { return dataTypeFacts(t).size == 1; }
 
 const char* const OFFSET_PREFIX = "OFFSET FLAT:";
+constexpr std::string_view BYTE_PTR = "BYTE PTR ";
 
 } // namespace
 
-std::string DecompileASM::ptrPrefix(ExprBase* e) {
+std::string_view DecompileASM::ptrPrefix(ExprBase* e) {
     return dataTypeFacts(e->getDataType()).sizeKeyword;
 }
 
@@ -35,13 +36,9 @@ DecompileASM::ExprAnnotation* DecompileASM::ensureAnnotation(ExprBase* e) {
     return a;
 }
 
-void DecompileASM::line(const std::string& text) {
-    indent(indentLevel) << text << '\n';
-}
-
 // A register operand carries no size keyword: the register's own width
 // says it, and the assembler rejects the keyword there.
-std::string DecompileASM::operandText(ExprBase* e, bool useReg) {
+DecompileASM::Operand DecompileASM::operandText(ExprBase* e, bool useReg) {
     ExprAnnotation* a = ensureAnnotation(e);
     if (a->reg == NO_REGISTER && e->getNodeType() == NODE_BUF_TEMP) {
         // The register that held the address was taken since the visit.
@@ -50,39 +47,39 @@ std::string DecompileASM::operandText(ExprBase* e, bool useReg) {
         return regName(r, false);
     }
     if (a->reg != NO_REGISTER && useReg) {
-        if (a->indirect) return ptrPrefix(e) + regName(regOfWidth(a->reg, DWORD_CLASS), true);
+        if (a->indirect) return Operand(ptrPrefix(e), regName(regOfWidth(a->reg, DWORD_CLASS), true));
         unsigned view = regOfWidth(a->reg, valueWidth(e->getDataType()));
         return regName(view == NO_REGISTER ? a->reg : view, false);
     }
     NodeType kind = e->getNodeType();
-    if (kind == NODE_NAME || kind == NODE_CONST) return std::string(a->text.c_str());
-    return ptrPrefix(e) + a->text.c_str();
+    if (kind == NODE_NAME || kind == NODE_CONST) return Operand(a->text);
+    return Operand(ptrPrefix(e), a->text);
 }
 
-std::string DecompileASM::byteOperandText(ExprBase* e) {
+DecompileASM::Operand DecompileASM::byteOperandText(ExprBase* e) {
     ExprAnnotation* a = ensureAnnotation(e);
     NodeType kind = e->getNodeType();
     if (a->reg == NO_REGISTER) {
-        if (kind == NODE_NAME || kind == NODE_CONST) return std::string(a->text.c_str());
-        return "BYTE PTR " + std::string(a->text.c_str());
+        if (kind == NODE_NAME || kind == NODE_CONST) return Operand(a->text);
+        return Operand(BYTE_PTR, a->text);
     }
-    if (a->indirect) return "BYTE PTR " + regName(regOfWidth(a->reg, DWORD_CLASS), true);
+    if (a->indirect) return Operand(BYTE_PTR, regName(regOfWidth(a->reg, DWORD_CLASS), true));
     return regName(regOfWidth(a->reg, BYTE_CLASS), false);
 }
 
 // The value of a constant as the data type means it (an 8-bit constant
 // counts by its low byte), in a register of width w.
-std::string DecompileASM::immediate(CONST* c, WidthClass w) {
+DecompileASM::Operand DecompileASM::immediate(CONST* c, WidthClass w) {
     long long v = c->getIValue();
     switch (c->getDataType()) {
     case CHAR_U: v = static_cast<uint8_t>(v); break;
     case CHAR_S: v = static_cast<int8_t>(v); break;
     case POINTER:
-    case VOID: return std::string(ensureAnnotation(c)->text.c_str());
+    case VOID: return Operand(ensureAnnotation(c)->text);
     default: v = static_cast<int32_t>(v); break;
     }
     if (w == BYTE_CLASS) v = static_cast<int8_t>(v);
-    return std::to_string(v);
+    return Operand::number(v);
 }
 
 std::string DecompileASM::extendMnemonic(ExprBase* e) {
@@ -101,7 +98,7 @@ unsigned DecompileASM::loadToRegister(ExprBase* e, bool) {
     if (a->reg == NO_REGISTER && e->getNodeType() == NODE_BUF_TEMP) return bufferAddress(static_cast<BUF_TEMP*>(e));
     if (a->reg == NO_REGISTER) {
         unsigned r = allocRegisterFor(e);
-        line("mov " + regName(r, false) + ", " + operandText(e, true));
+        line("mov ", regName(r, false), ", ", operandText(e, true));
         bindRegister(e, r, false);
         return r;
     }
@@ -123,7 +120,7 @@ unsigned DecompileASM::valueRegister(ExprBase* e) {
     bool narrow = isNarrow(e);
     if (e->getNodeType() == NODE_CONST) {
         unsigned r = allocDwordRegister();
-        line("mov " + regName(r, false) + ", " + immediate(static_cast<CONST*>(e), DWORD_CLASS));
+        line("mov ", regName(r, false), ", ", immediate(static_cast<CONST*>(e), DWORD_CLASS));
         bindRegister(e, r, false);
         return r;
     }
@@ -131,7 +128,7 @@ unsigned DecompileASM::valueRegister(ExprBase* e) {
         unsigned r = regOfWidth(a->reg, DWORD_CLASS);
         std::string source = operandText(e, true);
         if (sharedWithOtherValues(r, e)) r = allocDwordRegister(); // the address serves another operand too
-        line(loadMnemonic(e, r) + regName(r, false) + ", " + source);
+        line(loadMnemonic(e, r), regName(r, false), ", ", source);
         evictOverlapping(r);
         setRegBusy(r, true);
         bindRegister(e, r, false);
@@ -146,7 +143,7 @@ unsigned DecompileASM::valueRegister(ExprBase* e) {
     if (a->reg == NO_REGISTER && !narrow) return loadToRegister(e, false);
     std::string source = byteOperandText(e);
     unsigned r = allocDwordRegister();
-    line(extendMnemonic(e) + regName(r, false) + ", " + source);
+    line(extendMnemonic(e), regName(r, false), ", ", source);
     bindRegister(e, r, false);
     return r;
 }
@@ -173,19 +170,19 @@ unsigned DecompileASM::ownedValueRegister(ExprBase* e) {
     unsigned r = valueRegister(e);
     if (!sharedWithOtherValues(r, e)) return r;
     unsigned fresh = allocDwordRegister();
-    line("mov " + regName(fresh, false) + ", " + regName(r, false));
+    line("mov ", regName(fresh, false), ", ", regName(r, false));
     bindRegister(e, fresh, false);
     return fresh;
 }
 
 // The value of s as the source of a store of width w: an immediate, a
 // register, or (when allowed and of the same width) a memory operand.
-std::string DecompileASM::sourceText(ExprBase* s, WidthClass w, bool memoryAllowed) {
+DecompileASM::Operand DecompileASM::sourceText(ExprBase* s, WidthClass w, bool memoryAllowed) {
     if (s->getNodeType() == NODE_CONST) return immediate(static_cast<CONST*>(s), w);
     ExprAnnotation* a = ensureAnnotation(s);
     bool narrow = isNarrow(s);
     if (s->getNodeType() == NODE_NAME && a->text.compare(0, 12, OFFSET_PREFIX) == 0)
-        return std::string(a->text.c_str());
+        return Operand(a->text);
     if (a->reg != NO_REGISTER && !a->indirect) {
         if (w == DWORD_CLASS && narrow) return regName(valueRegister(s), false);
         setRegBusy(regOfWidth(a->reg, DWORD_CLASS), true);
@@ -197,14 +194,14 @@ std::string DecompileASM::sourceText(ExprBase* s, WidthClass w, bool memoryAllow
 
 // The right operand of a 32-bit instruction: an immediate (when allowed), a
 // 32-bit register or a 32-bit memory operand.
-std::string DecompileASM::rightOperand32(ExprBase* right, bool immediateAllowed) {
+DecompileASM::Operand DecompileASM::rightOperand32(ExprBase* right, bool immediateAllowed) {
     ExprAnnotation* a = ensureAnnotation(right);
     bool isImmediate = right->getNodeType() == NODE_CONST ||
                        (right->getNodeType() == NODE_NAME && a->text.compare(0, 12, OFFSET_PREFIX) == 0);
     if (isImmediate) {
         if (!immediateAllowed) return regName(valueRegister(right), false);
         if (right->getNodeType() == NODE_CONST) return immediate(static_cast<CONST*>(right), DWORD_CLASS);
-        return std::string(a->text.c_str());
+        return Operand(a->text);
     }
     if (isNarrow(right)) return regName(valueRegister(right), false);
     if (a->reg != NO_REGISTER && !a->indirect) return regName(regOfWidth(a->reg, DWORD_CLASS), false);
@@ -214,7 +211,7 @@ std::string DecompileASM::rightOperand32(ExprBase* right, bool immediateAllowed)
 // Comments are never kept by the nodes, so this writes nothing in practice.
 void DecompileASM::writeNodeComment(TreeBase* n) {
     const char* comment = n->getComment();
-    if (comment && *comment) line(std::string("# CONST: ") + comment);
+    if (comment && *comment) line("# CONST: ", comment);
 }
 
 } // namespace ICR

@@ -8,18 +8,29 @@ namespace ICR {
 
 namespace {
 
-const char* const UNKNOWN_REGISTER = "unknown register";
+constexpr std::string_view UNKNOWN_REGISTER = "unknown register";
 
-// Printed names by register code; codes without a name print as unknown.
-const char* const regNames[DecompileASM::REG_CODES] = {
+// Printed names by register code, plain and as a memory operand; codes
+// without a name print as unknown.
+constexpr std::string_view regNames[DecompileASM::REG_CODES] = {
     "ah", "al", "bh", "bl", "ch", "cl", "dh", "dl",
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    {}, {}, {}, {}, {}, {}, {}, {},
+    {}, {}, {}, {}, {}, {}, {}, {},
+    {}, {}, {}, {}, {}, {}, {}, {},
     "eax", "ebx", "ecx", "edx", "edi", "esi", "ebp", "esp",
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    {}, {}, {}, {}, {}, {}, {}, {},
     "rax", "rbx", "rcx", "rdx", "rdi", "rsi", "rbp", "rsp",
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    {}, {}, {}, {}, {}, {}, {}, {},
+};
+constexpr std::string_view indirectRegNames[DecompileASM::REG_CODES] = {
+    "[ah]", "[al]", "[bh]", "[bl]", "[ch]", "[cl]", "[dh]", "[dl]",
+    {}, {}, {}, {}, {}, {}, {}, {},
+    {}, {}, {}, {}, {}, {}, {}, {},
+    {}, {}, {}, {}, {}, {}, {}, {},
+    "[eax]", "[ebx]", "[ecx]", "[edx]", "[edi]", "[esi]", "[ebp]", "[esp]",
+    {}, {}, {}, {}, {}, {}, {}, {},
+    "[rax]", "[rbx]", "[rcx]", "[rdx]", "[rdi]", "[rsi]", "[rbp]", "[rsp]",
+    {}, {}, {}, {}, {}, {}, {}, {},
 };
 
 const unsigned FAMILIES = 8;
@@ -51,11 +62,10 @@ DecompileASM::DecompileASM(std::ostream& out, bool gcc) : DecompileBase(out, gcc
 DecompileASM::DecompileASM(std::ostream& out, const OutputOptions& options) : DecompileBase(out, options) {}
 DecompileASM::~DecompileASM() = default;
 
-std::string DecompileASM::regName(unsigned r, bool indirect) {
-    if (r == NO_REGISTER) return std::string();
-    const char* name = r < REG_CODES ? regNames[r] : nullptr;
-    if (!name) return UNKNOWN_REGISTER;
-    return indirect ? "[" + std::string(name) + "]" : std::string(name);
+std::string_view DecompileASM::regName(unsigned r, bool indirect) {
+    if (r == NO_REGISTER) return {};
+    if (r >= REG_CODES || regNames[r].empty()) return UNKNOWN_REGISTER;
+    return indirect ? indirectRegNames[r] : regNames[r];
 }
 
 unsigned DecompileASM::regOfWidth(unsigned r, WidthClass w) {

@@ -64,7 +64,7 @@ void DecompileASM::spillHolder(unsigned slot) {
         int offset = -static_cast<int>(spillBase + 4 * (depth + 1));
         bool byte = inClass(a->reg, BYTE_CLASS) && !a->indirect;
         unsigned view = byte ? a->reg : regOfWidth(a->reg, DWORD_CLASS);
-        line("mov " + spillOperand(byte, offset) + ", " + regName(view, false));
+        line("mov ", spillOperand(byte, offset), ", ", regName(view, false));
         a->spillOffset = offset;
         a->spilledFrom = a->reg;
         a->spilledIndirect = a->indirect;
@@ -93,7 +93,7 @@ void DecompileASM::reload(ExprBase* e) {
     ExprAnnotation* a = annotationOf(e);
     bool byte = inClass(a->spilledFrom, BYTE_CLASS) && !a->spilledIndirect;
     unsigned r = byte ? allocByteRegister() : allocDwordRegister();
-    line("mov " + regName(r, false) + ", " + spillOperand(byte, a->spillOffset));
+    line("mov ", regName(r, false), ", ", spillOperand(byte, a->spillOffset));
     a->spillOffset = 0;
     a->spilledFrom = NO_REGISTER;
     bindRegister(e, r, a->spilledIndirect);

@@ -42,7 +42,7 @@ void DecompileASM::moveTempFromTemp(TEMP* d, TEMP* s) {
     d->accept(this);
     WidthClass w = widthOf(d);
     unsigned r = (w == DWORD_CLASS && widthOf(s) == BYTE_CLASS) ? valueRegister(s) : loadToRegister(s, false);
-    line("mov " + operandText(d, false) + ", " + regName(regOfWidth(r, w), false));
+    line("mov ", operandText(d, false), ", ", regName(regOfWidth(r, w), false));
     bindRegister(d, r, false);
 }
 
@@ -56,7 +56,7 @@ void DecompileASM::moveTempFromMem(TEMP* d, MEM* s) {
         d->accept(this);
         r = valueRegister(s);
     }
-    line("mov " + operandText(d, false) + ", " + regName(regOfWidth(r, widthOf(d)), false));
+    line("mov ", operandText(d, false), ", ", regName(regOfWidth(r, widthOf(d)), false));
     bindRegister(d, r, false);
 }
 
@@ -72,7 +72,7 @@ void DecompileASM::moveMemFromTemp(MEM* d, TEMP* s) {
     s->accept(this);
     d->accept(this);
     std::string source = sameWidth ? regName(loadToRegister(s, false), false) : sourceText(s, w, false);
-    line("mov " + operandText(d, true) + ", " + source);
+    line("mov ", operandText(d, true), ", ", source);
 }
 
 // Copies through a register: the source's address register unless the
@@ -84,11 +84,11 @@ void DecompileASM::moveMemFromMem(MEM* d, MEM* s) {
     unsigned to = regOfWidth(annotationOf(d)->reg, DWORD_CLASS);
     unsigned v = from == to ? allocDwordRegister() : from;
     std::string keyword = isByteType(s->getDataType()) ? "BYTE PTR " : "";
-    line(loadMnemonic(s, v) + regName(v, false) + ", " + keyword + regName(from, true));
+    line(loadMnemonic(s, v), regName(v, false), ", ", keyword, regName(from, true));
     evictOverlapping(v);
     setRegBusy(v, true);
     bindRegister(s, v, false);
-    line("mov " + regName(to, true) + ", " + regName(regOfWidth(v, widthOf(d)), false));
+    line("mov ", regName(to, true), ", ", regName(regOfWidth(v, widthOf(d)), false));
 }
 
 // Every other pair. The source is an immediate or a register (a memory
@@ -100,7 +100,7 @@ void DecompileASM::moveGeneral(ExprBase* d, ExprBase* s) {
     if (d->getNodeType() == NODE_NAME && D->text.compare(0, 6, "OFFSET") == 0) return; // not storable
     std::string source = sourceText(s, widthOf(d), false);
     if (d->getNodeType() == NODE_TEMP) {
-        line("mov " + operandText(d, false) + ", " + source);
+        line("mov ", operandText(d, false), ", ", source);
         ExprAnnotation* S = annotationOf(s);
         if (S && S->reg != NO_REGISTER && !S->indirect)
             bindRegister(d, S->reg, false);
@@ -108,7 +108,7 @@ void DecompileASM::moveGeneral(ExprBase* d, ExprBase* s) {
             forget(d); // the slot changed; an older cached copy is stale
         return;
     }
-    line("mov " + operandText(d, true) + ", " + source);
+    line("mov ", operandText(d, true), ", ", source);
 }
 
 void DecompileASM::prepareJumpOperands(CJUMP* c) {
@@ -128,7 +128,7 @@ void DecompileASM::prepareJumpOperands(CJUMP* c) {
         l->accept(this);
         acceptWhileWaiting(r, l);
         unsigned reg = allocRegisterFor(r);
-        line("mov " + regName(reg, false) + ", " + operandText(r, true));
+        line("mov ", regName(reg, false), ", ", operandText(r, true));
         bindRegister(r, reg, false);
     } else if (lk == NODE_TEMP && rk == NODE_MEM) {
         left->accept(this);
@@ -180,7 +180,7 @@ bool DecompileASM::compareOperands(CJUMP* c) {
             r = regName(regOfWidth(valueRegister(right), BYTE_CLASS), false);
         else
             r = byteOperandText(right);
-        line("cmp " + l + ", " + r);
+        line("cmp ", l, ", ", r);
         return lt == CHAR_U;
     }
     std::string l;
@@ -192,7 +192,7 @@ bool DecompileASM::compareOperands(CJUMP* c) {
         l = regName(valueRegister(left), false);
     std::string r = (isMemory(left) && isMemory(right) && !narrowLeft) ? regName(valueRegister(right), false)
                                                                              : rightOperand32(right, true);
-    line("cmp " + l + ", " + r);
+    line("cmp ", l, ", ", r);
     return isUnsignedComparison(left, right);
 }
 
@@ -204,21 +204,21 @@ void DecompileASM::visit(CJUMP* c) {
         indent(indentLevel) << "j" << cc << " " << labelSymbol(c->getIfTrue()) << '\n';
     else
         indent(0) << labelSymbol(c->getIfTrue()) << '\n';
-    if (!fallsThrough(c)) line("jmp " + labelSymbol(c->getIfFalse()));
+    if (!fallsThrough(c)) line("jmp ", labelSymbol(c->getIfFalse()));
 }
 
 void DecompileASM::visit(JUMP* j) {
     if (j->getKind() == DIRECT_LABEL) {
-        if (!fallsThrough(j)) line("jmp " + labelSymbol(j->getTarget()));
+        if (!fallsThrough(j)) line("jmp ", labelSymbol(j->getTarget()));
         return;
     }
     if (j->getKind() != DIRECT_EXPR) return;
     ExprBase* e = j->getExpr();
     e->accept(this);
     if (e->getNodeType() == NODE_NAME && static_cast<NAME*>(e)->getKind() == LABEL_REF)
-        line("jmp " + nameSymbol(static_cast<NAME*>(e)));
+        line("jmp ", nameSymbol(static_cast<NAME*>(e)));
     else
-        line("jmp " + operandText(e, true));
+        line("jmp ", operandText(e, true));
 }
 
 void DecompileASM::visit(EXP* e) { e->getExpr()->accept(this); }

@@ -9,6 +9,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../DecompileBase.h"
@@ -27,6 +28,7 @@ public:
     enum RegCode : unsigned;
     enum WidthClass : unsigned;
     class ExprAnnotation;
+    class Operand;
     static constexpr unsigned REG_CODES = 64;
     static constexpr unsigned HOLDER_SLOTS = 20;
 
@@ -63,10 +65,10 @@ public:
     static bool holdsUnsigned(ExprBase* e);
 
     // Register model, for the emitter's own tests (AsmModel.h).
-    static std::string regName(unsigned r, bool indirect);
+    static std::string_view regName(unsigned r, bool indirect);
     static unsigned regOfWidth(unsigned r, WidthClass w);
     static bool inClass(unsigned r, WidthClass w);
-    static std::string ptrPrefix(ExprBase* e);
+    static std::string_view ptrPrefix(ExprBase* e);
     static unsigned slotSize(ExprBase* e);
     static std::string dataDirective(DataType t);
     bool isRegBusy(unsigned r) const { return r < REG_CODES && regBusy[r]; }
@@ -120,19 +122,25 @@ private:
 
     // ---- operands (AsmOperands.cpp)
     ExprAnnotation* ensureAnnotation(ExprBase* e);
-    std::string operandText(ExprBase* e, bool useReg);
-    std::string byteOperandText(ExprBase* e);
-    std::string immediate(CONST* c, WidthClass w);
+    Operand operandText(ExprBase* e, bool useReg);
+    Operand byteOperandText(ExprBase* e);
+    Operand immediate(CONST* c, WidthClass w);
     unsigned loadToRegister(ExprBase* e, bool claim);
     unsigned bufferAddress(BUF_TEMP* b);
     unsigned valueRegister(ExprBase* e);
     unsigned ownedValueRegister(ExprBase* e);
     bool sharedWithOtherValues(unsigned r, ExprBase* self, ExprBase* other = nullptr) const;
-    std::string sourceText(ExprBase* s, WidthClass w, bool memoryAllowed);
-    std::string rightOperand32(ExprBase* right, bool immediateAllowed);
+    Operand sourceText(ExprBase* s, WidthClass w, bool memoryAllowed);
+    Operand rightOperand32(ExprBase* right, bool immediateAllowed);
     std::string extendMnemonic(ExprBase* e);
     void writeNodeComment(TreeBase* n);
-    void line(const std::string& text);
+    // One instruction line at the current indentation, its parts written
+    // one after the other: no text is built to be copied again.
+    template <class... Parts>
+    void line(const Parts&... parts) {
+        TextSink& o = indent(indentLevel);
+        (o << ... << parts) << '\n';
+    }
 
     // ---- frame, labels, calls (AsmFrame.cpp)
     void writeSlotDefinition(TEMP* t);
@@ -200,7 +208,7 @@ private:
     // A subprogram's body, written aside before its prologue (whose frame
     // size depends on the spill slots the body turns out to need); kept
     // from one subprogram to the next so that its room is reused.
-    TextSink body;
+    TextSink body{TextSink::Held()};
     // Which subprogram of the unit is being written: the first keeps the
     // plain label and local data names, later ones add this number so that
     // symbols stay unique within the unit.

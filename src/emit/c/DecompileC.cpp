@@ -5,7 +5,8 @@
 #include <unordered_set>
 
 #include "../../ir/SeqWalk.h"
-#include "../../passes/UsedTemps.h"
+#include "../../ir/ICR_file.h"
+#include "../../ir/PointerSet.h"
 
 namespace ICR {
 
@@ -26,34 +27,76 @@ bool needsPointerCast(ExprBase* src) {
     return isArrayName(b->getLeft()) || isArrayName(b->getRight());
 }
 
-// Collects the labels whose address an expression of a subprogram takes,
-// label tables among its local names included.
-class LabelAddresses : public AllVisitor {
-public:
-    LabelAddresses(SUBPROG* s, std::unordered_set<const LABEL*>& into) : AllVisitor(nullptr), into(into) {
-        s->accept(this);
-        for (NAME* n : s->getAllLocalNames()) n->accept(this);
-    }
-    void visit(NAME* n) override {
-        if (n->isLabelRef()) into.insert(n->getLabelRef());
-        AllVisitor::visit(n);
-    }
-    using AllVisitor::visit;
-
-private:
-    std::unordered_set<const LABEL*>& into;
-};
-
 bool isLabelAddress(ExprBase* e) {
     return e->getNodeType() == NODE_NAME && static_cast<NAME*>(e)->isLabelRef();
 }
 
 } // namespace
 
+// One walk over a subprogram's statements for what the text needs before
+// its first line: the temporaries some statement uses (the return
+// temporary counts) and the labels whose address an expression takes, label
+// tables among its local names included (their elements name no temporary
+// that needs declaring); when asked, also the called names that the
+// made-up names must avoid. The label table is walked as it stands:
+// nothing here adds or drops a label.
+class DecompileC::SubprogUses : public AllVisitor {
+public:
+    SubprogUses(SUBPROG* s, std::vector<std::string>* calledNames) : AllVisitor(nullptr), calledNames(calledNames) {
+        for (const auto& entry : s->getAllLabels()) entry.second->accept(this);
+        if (s->getReturnTemp()) s->getReturnTemp()->accept(this);
+        recordTemps = false;
+        this->calledNames = nullptr;
+        for (NAME* n : s->getAllLocalNames()) n->accept(this);
+    }
+    bool uses(const TEMP* t) const { return temps.contains(t); }
+
+    void visit(NAME* n) override {
+        if (n->isLabelRef()) labelAddresses.insert(n->getLabelRef());
+        AllVisitor::visit(n);
+    }
+    void visit(TEMP* n) override {
+        if (recordTemps) temps.insert(n);
+    }
+    void visit(BUF_TEMP* n) override {
+        if (recordTemps) temps.insert(n);
+    }
+    void visit(CALL* n) override {
+        if (calledNames) GeneratedNames::addCalledName(n, *calledNames);
+        AllVisitor::visit(n);
+    }
+    using AllVisitor::visit;
+
+    std::unordered_set<const LABEL*> labelAddresses;
+
+private:
+    std::vector<std::string>* calledNames;
+    PointerSet<TreeBase> temps;
+    bool recordTemps = true;
+};
+
 DecompileC::DecompileC(std::ostream& out, bool gcc) : DecompileBase(out, gcc) {}
 DecompileC::DecompileC(std::ostream& out, const OutputOptions& options) : DecompileBase(out, options) {}
 
 DecompileC::~DecompileC() = default;
+
+void DecompileC::beginUnit(const ICR_file& unit) {
+    std::vector<std::string> found;
+    GeneratedNames::collectNamesOutsideCalls(unit, found);
+    usesBySubprog.clear();
+    for (SUBPROG* s : unit.getSubprogs()) usesBySubprog[s] = std::make_unique<SubprogUses>(s, &found);
+    names.avoid(found);
+}
+
+// What beginUnit learned of `s`, or (for a subprogram written on its own)
+// a walk of it now.
+std::unique_ptr<DecompileC::SubprogUses> DecompileC::takeUses(SUBPROG* s) {
+    auto found = usesBySubprog.find(s);
+    if (found == usesBySubprog.end()) return std::make_unique<SubprogUses>(s, nullptr);
+    std::unique_ptr<SubprogUses> uses = std::move(found->second);
+    usesBySubprog.erase(found);
+    return uses;
+}
 
 void DecompileC::lineEnd() {
     *out << '\n';
@@ -186,9 +229,7 @@ void DecompileC::visit(LABEL* n) {
 
 // The targets of the jumps that are written (a jump to the label laid out
 // next is left out) and the labels whose address is taken.
-void DecompileC::collectReferencedLabels(SUBPROG* s) {
-    referencedLabels.clear();
-    LabelAddresses(s, referencedLabels);
+void DecompileC::collectReferencedLabels() {
     for (LABEL* l : labelOrder) {
         curLabel = l;
         for (StmtBase* st : l->getStmts()) collectJumpTargets(st);
@@ -229,8 +270,7 @@ void DecompileC::declareTemp(TEMP* t) {
 
 // Only the temporaries that some statement uses (and the return temporary)
 // are declared: buffers first, then the rest, each in creation order.
-void DecompileC::declareLocals(SUBPROG* s) {
-    UsedTemps used(s);
+void DecompileC::declareLocals(SUBPROG* s, const SubprogUses& used) {
     std::unordered_set<const TEMP*> args(s->getAllArgTemps().begin(), s->getAllArgTemps().end());
     for (bool buffers : {true, false})
         for (TEMP* t : s->getAllTemps())
@@ -249,10 +289,12 @@ void DecompileC::visit(SUBPROG* n) {
     }
     indent(0) << ")\n{\n";
     ++indentLevel;
-    declareLocals(n);
+    std::unique_ptr<SubprogUses> used = takeUses(n);
+    referencedLabels = std::move(used->labelAddresses);
+    declareLocals(n, *used);
     for (NAME* local : n->getAllLocalNames()) emitData(local);
     orderLabels();
-    collectReferencedLabels(n);
+    collectReferencedLabels();
     for (LABEL* l : labelOrder) l->accept(this);
     labelsKnown = false;
     indent(0) << "\n}\n\n";

@@ -7,9 +7,12 @@
 // the type names "int64" and "uint64" without declaring them.
 #pragma once
 
+#include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "../DecompileBase.h"
 #include "../../ir/Export.h"
@@ -32,6 +35,9 @@ public:
     VORNICR_API void emitSubprogPrototype(SUBPROG* s) override;
     VORNICR_API void emitCallPrototype(CALL* c) override;
     VORNICR_API void emitDeclaredPrototype(const std::string& name, const FunctionPrototype& p) override;
+    // Chooses the made-up names' prefixes, and learns at the same time (in
+    // one walk of each subprogram) what each subprogram's text needs first.
+    VORNICR_API void beginUnit(const ICR_file& unit) override;
 
     // The C text of a type, ending in a blank except "char *"; "" for a
     // value outside DataType.
@@ -42,6 +48,8 @@ public:
     VORNICR_API static const char* unopText(int op);
 
 private:
+    class SubprogUses;
+
     // Expressions (DecompileCExpr.cpp).
     void nested(ExprBase* e);
     void wrapped(ExprBase* e);
@@ -62,8 +70,9 @@ private:
     void labelAddressStore(MOVE* n);
     void computedJump(ExprBase* target);
     void declareTemp(TEMP* t);
-    void declareLocals(SUBPROG* s);
-    void collectReferencedLabels(SUBPROG* s);
+    std::unique_ptr<SubprogUses> takeUses(SUBPROG* s);
+    void declareLocals(SUBPROG* s, const SubprogUses& used);
+    void collectReferencedLabels();
     void collectJumpTargets(StmtBase* s);
 
     // Data (DecompileCData.cpp).
@@ -78,6 +87,8 @@ private:
 
     // The headers already included in this stream.
     std::set<std::string> includedHeaders;
+    // What beginUnit learned of each subprogram, until it is written.
+    std::unordered_map<const SUBPROG*, std::unique_ptr<SubprogUses>> usesBySubprog;
     // The labels of the subprogram being written that something refers
     // to; only those are written (when labelsKnown).
     std::unordered_set<const LABEL*> referencedLabels;
