@@ -29,7 +29,7 @@ public:
                 return *this;
             }
         }
-        std::memcpy(data + size, text.data(), text.size());
+        if (!text.empty()) std::memcpy(data + size, text.data(), text.size()); // an empty view may hold no pointer
         size += text.size();
         return *this;
     }

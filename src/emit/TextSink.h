@@ -36,7 +36,9 @@ public:
     // into room the buffer already has.
     void write(const char* text, size_t length) {
         if (length <= buffer.size() - used) {
-            std::memcpy(&buffer[used], text, length);
+            // An empty view may carry no pointer at all, which memcpy
+            // must not be given.
+            if (length != 0) std::memcpy(&buffer[used], text, length);
             used += length;
             return;
         }

@@ -1,71 +1,17 @@
 #include "DecompileX86_64.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "../../ir/ICR_file.h"
 #include "../MachineEmitter.h"
 
 namespace ICR {
 
-namespace {
-
-// Names GNU as reads as something else than a symbol in Intel syntax.
-const char* const RESERVED_WORDS[] = {
-    "byte", "word", "dword", "qword", "tbyte", "oword", "xmmword", "ymmword", "zmmword", "fword", "ptr",
-    "offset", "flat", "short", "near", "far", "and", "or", "not", "xor", "mod", "shl", "shr", "eq", "ne",
-    "lt", "le", "gt", "ge", "st", "cs", "ds", "es", "fs", "gs", "ss", "rip", "eip", "ip",
-};
-
-// Every register name at every width and the keywords above, lower case,
-// with the length of the longest (a longer name needs no look-up); built
-// once, as every call of a function asks.
-struct ReservedWords {
-    std::unordered_set<std::string> words;
-    size_t longest = 0;
-
-    ReservedWords() : words(std::begin(RESERVED_WORDS), std::end(RESERVED_WORDS)) {
-        for (int r = 0; r < X86_REG_COUNT; ++r)
-            for (unsigned w : {1u, 2u, 4u, 8u}) words.emplace(x86RegName(r, w));
-        for (const std::string& w : words) longest = std::max(longest, w.size());
-    }
-};
-
-const ReservedWords& reservedWords() {
-    static const ReservedWords reserved;
-    return reserved;
-}
-
-} // namespace
-
 DecompileX86_64::DecompileX86_64(std::ostream& out, bool gcc) : DecompileBase(out, gcc) {}
 
-bool DecompileX86_64::isReservedWord(const std::string& name) {
-    const ReservedWords& reserved = reservedWords();
-    if (name.size() > reserved.longest) return false;
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return reserved.words.count(lower) != 0;
-}
+std::string DecompileX86_64::definedSymbol(const std::string& name) { return AsmSymbols::defined(name); }
 
-std::string DecompileX86_64::definedSymbol(const std::string& name) {
-    return isReservedWord(name) ? "\"" + name + "\"" : name;
-}
+std::string DecompileX86_64::symbolRef(const std::string& name) { return symbols.reference(name); }
 
-std::string DecompileX86_64::symbolRef(const std::string& name) {
-    if (!isReservedWord(name)) return name;
-    auto found = aliases.find(name);
-    if (found != aliases.end()) return found->second;
-    std::string alias = ".Ls" + std::to_string(aliases.size());
-    aliases.emplace(name, alias);
-    pendingAliases += ".set " + alias + ", " + name + "\n";
-    return alias;
-}
-
-void DecompileX86_64::writeAliases() {
-    if (!pendingAliases.empty()) *out << ".att_syntax\n" << pendingAliases << ".intel_syntax noprefix\n";
-    pendingAliases.clear();
-}
+void DecompileX86_64::writeAliases() { *out << symbols.takeDefinitions(); }
 
 void DecompileX86_64::writeAliasesAndText(const std::string& text) {
     writeAliases();

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "../../emit/AsmText.h"
 #include "../../emit/DecompileBase.h"
 #include "X86Lowering.h"
 #include "X86Target.h"
@@ -36,9 +37,6 @@ public:
     // `reason`, when given, receives what is wrong with it.
     static TreeBase* firstUntranslatableNode(const ICR_file& unit, std::string* reason = nullptr);
 
-    // Whether GNU as reads `name` in Intel syntax as a register or an
-    // operator keyword ("rax", "word", "offset") rather than a symbol.
-    static bool isReservedWord(const std::string& name);
 
 private:
     // X86LoweringHost
@@ -68,8 +66,7 @@ private:
     std::unordered_set<std::string> staticFunctions;
     std::unordered_map<std::string, FunctionPrototype> definedPrototypes;
     std::map<std::pair<unsigned long long, unsigned>, std::string> pool;
-    std::unordered_map<std::string, std::string> aliases;
-    std::string pendingAliases;
+    AsmSymbols symbols;
     unsigned subprogCount = 0;
     unsigned subprogIndex = 0;
 };

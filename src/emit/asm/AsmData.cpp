@@ -40,7 +40,7 @@ void DecompileASM::nameTexts(NAME* n, unsigned index) {
     case LABEL_REF: symbol = labelSymbol(n->getId(), index); break;
     case SUBPROG_REF:
     case EXTERN_DATA_REF:
-    case EXTERN_ADDRESS_REF: symbol = n->getStringValue().c_str(); break;
+    case EXTERN_ADDRESS_REF: symbol = symbols->reference(n->getStringValue().c_str()); break;
     default:
         if (n->isDeclaredLocal()) {
             symbol = names.prefix(GeneratedNames::LOCAL_DATA) + std::to_string(n->getId());

@@ -5,6 +5,7 @@
 
 #include "../../ir/TypeFacts.h"
 #include "../../passes/UsedTemps.h"
+#include "../AsmText.h"
 
 namespace ICR {
 
@@ -84,7 +85,7 @@ void DecompileASM::writePrologue(unsigned localBytes) {
 
 void DecompileASM::visit(SUBPROG* s) {
     subprogIndex = subprogCount++;
-    const std::string name(s->getName().c_str());
+    const std::string name = AsmSymbols::defined(s->getName().c_str());
     indent(indentLevel) << ".intel_syntax noprefix" << '\n';
     emitLocalData(s);
     indent(indentLevel) << ".text" << '\n';
@@ -113,7 +114,11 @@ void DecompileASM::visit(SUBPROG* s) {
 
 // The program needs no executable stack; without this note the linker
 // would give it one (and warn).
-void DecompileASM::endUnit() { indent(0) << ".section .note.GNU-stack,\"\",@progbits" << '\n'; }
+// The aliases of reserved names come last: GNU as resolves them at the end.
+void DecompileASM::endUnit() {
+    indent(0) << symbols->takeDefinitions();
+    indent(0) << ".section .note.GNU-stack,\"\",@progbits" << '\n';
+}
 
 void DecompileASM::visit(LABEL* l) {
     curLabel = l;
@@ -170,7 +175,7 @@ void DecompileASM::visit(CALL* c) {
         fp->accept(this);
         line("call ", regName(regOfWidth(loadToRegister(fp, false), DWORD_CLASS), false));
     } else {
-        line("call ", name);
+        line("call ", symbols->reference(name));
     }
     // The callee may change eax, ecx and edx: nothing cached there survives.
     freeRegister(ECX);

@@ -3,6 +3,7 @@
 #include "AsmModel.h"
 
 #include "../../passes/LivenessAnalysis.h"
+#include "../AsmText.h"
 
 namespace ICR {
 
@@ -58,8 +59,10 @@ bool isWordCode(unsigned r) { return r >= 16 && r < 24; }
 
 } // namespace
 
-DecompileASM::DecompileASM(std::ostream& out, bool gcc) : DecompileBase(out, gcc) {}
-DecompileASM::DecompileASM(std::ostream& out, const OutputOptions& options) : DecompileBase(out, options) {}
+DecompileASM::DecompileASM(std::ostream& out, bool gcc)
+    : DecompileBase(out, gcc), symbols(std::make_unique<AsmSymbols>()) {}
+DecompileASM::DecompileASM(std::ostream& out, const OutputOptions& options)
+    : DecompileBase(out, options), symbols(std::make_unique<AsmSymbols>()) {}
 DecompileASM::~DecompileASM() = default;
 
 std::string_view DecompileASM::regName(unsigned r, bool indirect) {

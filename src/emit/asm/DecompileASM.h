@@ -7,6 +7,7 @@
 // needs its register, and comes back before the two are combined.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 namespace ICR {
 
 class ICR_file;
+class AsmSymbols;
 
 // Only the public operations are exported from the shared library; the
 // emitter's helpers stay inside it.
@@ -214,6 +216,8 @@ private:
     // symbols stay unique within the unit.
     unsigned subprogCount = 0;
     unsigned subprogIndex = 0;
+    // Functions and external data whose names Intel syntax reserves.
+    std::unique_ptr<AsmSymbols> symbols;
 };
 
 } // namespace ICR

@@ -3,6 +3,8 @@
 // was. What it does translate always assembles.
 #include <gtest/gtest.h>
 
+#include "emit/AsmText.h"
+
 #include <sstream>
 
 #include "AsmToolchain.h"
@@ -74,11 +76,9 @@ TEST(X86Refusals, NameTheNodeAndWriteNothing) {
 // Names that Intel syntax reads as registers or keywords are still
 // symbols: quoted where defined, through an alias where used.
 TEST(X86Refusals, ReservedWordsAreSymbolsStill) {
-    EXPECT_TRUE(DecompileX86_64::isReservedWord("rax"));
-    EXPECT_TRUE(DecompileX86_64::isReservedWord("WORD"));
-    EXPECT_TRUE(DecompileX86_64::isReservedWord("xmm3"));
-    EXPECT_TRUE(DecompileX86_64::isReservedWord("offset"));
-    EXPECT_FALSE(DecompileX86_64::isReservedWord("words"));
+    for (const char* word : {"rax", "WORD", "xmm3", "offset", "ah", "cx", "r9b", "st0", "and"})
+        EXPECT_TRUE(isAsmReservedWord(word)) << word;
+    for (const char* word : {"words", "r16", "xmm32", "ax1", ""}) EXPECT_FALSE(isAsmReservedWord(word)) << word;
     ICR_file unit(true, true, true, TARGET_X86_64);
     for (const char* name : {"r8d", "dword", "sil", "flat"}) {
         SUBPROG* s = unit.createSubprog(INT_S, name, true);
