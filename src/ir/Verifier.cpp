@@ -1,5 +1,6 @@
 #include "Verifier.h"
 
+#include "SeqWalk.h"
 #include "TypeFacts.h"
 
 #include <cstring>
@@ -26,6 +27,8 @@ bool isAssignableName(ExprBase* e) {
 // A constant array is its elements. A data array or static variable made
 // from a text has none and stands for zeroed storage of its own type.
 bool needsElements(NameKind k) { return k == CONST_ARRAY_REF; }
+
+bool isJump(StmtBase* s) { return s->getNodeType() == NODE_JUMP || s->getNodeType() == NODE_CJUMP; }
 
 } // namespace
 
@@ -172,10 +175,28 @@ void Verifier::checkLabel(LABEL* l) {
                           nodeTypeName(s->getNodeType()) + " after it");
         }
         checkStmtTree(s);
-        NodeType t = s->getNodeType();
-        if (!jump && (t == NODE_JUMP || t == NODE_CJUMP)) jump = s;
+        if (!jump) jump = firstJumpIn(l, s, afterJump);
     }
     if (!afterJump) checkLabelEnd(l, l->getStmts().back());
+}
+
+// The jump that `s` holds, if any. In a SEQ tree nothing may follow its
+// jump either: the emitters write a label's jump last, so a statement
+// after it would run where the IR says it never does. `followed` is set
+// when something does.
+StmtBase* Verifier::firstJumpIn(LABEL* l, StmtBase* s, bool& followed) {
+    if (s->getNodeType() != NODE_SEQ) return isJump(s) ? s : nullptr;
+    StmtBase* jump = nullptr;
+    walkSeqTree(s, [&](StmtBase* leaf) {
+        if (jump) {
+            followed = true;
+            report(leaf, "label " + nodeRefText(l) + ": expected its jump to be its last statement, found " +
+                             nodeTypeName(leaf->getNodeType()) + " after it");
+        } else if (isJump(leaf)) {
+            jump = leaf;
+        }
+    });
+    return jump;
 }
 
 // Control leaves a label only by its final jump: a label that ends in

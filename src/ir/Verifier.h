@@ -50,6 +50,7 @@ private:
     void checkNameContents(NAME* n);
     void checkLabel(LABEL* l);
     void checkLabelEnd(LABEL* l, StmtBase* last);
+    StmtBase* firstJumpIn(LABEL* l, StmtBase* s, bool& followed);
     void checkStmtTree(StmtBase* root);
     void checkStmt(StmtBase* s, const char* where);
     void checkJump(JUMP* j);

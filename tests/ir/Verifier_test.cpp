@@ -22,8 +22,10 @@ struct Fixture {
         f->getStartLabel()->addStmt(new JUMP(f->getReturnLabel()));
     }
 
-    // Adds `s` to g's start label, followed by the label's final jump.
-    void inG(StmtBase* s) { g->getStartLabel()->addStmt(new SEQ(s, new JUMP(g->getReturnLabel()))); }
+    // Adds `s` to g in a label of its own, followed by the label's jump.
+    void inG(StmtBase* s) {
+        g->createNewLabel(REGULAR_LABEL)->addStmt(new SEQ(s, new JUMP(g->getReturnLabel())));
+    }
     // A call of `name` as a statement of g.
     CALL* call(DataType t, const char* name, const std::vector<ExprBase*>& args) {
         auto* c = new CALL(t, name, args);
@@ -136,10 +138,17 @@ const Case kCases[] = {
          return m;
      },
      "SEQ part: expected a MOVE of its own, found one already used elsewhere in the unit"},
-    {"label without a final jump",
+    {"statement after a jump inside a SEQ",
      [](Fixture& x) {
          auto* m = new MOVE(x.gt, new CONST(1));
          x.g->getStartLabel()->addStmt(new SEQ(new JUMP(x.g->getReturnLabel()), new SEQ(m, nullptr)));
+         return m;
+     },
+     "label L0: expected its jump to be its last statement, found MOVE after it"},
+    {"label without a final jump",
+     [](Fixture& x) {
+         auto* m = new MOVE(x.gt, new CONST(1));
+         x.g->getStartLabel()->addStmt(new SEQ(new NOP(), new SEQ(m, nullptr)));
          return m;
      },
      "label L0: expected a JUMP or CJUMP as its last statement, found MOVE"},
