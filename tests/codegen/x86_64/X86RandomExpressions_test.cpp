@@ -8,7 +8,7 @@
 // run: divisors are made positive, shift counts are masked to the width,
 // and no floating value is converted to an integer. Two shapes that gcc
 // folds against IEEE signed zeros and -fwrapv even at -O0 are not made
-// (see expr and compared).
+// (see expr and noAbsolute).
 //
 // VORNICR_X86_RANDOM_SEEDS=N runs N seeds (default 40) from
 // VORNICR_X86_RANDOM_FIRST_SEED (default 1).
@@ -137,17 +137,22 @@ private:
             return new BINOP(p, op, l, r);
         }
         bool truth = op >= AND && op <= GE;
+        if (truth) {
+            l = noAbsolute(l);
+            r = noAbsolute(r);
+        }
         return new BINOP(truth ? INT_S : t, op, l, r);
     }
 
-    // An operand of a conditional jump. The C text keeps it nested in the
-    // condition, where gcc folds "abs(x) <= 0" into "x == 0" even at -O0,
-    // wrong for the smallest int under -fwrapv: no absolute value there.
-    ExprBase* compared() {
-        ExprBase* e = expr(1);
+    // An operand of a comparison or a conditional jump. The C text keeps it
+    // nested there, where gcc folds "abs(x) <= 0" into "x == 0" and
+    // "251 >= abs(x)" into a range check even at -O0, wrong for the
+    // smallest int under -fwrapv: no absolute value there.
+    ExprBase* noAbsolute(ExprBase* e) {
         if (e->getNodeType() == NODE_UNOP && static_cast<UNOP*>(e)->getOp() == ABS) return leaf();
         return e;
     }
+    ExprBase* compared() { return noAbsolute(expr(1)); }
 
     // (r & 127) + 1 in type t: a divisor that is never 0 or -1.
     ExprBase* positive(ExprBase* r, DataType t) {
