@@ -7,10 +7,6 @@ namespace ICR {
 
 DecompileX86_64::DecompileX86_64(std::ostream& out, bool gcc) : DecompileBase(out, gcc) {}
 
-std::string DecompileX86_64::definedSymbol(const std::string& name) { return AsmSymbols::defined(name); }
-
-std::string DecompileX86_64::symbolRef(const std::string& name) { return symbols.reference(name); }
-
 void DecompileX86_64::writeAliases() { *out << symbols.takeDefinitions(); }
 
 void DecompileX86_64::writeAliasesAndText(const std::string& text) {
@@ -56,7 +52,7 @@ std::string DecompileX86_64::nameSymbol(NAME* n) {
         return n->getLabelRef() ? labelSymbol(n->getLabelRef()) : numbered(GeneratedNames::ASM_LABEL, n->getId());
     case SUBPROG_REF:
     case EXTERN_DATA_REF:
-    case EXTERN_ADDRESS_REF: return symbolRef(n->getStringValue().c_str());
+    case EXTERN_ADDRESS_REF: return symbols.reference(n->getStringValue().c_str());
     default: break;
     }
     if (!n->isDeclaredLocal()) return names.prefix(GeneratedNames::GLOBAL_DATA) + std::to_string(n->getId());
@@ -85,8 +81,8 @@ void DecompileX86_64::visit(SUBPROG* s) {
     const X86CallingConvention& cc = x86CallingConvention();
     FrameInfo frame = allocateAndLayout(f, target, static_cast<unsigned>(cc.stackSlotBytes),
                                         static_cast<unsigned>(cc.stackAlign));
-    const std::string defined = definedSymbol(name);
-    const std::string ref = symbolRef(name);
+    const std::string defined = AsmSymbols::defined(name);
+    const std::string ref = symbols.reference(name);
     writeAliases();
     TextSink& text = *out;
     text << ".text\n";

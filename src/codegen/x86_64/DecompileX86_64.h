@@ -42,18 +42,14 @@ private:
     // X86LoweringHost
     std::string labelSymbol(LABEL* l) override;
     std::string nameSymbol(NAME* n) override;
-    std::string functionSymbol(const std::string& name) override { return symbolRef(name); }
+    std::string functionSymbol(const std::string& name) override { return symbols.reference(name); }
     bool isLocalFunction(const std::string& name) override { return staticFunctions.count(name) != 0; }
     std::string poolConstant(unsigned long long bits, unsigned bytes) override;
     const FunctionPrototype* prototypeOf(CALL* c) override;
 
     std::string numbered(GeneratedNames::Kind k, unsigned id) const;
-    // A symbol of the unit's own making, or one outside it, as an operand:
-    // a reserved word goes by a local alias, set in AT&T syntax (where it is
-    // no register) before the text that uses it; as a definition it is
-    // quoted.
-    std::string symbolRef(const std::string& name);
-    static std::string definedSymbol(const std::string& name);
+    // The aliases `symbols` made for reserved names, written before the
+    // text that uses them.
     void writeAliases();
     void writeAliasesAndText(const std::string& text);
 
@@ -66,6 +62,7 @@ private:
     std::unordered_set<std::string> staticFunctions;
     std::unordered_map<std::string, FunctionPrototype> definedPrototypes;
     std::map<std::pair<unsigned long long, unsigned>, std::string> pool;
+    // Functions and external data whose names Intel syntax reserves.
     AsmSymbols symbols;
     unsigned subprogCount = 0;
     unsigned subprogIndex = 0;
