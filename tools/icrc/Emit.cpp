@@ -24,6 +24,10 @@ ICR::OutputOptions codeOutput(EmitKind k, const ICR::ICR_file& unit) {
     return o;
 }
 
+// The assembly output flattens inside decompile; only the C text needs it
+// asked for.
+bool flattensFirst(const Options& options) { return options.flatten && options.emit != EmitKind::Asm; }
+
 bool runPasses(ICR::ICR_file& unit, const Options& options) {
     return options.passes.empty() || ICR::runPassesByName(options.passes, unit);
 }
@@ -39,9 +43,7 @@ bool emitUnit(ICR::ICR_file& unit, const Options& options, std::ostream& codeOut
     case EmitKind::Dot:
         return unit.dumpDot(codeOut);
     default:
-        // The assembly output flattens inside decompile; only the C text
-        // needs it asked for.
-        if (options.flatten && options.emit != EmitKind::Asm)
+        if (flattensFirst(options))
             return unit.flattenAndDecompile(codeOut, protosOut, codeOutput(options.emit, unit));
         return unit.decompile(codeOut, protosOut, codeOutput(options.emit, unit));
     }
@@ -93,8 +95,7 @@ bool translatesStraight(const Options& options) {
 ICR::TextTranslation codeTranslation(const Options& options) {
     ICR::TextTranslation t;
     t.output = codeOutput(options.emit);
-    // As in emitUnit: the assembly output flattens inside decompile.
-    t.flatten = options.flatten && options.emit != EmitKind::Asm;
+    t.flatten = flattensFirst(options);
     return t;
 }
 
