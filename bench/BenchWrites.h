@@ -46,7 +46,7 @@ inline void emitAlone(ICR::ICR_file& unit, std::ostream& code, std::ostream& not
     if (options.language == ASM_OUTPUT) emitter = std::make_unique<DecompileASM>(code, options);
     else emitter = std::make_unique<DecompileC>(code, options);
     std::streambuf* saved = std::cout.rdbuf(notes.rdbuf());
-    emitter->beginUnit(unit);
+    emitter->beginUnit(unit, true);
     for (NAME* n : unit.getGlobalNames()) emitter->emitData(n);
     for (SUBPROG* s : unit.getSubprogs()) emitter->decompileSubprog(s);
     emitter->endUnit();

@@ -46,6 +46,19 @@ const FunctionPrototype* DecompileBase::declarationOf(CALL* c) const {
     return found == declarations->end() ? nullptr : &found->second;
 }
 
+void DecompileBase::beginUnit(const ICR_file& unit, bool statementsKnown) {
+    if (statementsKnown) return names.avoidNamesOf(unit);
+    std::vector<std::string> found;
+    GeneratedNames::collectNamesOutsideCalls(unit, found);
+    names.avoid(found);
+}
+
+bool DecompileBase::keepsMadeUpNames(SUBPROG* s) const {
+    std::vector<std::string> called;
+    GeneratedNames::collectCalledNames(s, called);
+    return !names.anyCollides(called);
+}
+
 bool DecompileBase::decompileSubprog(SUBPROG* s) {
     curSubprog = s;
     s->accept(this);

@@ -66,9 +66,13 @@ public:
 
     // Called on the code emitter before the unit's first text and after its
     // last. beginUnit chooses prefixes for made-up names that no name of the
-    // unit collides with; endUnit writes what closes the text.
-    virtual void beginUnit(const ICR_file& unit) { names.avoidNamesOf(unit); }
+    // unit collides with; endUnit writes what closes the text. Without
+    // `statementsKnown` the subprograms get their statements only before
+    // each is written, and the names that those call by name have not been
+    // seen: keepsMadeUpNames tells whether the prefixes still hold for one.
+    virtual void beginUnit(const ICR_file& unit, bool statementsKnown);
     virtual void endUnit() {}
+    bool keepsMadeUpNames(SUBPROG* s) const;
 
     // Writes n steps of four blanks; every piece of text goes through here,
     // mostly with none, so that case is inline.

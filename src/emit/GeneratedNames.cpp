@@ -75,8 +75,7 @@ void GeneratedNames::avoid(const std::vector<std::string>& names) {
 void GeneratedNames::avoidNamesOf(const ICR_file& unit) {
     std::vector<std::string> names;
     collectNamesOutsideCalls(unit, names);
-    UnitNameCollector collector(names);
-    for (SUBPROG* s : unit.getSubprogs()) s->accept(&collector);
+    for (SUBPROG* s : unit.getSubprogs()) collectCalledNames(s, names);
     avoid(names);
 }
 
@@ -89,6 +88,17 @@ void GeneratedNames::collectNamesOutsideCalls(const ICR_file& unit, std::vector<
     }
     for (const auto& entry : unit.getCallPrototypes()) collector.add(entry.first.c_str());
     for (const auto& entry : unit.getNamePrototypes()) collector.add(entry.first.c_str());
+}
+
+void GeneratedNames::collectCalledNames(SUBPROG* s, std::vector<std::string>& names) {
+    UnitNameCollector collector(names);
+    s->accept(&collector);
+}
+
+bool GeneratedNames::anyCollides(const std::vector<std::string>& names) const {
+    for (const std::string& p : prefixes)
+        if (std::any_of(names.begin(), names.end(), [&p](const std::string& n) { return collides(n, p); })) return true;
+    return false;
 }
 
 void GeneratedNames::addCalledName(CALL* call, std::vector<std::string>& names) {

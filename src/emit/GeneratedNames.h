@@ -19,6 +19,7 @@ namespace ICR {
 
 class ICR_file;
 class CALL;
+class SUBPROG;
 
 class VORNICR_API GeneratedNames {
 public:
@@ -35,10 +36,15 @@ public:
     static void collectNamesOutsideCalls(const ICR_file& unit, std::vector<std::string>& names);
     // Adds the function `call` names by its text when it may collide.
     static void addCalledName(CALL* call, std::vector<std::string>& names);
+    // The same for every call in the statements of `s`.
+    static void collectCalledNames(SUBPROG* s, std::vector<std::string>& names);
     // The same for an explicit list of names.
     void avoid(const std::vector<std::string>& names);
 
     const std::string& prefix(Kind k) const { return prefixes[k]; }
+    // Whether one of `names` collides with a prefix as it stands; when none
+    // does, avoid(names) would leave every prefix as it is.
+    bool anyCollides(const std::vector<std::string>& names) const;
 
     // Whether `name` has the form of an identifier made from `prefix`.
     static bool collides(const std::string& name, const std::string& prefix);

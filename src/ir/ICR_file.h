@@ -36,7 +36,6 @@
 
 namespace ICR {
 
-class DecompileBase;
 class TextTranslation;
 
 class VORNICR_API ICR_file {
@@ -191,7 +190,6 @@ public:
 
 private:
     void addFunctionPrototype(SUBPROG* s);
-    void writePrototypes(DecompileBase& coder, DecompileBase& declarer) const;
     void addFunctionPrototype(NAME* n);
     bool needsPrototype(const std::string& name) const;
     NAME* addGlobalName(NAME* n);

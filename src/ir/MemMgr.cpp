@@ -69,13 +69,27 @@ void MemMgr::init() {
     currentMemBlkPtr = memBlkPtrs.begin();
     next = *currentMemBlkPtr;
     end = next + MEMBLKSIZE;
-    releaseOversized();
+    releaseOversized(0);
 }
 
-void MemMgr::releaseOversized() {
-    for (auto& block : oversized) std::free(block.first);
-    oversized.clear();
-    oversizedBytes = 0;
+MemMgr::Mark MemMgr::mark() {
+    if (memBlkPtrs.empty()) init();
+    return {currentMemBlkPtr, next, oversized.size()};
+}
+
+void MemMgr::rewind(const Mark& m) {
+    currentMemBlkPtr = m.block;
+    next = m.next;
+    end = *currentMemBlkPtr + MEMBLKSIZE;
+    releaseOversized(m.oversized);
+}
+
+void MemMgr::releaseOversized(size_t kept) {
+    for (size_t k = kept; k < oversized.size(); ++k) {
+        std::free(oversized[k].first);
+        oversizedBytes -= oversized[k].second;
+    }
+    if (kept < oversized.size()) oversized.resize(kept);
 }
 
 unsigned MemMgr::getMemoryUsage() {
@@ -90,7 +104,7 @@ unsigned MemMgr::getTotalMemoryUsage() {
 }
 
 void MemMgr::releaseBlocks() {
-    releaseOversized();
+    releaseOversized(0);
     for (char* block : memBlkPtrs) std::free(block);
     memBlkPtrs.clear();
     next = end = nullptr;

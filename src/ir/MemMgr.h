@@ -45,6 +45,17 @@ public:
     static void deallocate(void* p, size_t size);
     // Creates the first block if there is none and rewinds to it.
     static void init();
+
+    // A place in the arena to come back to: rewind(mark()) hands out again
+    // everything allocated after the mark, so what was made after it must
+    // no longer be used (nor reached from what was made before it).
+    struct Mark {
+        std::list<char*>::iterator block;
+        char* next;
+        size_t oversized;
+    };
+    static Mark mark();
+    static void rewind(const Mark& m);
     // Bytes handed out since the last rewind, passed-over block tails included.
     static unsigned getMemoryUsage();
     // Bytes held in blocks.
@@ -59,7 +70,8 @@ private:
     static void* allocateOversized(size_t size);
     static void advanceBlock();
     static void releaseBlocks();
-    static void releaseOversized();
+    // Frees the oversized blocks past the first `kept`.
+    static void releaseOversized(size_t kept);
 
     static std::list<char*> memBlkPtrs;
     static std::list<char*>::iterator currentMemBlkPtr;

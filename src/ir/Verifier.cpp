@@ -51,10 +51,19 @@ std::string nodeRefText(TreeBase* n) {
 }
 
 Verifier::Verifier(const ICR_file& unit) : unit(unit) {
-    globals.insert(unit.getGlobalNames().begin(), unit.getGlobalNames().end());
-    for (NAME* n : unit.getGlobalNames()) checkGlobalName(n);
+    checkGlobalNames();
     for (SUBPROG* s : unit.getSubprogs()) checkSubprog(s);
     checkDeclarations();
+}
+
+Verifier::Verifier(const ICR_file& unit, OneSubprogAtATime) : unit(unit) {
+    checkGlobalNames();
+    checkDeclarations();
+}
+
+void Verifier::checkGlobalNames() {
+    globals.insert(unit.getGlobalNames().begin(), unit.getGlobalNames().end());
+    for (NAME* n : unit.getGlobalNames()) checkGlobalName(n);
 }
 
 // A declared prototype stands for a function defined elsewhere; the unit's

@@ -28,6 +28,17 @@ class VORNICR_API Verifier {
 public:
     // Checks the whole unit at once.
     explicit Verifier(const ICR_file& unit);
+    // Checks the unit's names and declarations only; its subprograms are
+    // then checked one at a time (checkSubprog), each as the only one with
+    // statements: a reader that forgets a subprogram's statements before
+    // reading the next one's may reuse their memory, so nodes are told
+    // apart within a subprogram only.
+    struct OneSubprogAtATime {};
+    Verifier(const ICR_file& unit, OneSubprogAtATime);
+    void checkSubprogAlone(SUBPROG* s) {
+        seen.clear();
+        checkSubprog(s);
+    }
 
     bool isValid() const { return problems.empty(); }
     // Every problem found, in the order of the unit's names, subprograms,
@@ -43,6 +54,7 @@ private:
         uint32_t depth;
     };
 
+    void checkGlobalNames();
     void checkGlobalName(NAME* n);
     void checkSubprog(SUBPROG* s);
     void checkBufferBytes(SUBPROG* s);

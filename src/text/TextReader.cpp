@@ -1,4 +1,5 @@
 #include "TextReader.h"
+#include "SubprogramReader.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -36,6 +37,17 @@ public:
         : source(source), options(options), positions(positions), quick(quick) {}
 
     std::unique_ptr<ICR_file> build();
+    // Quick only. The unit with its names, prototypes and every
+    // subprogram's declarations and labels, but no statement yet; each
+    // subprogram's statements come with readStatements. It fails (as the
+    // quick reading does) for a subprogram that declares anything after a
+    // label, which a statement before the declaration could not have used.
+    ICR_file& buildOutline();
+    void readStatements(size_t k);
+    size_t subprogCount() const { return subprogs.size(); }
+    // Hears of each stretch of the text read for now (buildOutline and
+    // readStatements only).
+    std::function<void(size_t begin, size_t end)> doneWith;
 
 private:
     struct SubprogItem {
@@ -63,7 +75,15 @@ private:
     void orderSubprogRef(Items& items, const std::string& text, SrcPos at);
     void globalName(const SNode& n, uint32_t item);
     NAME* nameContents(Items& items, Scope& scope, NameKind kind, SrcPos at);
-    void subprogBody(const SubprogItem& s);
+    void readOutline();
+    void done(size_t begin, size_t end) {
+        if (doneWith) doneWith(begin, end);
+    }
+    // Where the text of subprogram k ends (the next item begins).
+    size_t endOf(size_t k) const { return k + 1 < subprogs.size() ? subprogs[k + 1].start.at : source.size(); }
+    Scope scopeOf(const SubprogItem& s);
+    void subprogBody(const SubprogItem& s, Scope& scope, bool statements);
+    const SNode& parseBody(const SubprogItem& s);
     void createLabels(const SNode& list, SUBPROG* sp);
     void temp(Items& items, Scope& scope, bool buffer);
     void returnTemp(Items& items, Scope& scope, const SNode& decl);
@@ -97,9 +117,32 @@ private:
     uint32_t nextTemp = 0;
     uint32_t nextName = 0;
     std::vector<TEMP*> availableTemps;
+    // buildOutline: each subprogram's temporaries and names, for its statements.
+    std::vector<Scope> scopes;
 };
 
 std::unique_ptr<ICR_file> UnitBuilder::build() {
+    readOutline();
+    for (const SubprogItem& s : subprogs) {
+        Scope scope = scopeOf(s);
+        subprogBody(s, scope, true);
+    }
+    return std::move(unit);
+}
+
+ICR_file& UnitBuilder::buildOutline() {
+    readOutline();
+    scopes.reserve(subprogs.size());
+    for (size_t k = 0; k < subprogs.size(); ++k) {
+        scopes.push_back(scopeOf(subprogs[k]));
+        subprogBody(subprogs[k], scopes.back(), false);
+        done(subprogs[k].start.at, endOf(k));
+    }
+    return *unit;
+}
+
+// Everything but the subprograms' declarations, labels and statements.
+void UnitBuilder::readOutline() {
     Cursor c;
     if (readUnitHeader(c)) collectItems(c);
     expectEnd(c);
@@ -114,8 +157,6 @@ std::unique_ptr<ICR_file> UnitBuilder::build() {
     for (size_t k = subprogs.size(); k-- > 0;) firstSubprogNamed[subprogName(subprogs[k])] = k;
     for (auto& g : globalItems) globalName(parseItem(g.second), g.first);
     createSubprogsUpTo(subprogs.size());
-    for (const SubprogItem& s : subprogs) subprogBody(s);
-    return std::move(unit);
 }
 
 const SNode& UnitBuilder::parse(Cursor& c, ParseDepth depth, SDocument& into) {
@@ -183,6 +224,7 @@ void UnitBuilder::collectItems(Cursor& c) {
             subprogs.push_back({item, start, nullptr, ends, childEnds.size()});
         else
             unexpectedItem(start);
+        done(start.at, c.at);
     }
 }
 
@@ -345,17 +387,27 @@ NAME* UnitBuilder::nameContents(Items& items, Scope& scope, NameKind kind, SrcPo
     return name;
 }
 
-void UnitBuilder::subprogBody(const SubprogItem& s) {
-    SUBPROG* sp = s.subprog;
-    Cursor start = s.start;
-    doc.useChildEnds(childEnds.data() + s.firstEnd, childEnds.data() + s.lastEnd);
-    const SNode& n = quick ? parse(start, ParseDepth::Declarations) : parseItem(s.start);
+Scope UnitBuilder::scopeOf(const SubprogItem& s) {
     Scope scope;
     scope.unit = unit.get();
-    scope.subprog = sp;
+    scope.subprog = s.subprog;
     scope.globals = &globals;
     scope.visibleGlobals = std::lower_bound(globalItemOf.begin(), globalItemOf.end(), s.item) - globalItemOf.begin();
     scope.positions = &positions;
+    return scope;
+}
+
+const SNode& UnitBuilder::parseBody(const SubprogItem& s) {
+    Cursor start = s.start;
+    doc.useChildEnds(childEnds.data() + s.firstEnd, childEnds.data() + s.lastEnd);
+    return quick ? parse(start, ParseDepth::Declarations) : parseItem(s.start);
+}
+
+// The subprogram's declarations and labels, in the order of the text; with
+// `statements` the labels' statements too.
+void UnitBuilder::subprogBody(const SubprogItem& s, Scope& scope, bool statements) {
+    SUBPROG* sp = s.subprog;
+    const SNode& n = parseBody(s);
     nextTemp = sp->getReturnTemp() ? 1 : 0;
     nextName = 0;
     availableTemps.clear();
@@ -376,21 +428,38 @@ void UnitBuilder::subprogBody(const SubprogItem& s) {
         Items t(doc, decl);
         returnTemp(t, scope, decl);
     }
+    bool labelSeen = false;
     while (!items.atEnd()) {
         const SNode& d = items.sublist("a declaration or a label");
         std::string_view head = headOf(doc, d);
         Items di(doc, d);
+        if (head == "LABEL") {
+            if (statements) label(di, scope, d);
+            labelSeen = true;
+            continue;
+        }
+        if (labelSeen && !statements) fail(d.pos, "a declaration after a label");
         if (head == "temp" || head == "buffer")
             temp(di, scope, head == "buffer");
         else if (head == "name")
             localName(di, scope);
-        else if (head == "LABEL")
-            label(di, scope, d);
         else
             items.unexpected(d, "(temp ...), (buffer ...), (name ...) or (LABEL ...)");
     }
     // Freed only now, so that no declaration above received a pooled one.
     for (TEMP* t : availableTemps) sp->freeTemp(t);
+}
+
+// The labels' statements of a subprogram whose declarations buildOutline read.
+void UnitBuilder::readStatements(size_t k) {
+    const SNode& n = parseBody(subprogs[k]);
+    for (uint32_t i = 0; i < n.size; ++i) {
+        const SNode& d = doc.node(doc.child(n, i));
+        if (headOf(doc, d) != "LABEL") continue;
+        Items items(doc, d);
+        label(items, scopes[k], d);
+    }
+    done(subprogs[k].start.at, endOf(k));
 }
 
 // Labels may be written in any order and referred to before they appear, so
@@ -618,5 +687,42 @@ std::unique_ptr<ICR_file> TextReader::read(std::string_view source, const std::s
     }
     return nullptr;
 }
+
+struct SubprogramReader::Impl {
+    Impl(std::string_view source, const TextReadOptions& options,
+         std::function<void(size_t begin, size_t end)> doneWith)
+        : builder(source, options, positions, true) {
+        builder.doneWith = std::move(doneWith);
+    }
+    PositionLog positions{false};
+    UnitBuilder builder;
+};
+
+SubprogramReader::SubprogramReader(std::string_view source, const TextReadOptions& options,
+                                   std::function<void(size_t begin, size_t end)> doneWith)
+    : impl(source.size() < UINT32_MAX ? std::make_unique<Impl>(source, options, std::move(doneWith)) : nullptr) {}
+
+SubprogramReader::~SubprogramReader() = default;
+
+ICR_file* SubprogramReader::readOutline() {
+    if (!impl) return nullptr;
+    try {
+        return &impl->builder.buildOutline();
+    } catch (const ReadFailure&) {
+        return nullptr;
+    }
+}
+
+size_t SubprogramReader::subprogCount() const { return impl->builder.subprogCount(); }
+
+bool SubprogramReader::readStatements(size_t k) {
+    try {
+        impl->builder.readStatements(k);
+        return true;
+    } catch (const ReadFailure&) {
+        return false;
+    }
+}
+
 
 } // namespace ICR

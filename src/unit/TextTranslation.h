@@ -7,6 +7,7 @@
 // shortcut: the unit operations check whatever they are given.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -47,10 +48,36 @@ public:
     // translation.
     std::function<bool(std::ostream*& code, std::ostream*& protos)> destinations;
 
+    // Translates one subprogram at a time where the text allows it, so that
+    // memory holds the statements of one subprogram rather than those of
+    // the unit: the unit's names and prototypes and every subprogram's
+    // declarations are read first, then each subprogram's statements are
+    // read, written and forgotten in turn. The code is then written while
+    // the text is read, so `destinations` is asked first, and should a
+    // later subprogram turn out unreadable or refused, it is asked again
+    // for fresh streams: the text on the first ones must be thrown away,
+    // and the whole unit is read and translated as it is without this
+    // option, with the same result and diagnostics. For callers whose
+    // streams can throw a text away (a file put in place only once it is
+    // written); no caller's check (read.extraCheck) and no positions
+    // (read.positions) can be asked for then.
+    bool bySubprogram = false;
+    // Told, during a translation by subprogram, that the text from `begin`
+    // to `end` is not needed for now (the reading goes through the text
+    // more than once, and may start over): a caller that maps the text from
+    // a file may let those pages go, to be read again when touched.
+    std::function<void(size_t begin, size_t end)> doneWith;
+
     // Reads `source` (`fileName` labels the diagnostics) and writes its unit
     // to the streams `destinations` gives.
     TranslationResult run(std::string_view source, const std::string& fileName,
                           std::vector<TextDiagnostic>& diagnostics) const;
+
+private:
+    TranslationResult runWhole(std::string_view source, const std::string& fileName,
+                               std::vector<TextDiagnostic>& diagnostics) const;
+    // False when the whole unit must be read instead.
+    bool runBySubprogram(std::string_view source, TranslationResult& result) const;
 };
 
 } // namespace ICR

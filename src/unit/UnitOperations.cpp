@@ -4,14 +4,12 @@
 
 #include <fstream>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "../dump/DumpDot.h"
 #include "../codegen/x86_64/DecompileX86_64.h"
 #include "../dump/DumpTree.h"
 #include "../emit/asm/DecompileASM.h"
-#include "../emit/c/DecompileC.h"
+#include "UnitWriter.h"
 #include "../passes/FlattenExpr.h"
 #include "../ir/Verifier.h"
 
@@ -42,15 +40,6 @@ bool streamWritten(std::ostream& diagnostics, const char* operation, const std::
     if (!stream.fail()) return true;
     diagnostics << operation << ": writing to the " << which << " stream failed; its text is incomplete\n";
     return false;
-}
-
-// The one place that picks the emitter class for the options' language and
-// target.
-std::unique_ptr<DecompileBase> makeEmitter(std::ostream& out, const OutputOptions& options) {
-    if (options.language == ASM_OUTPUT && options.target == TARGET_X86_64)
-        return std::make_unique<DecompileX86_64>(out, options.flavour == GNU_C);
-    if (options.language == ASM_OUTPUT) return std::make_unique<DecompileASM>(out, options);
-    return std::make_unique<DecompileC>(out, options);
 }
 
 } // namespace
@@ -111,57 +100,11 @@ TreeBase* ICR_file::firstUntranslatableNode(std::string* reason) const {
     return DecompileASM::firstUntranslatableNode(*this, reason);
 }
 
-// One declaration per function, each written to both streams. A declared
-// prototype replaces the one a call or a SUBPROG_REF name would give. A call
-// or name of a function the unit defines (made before its subprogram) is
-// declared by that subprogram's own prototype, which is written once.
-void ICR_file::writePrototypes(DecompileBase& coder, DecompileBase& declarer) const {
-    auto both = [&](auto write) {
-        write(coder);
-        write(declarer);
-    };
-    std::unordered_map<std::string, SUBPROG*> defined;
-    for (SUBPROG* s : subprogs) defined.emplace(std::string(s->getName().data(), s->getName().size()), s);
-    std::unordered_set<std::string> written;
-    auto bySubprog = [&](const std::string& name) {
-        auto found = defined.find(name);
-        if (found == defined.end()) return false;
-        if (written.insert(name).second)
-            both([&](DecompileBase& e) { e.emitSubprogPrototype(found->second); });
-        return true;
-    };
-    for (const auto& entry : declaredPrototypes)
-        if (!defined.count(entry.first))
-            both([&](DecompileBase& e) { e.emitDeclaredPrototype(entry.first, entry.second); });
-    for (const auto& entry : callPrototypes)
-        if (!declaredPrototypes.count(entry.first) && !bySubprog(entry.first))
-            both([&](DecompileBase& e) { e.emitCallPrototype(entry.second); });
-    for (const auto& entry : subprogPrototypes)
-        if (written.insert(entry.first).second)
-            both([&](DecompileBase& e) { e.emitSubprogPrototype(entry.second); });
-    for (const auto& entry : namePrototypes)
-        if (!declaredPrototypes.count(entry.first) && !bySubprog(entry.first))
-            both([&](DecompileBase& e) { e.emitNamePrototype(entry.second); });
-}
-
 void ICR_file::writeUnit(std::ostream& code, std::ostream& protos, const OutputOptions& options) {
-    std::unique_ptr<DecompileBase> coder = makeEmitter(code, options);
-    std::unique_ptr<DecompileBase> declarer = makeEmitter(protos, options);
-    // The emitters buffer their text: on one stream they share one buffer,
-    // which keeps the texts in the order they were written.
-    if (code.rdbuf() == protos.rdbuf()) declarer->shareSinkOf(*coder);
-    coder->useDeclarations(declaredPrototypes);
-    coder->beginUnit(*this);
-    for (NAME* n : globalNames) coder->emitData(n);
-    coder->indent(0) << '\n';
-    writePrototypes(*coder, *declarer);
-    coder->indent(0) << "\n\n";
-    for (SUBPROG* s : subprogs) coder->decompileSubprog(s);
-    coder->endUnit();
-    coder->flushText();
-    declarer->flushText();
-    code.flush();
-    protos.flush();
+    UnitWriter writer(*this, code, protos, options);
+    writer.begin(true);
+    for (SUBPROG* s : subprogs) writer.write(s);
+    writer.end();
 }
 
 // Whatever can be known before writing is checked first, and a refused unit

@@ -107,7 +107,7 @@ TEST(IcrcFiles, LargeOutputsArriveWhole) {
                 " (LABEL L0 PROLOGUE_LABEL (MOVE t0 (BINOP INT_S PLUS t1 (CONST INT_S 1))) (JUMP L1))"
                 " (LABEL L1 EPILOGUE_LABEL))\n";
     std::ofstream(s.path("big.icr")) << unit << ")";
-    for (const char* kind : {"ir", "c"}) {
+    for (const char* kind : {"ir", "asm", "c"}) { // C last: its prototypes are checked below
         std::string args = std::string("--emit=") + kind + " " + s.q("big.icr");
         auto viaStdout = icrc(args);
         auto viaFile = icrc(args + " -o " + s.q("big.out") + " --protos " + s.q("big.h"));
@@ -119,6 +119,37 @@ TEST(IcrcFiles, LargeOutputsArriveWhole) {
     }
     std::string last = "int f" + std::to_string(kCount - 1) + "(int );";
     EXPECT_NE(readFile(s.path("big.h")).find(last), std::string::npos);
+}
+
+// Into a file, code is written as the subprograms are read; one refused at
+// the end, after far more text than any buffer holds, leaves the file as
+// it was and no trace beside it, with the messages a run to standard
+// output gives.
+TEST(IcrcFiles, AUnitRefusedInItsLastSubprogramLeavesTheFileAsItWas) {
+    Scratch s;
+    std::string unit = "(unit gcc\n";
+    for (int i = 0; i < 3000; ++i)
+        unit += "(SUBPROG \"f" + std::to_string(i) +
+                "\" INT_S prototype (temp t0 INT_S RETURN_TEMP) (temp t1 INT_S ARGUMENT_TEMP)"
+                " (LABEL L0 PROLOGUE_LABEL (MOVE t0 (BINOP INT_S PLUS t1 (CONST INT_S 1))) (JUMP L1))"
+                " (LABEL L1 EPILOGUE_LABEL))\n";
+    unit += "(SUBPROG \"g\" VOID (LABEL L0 PROLOGUE_LABEL (MOVE t7 (CONST INT_S 1)) (JUMP L1)) (LABEL L1 EPILOGUE_LABEL)))";
+    std::ofstream(s.path("bad.icr")) << unit;
+    std::ofstream(s.path("out.s")) << "keep";
+    for (const char* kind : {"c", "asm"}) {
+        std::string args = std::string("--emit=") + kind + " " + s.q("bad.icr");
+        auto viaStdout = icrc(args);
+        auto viaFile = icrc(args + " -o " + s.q("out.s"));
+        EXPECT_EQ(viaStdout.status, 1) << kind;
+        EXPECT_EQ(viaFile.status, 1) << kind;
+        EXPECT_NE(viaFile.err.find("t7"), std::string::npos) << viaFile.err;
+        EXPECT_EQ(viaFile.err, viaStdout.err) << kind;
+        EXPECT_EQ(viaStdout.out, "") << kind;
+        EXPECT_EQ(readFile(s.path("out.s")), "keep") << kind;
+    }
+    size_t files = 0;
+    for (auto& entry : fs::directory_iterator(s.dir)) files += entry.is_regular_file();
+    EXPECT_EQ(files, 3u); // u.icr, bad.icr, out.s
 }
 
 } // namespace

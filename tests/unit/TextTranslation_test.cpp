@@ -2,9 +2,13 @@
 // emitting it in two steps, and each way it can end short of written code.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
+#include "../support/RandomProgram.h"
+#include "../support/TestSupport.h"
 #include "ir/MemMgr.h"
+#include "text/TextPrinter.h"
 #include "unit/TextTranslation.h"
 
 namespace ICR {
@@ -142,5 +146,127 @@ TEST(TextTranslation, AUnitSeenByTheCallersCheckIsCheckedAgain) {
     EXPECT_NE(why.str().find("flatten: "), std::string::npos) << why.str();
 }
 
+// Everything a translation ends with, and how often it asked for streams;
+// each ask gets fresh ones.
+struct Outcome {
+    TranslationResult result;
+    std::string code, protos, why, diagnostics;
+    int asks = 0;
+};
+
+Outcome translate(TextTranslation t, const std::string& text) {
+    Outcome o;
+    std::ostringstream code, protos, why;
+    t.output.diagnostics = &why;
+    t.destinations = [&](std::ostream*& c, std::ostream*& p) {
+        ++o.asks;
+        code.str("");
+        protos.str("");
+        c = &code;
+        p = &protos;
+        return true;
+    };
+    std::vector<TextDiagnostic> diagnostics;
+    MemMgr::init();
+    o.result = t.run(text, "u.icr", diagnostics);
+    o.code = code.str();
+    o.protos = protos.str();
+    o.why = why.str();
+    for (const TextDiagnostic& d : diagnostics) o.diagnostics += d.text() + "\n";
+    return o;
+}
+
+// Every way of writing code, on one text: subprogram by subprogram and
+// all at once give the same result, text and messages.
+void expectSameBothWays(const std::string& text, const std::string& label, bool streamed = false) {
+    struct Way {
+        OutputLanguage language;
+        bool flatten;
+    } ways[] = {{C_OUTPUT, true}, {C_OUTPUT, false}, {ASM_OUTPUT, false}};
+    for (const Way& w : ways) {
+        TextTranslation t;
+        t.output.language = w.language;
+        t.flatten = w.flatten;
+        t.checkTarget = true;
+        Outcome whole = translate(t, text);
+        t.bySubprogram = true;
+        Outcome parts = translate(t, text);
+        std::string where = label + " as " + (w.language == C_OUTPUT ? "C" : "assembly");
+        EXPECT_EQ(parts.result, whole.result) << where;
+        // Streams that got no finished text are thrown away.
+        if (whole.result == TranslationResult::Written) {
+            EXPECT_EQ(parts.code, whole.code) << where;
+            EXPECT_EQ(parts.protos, whole.protos) << where;
+        }
+        EXPECT_EQ(parts.why, whole.why) << where;
+        EXPECT_EQ(parts.diagnostics, whole.diagnostics) << where;
+        if (streamed) {
+            EXPECT_EQ(parts.asks, 1) << where << ": started over";
+        }
+    }
+}
+
+TEST(TextTranslation, BySubprogramWritesWhatTheWholeUnitWrites) {
+    expectSameBothWays(kUnit, "kUnit", true);
+    for (const char* dir : {"/examples", "/tests/icrc/cases", "/tests/emit/cases"})
+        for (auto& entry : std::filesystem::directory_iterator(std::string(VORNICR_SOURCE_DIR) + dir))
+            if (entry.path().extension() == ".icr")
+                expectSameBothWays(TestSupport::readFile(entry.path().string()), entry.path().string(),
+                                   std::string(dir) == "/examples");
+    for (Target target : {TARGET_I386, TARGET_X86_64})
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
+            ICR_file unit(true, false, true, target);
+            RandomProgram::Options options;
+            options.target = target;
+            RandomProgram::build(unit, seed, options);
+            expectSameBothWays(TextPrinter::toString(unit), "random seed " + std::to_string(seed));
+        }
+}
+
+// What subprogram-by-subprogram translation cannot settle: a problem in a
+// later subprogram, a declared function whose name the made-up names must
+// step aside for (both found once earlier subprograms are written), a
+// declaration after a label (which the statements before it could not have
+// used; found before anything is written). The translation starts over,
+// with fresh streams if it had asked for some, and ends as the whole
+// translation does.
+TEST(TextTranslation, BySubprogramStartsOverForWhatOnlyALaterSubprogramShows) {
+    const std::string first = R"((SUBPROG "a" INT_S prototype (temp t0 INT_S RETURN_TEMP)
+        (LABEL L0 PROLOGUE_LABEL (MOVE t0 (CONST INT_S 1)) (JUMP L1)) (LABEL L1 EPILOGUE_LABEL)))";
+    struct Case {
+        const char* what;
+        std::string text;
+        int asks; // the whole translation's own ask included
+    } cases[] = {
+        {"an unowned temporary", "(unit gcc " + first + R"((SUBPROG "b" VOID
+            (LABEL L0 PROLOGUE_LABEL (MOVE t9 (CONST INT_S 1)) (JUMP L1)) (LABEL L1 EPILOGUE_LABEL))))",
+         1},
+        {"a call of t5", "(unit gcc (declare INT_S \"t5\" INT_S) " + first + R"((SUBPROG "b" INT_S prototype
+            (temp t0 INT_S RETURN_TEMP) (temp t1 INT_S)
+            (LABEL L0 PROLOGUE_LABEL (MOVE t1 (CALL INT_S "t5" (CONST INT_S 2))) (MOVE t0 t1) (JUMP L1))
+            (LABEL L1 EPILOGUE_LABEL))))",
+         2},
+        {"a late declaration", "(unit gcc " + first + R"((SUBPROG "b" INT_S prototype
+            (temp t0 INT_S RETURN_TEMP)
+            (LABEL L0 PROLOGUE_LABEL (MOVE t0 (CONST INT_S 2)) (JUMP L1))
+            (temp t1 INT_S)
+            (LABEL L1 EPILOGUE_LABEL))))",
+         1},
+        {"a 64-bit value", "(unit gcc " + first + R"((SUBPROG "b" INT64_S (temp t0 INT64_S RETURN_TEMP)
+            (LABEL L0 PROLOGUE_LABEL (MOVE t0 (CONST INT64_S 1)) (JUMP L1)) (LABEL L1 EPILOGUE_LABEL))))",
+         1},
+    };
+    for (const Case& c : cases) {
+        expectSameBothWays(c.text, c.what);
+        TextTranslation t;
+        t.output.language = ASM_OUTPUT;
+        t.checkTarget = true;
+        t.bySubprogram = true;
+        Outcome o = translate(t, c.text);
+        EXPECT_EQ(o.asks, c.asks) << c.what;
+    }
+}
+
 } // namespace
 } // namespace ICR
+

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,4 +74,44 @@ bool readInput(const std::string& path, std::uint64_t limit, std::string& conten
     return read;
 }
 
+MappedText::~MappedText() { unmap(); }
+
+void MappedText::unmap() {
+    if (data) ::munmap(const_cast<char*>(data), size);
+    data = nullptr;
+    size = 0;
+}
+
+bool MappedText::map(const std::string& path, std::uint64_t limit, std::string& error) {
+    if (path == "-") return false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = cannotRead(path);
+        return false;
+    }
+    struct stat st;
+    bool mappable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    if (mappable && static_cast<std::uint64_t>(st.st_size) > limit) {
+        error = tooLarge(path, limit);
+        mappable = false;
+    }
+    if (mappable) {
+        void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p != MAP_FAILED) {
+            data = static_cast<const char*>(p);
+            size = static_cast<size_t>(st.st_size);
+        }
+    }
+    ::close(fd);
+    return data != nullptr;
+}
+
+void MappedText::release(size_t begin, size_t end) {
+    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    size_t first = (begin + page - 1) / page * page;
+    size_t last = std::min(end, size) / page * page;
+    if (data && first < last) ::madvise(const_cast<char*>(data) + first, last - first, MADV_DONTNEED);
+}
+
 } // namespace icrc
+

@@ -117,11 +117,17 @@ bool OutputTarget::open(const std::string& path, std::string& error) {
         return true;
     }
     target = resolvePath(path);
-    struct stat st;
-    if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? openReplacement(path, error)
-                                                                   : openInPlace(path, error);
-    return S_ISREG(st.st_mode) ? openReplacement(path, error) : openInPlace(path, error);
+    return replacesTarget(target) ? openReplacement(path, error) : openInPlace(path, error);
 }
+
+// A regular file, or none yet, is written beside itself.
+bool OutputTarget::replacesTarget(const std::string& resolved) {
+    struct stat st;
+    if (::lstat(resolved.c_str(), &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
+
+bool OutputTarget::replaces(const std::string& path) { return !path.empty() && replacesTarget(resolvePath(path)); }
 
 // A new file beside the target, with the target's permissions when it
 // exists; `commit` renames it into place.

@@ -72,6 +72,9 @@ public:
     ~OutputTarget();
 
     bool open(const std::string& path, std::string& error);
+    // Whether a text for `path` would be written beside it and put in
+    // place only by commit, so that an uncommitted text leaves no trace.
+    static bool replaces(const std::string& path);
     std::ostream& stream() { return out; }
     // Writes the rest and closes; false, with `error` set, if any write failed.
     bool finish(std::string& error);
@@ -79,6 +82,7 @@ public:
     bool commit(std::string& error);
 
 private:
+    static bool replacesTarget(const std::string& resolved);
     bool openReplacement(const std::string& path, std::string& error);
     bool openInPlace(const std::string& path, std::string& error);
     void attach(int descriptor);

@@ -108,12 +108,15 @@ int emitAndWrite(ICR::ICR_file& unit, const icrc::Options& options) {
 }
 
 // Code output straight from the text: the unit never leaves the library, so
-// it is checked once, as it is read. The outputs open once the text has
-// proved readable, as in a run through readUnit and emitAndWrite, and the
-// text goes before the unit is written.
-int translateAndWrite(const icrc::Options& options, std::string& source) {
-    Destinations out;
-    int status = EXIT_OK;
+// it is checked once, as it is read. Into files that are put in place only
+// once written, the unit is translated subprogram by subprogram (the
+// library may then start over with fresh outputs, and the text stays until
+// the end); otherwise the outputs open once the text has proved readable,
+// as in a run through readUnit and emitAndWrite, and the text goes before
+// the unit is written.
+int translateAndWrite(const icrc::Options& options, std::string& source, icrc::MappedText& mapped) {
+    std::unique_ptr<Destinations> out;
+    std::string openError;
     std::vector<ICR::TextDiagnostic> diagnostics;
     ICR::TextTranslation translation = icrc::codeTranslation(options);
     translation.read = readOptions(options, nullptr);
@@ -121,16 +124,20 @@ int translateAndWrite(const icrc::Options& options, std::string& source) {
     // leaves the unit checked once.
     translation.read.extraCheck = nullptr;
     translation.checkTarget = true;
+    translation.bySubprogram = icrc::OutputTarget::replaces(options.output) &&
+                               (options.protos.empty() || icrc::OutputTarget::replaces(options.protos));
+    translation.doneWith = [&mapped](size_t begin, size_t end) { mapped.release(begin, end); };
     translation.destinations = [&](std::ostream*& code, std::ostream*& protos) {
         printDiagnostics(diagnostics);
-        std::string().swap(source);
-        std::string error;
-        if (!out.open(options, error)) {
-            status = inputError(error);
-            return false;
+        if (!translation.bySubprogram) {
+            std::string().swap(source);
+            mapped.unmap();
         }
-        code = &out.code.stream();
-        protos = &out.protosOut(options);
+        out = std::make_unique<Destinations>();
+        if (!out->open(options, openError)) return false;
+        openError.clear();
+        code = &out->code.stream();
+        protos = &out->protosOut(options);
         icrc::writePrelude(options, *code, *protos);
         return true;
     };
@@ -138,18 +145,19 @@ int translateAndWrite(const icrc::Options& options, std::string& source) {
     ICR::TranslationResult result;
     {
         icrc::CoutToCerr quiet;
-        result = translation.run(source, inputName(options), diagnostics);
+        std::string_view text = mapped.text().empty() ? std::string_view(source) : mapped.text();
+        result = translation.run(text, inputName(options), diagnostics);
     }
     printDiagnostics(diagnostics);
     switch (result) {
     case ICR::TranslationResult::Unreadable:
         return EXIT_BAD_INPUT;
     case ICR::TranslationResult::Stopped:
-        return status;
+        return inputError(openError);
     case ICR::TranslationResult::Refused:
         return refused();
     default:
-        return out.commit(options);
+        return out->commit(options);
     }
 }
 
@@ -168,8 +176,14 @@ int run(int argc, char** argv) {
     if (int status = checkPasses(options)) return status;
     if (int status = checkDestinations(options)) return status;
     std::string source;
+    if (icrc::translatesStraight(options)) {
+        icrc::MappedText mapped;
+        if (!mapped.map(options.input, options.maxInput, error) && !error.empty()) return inputError(error);
+        if (mapped.text().empty() && !icrc::readInput(options.input, options.maxInput, source, error))
+            return inputError(error);
+        return translateAndWrite(options, source, mapped);
+    }
     if (!icrc::readInput(options.input, options.maxInput, source, error)) return inputError(error);
-    if (icrc::translatesStraight(options)) return translateAndWrite(options, source);
     icrc::Positions positions;
     bool running = options.mode == icrc::Mode::Run;
     auto unit = readUnit(options, source, running ? &positions : nullptr);

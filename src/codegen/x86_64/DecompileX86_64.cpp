@@ -17,8 +17,8 @@ void DecompileX86_64::writeAliasesAndText(const std::string& text) {
 // Every subprogram of the unit is known before the first call is lowered:
 // calls follow the callee's parameter types, and the address of a static
 // function needs no GOT entry.
-void DecompileX86_64::beginUnit(const ICR_file& unit) {
-    DecompileBase::beginUnit(unit);
+void DecompileX86_64::beginUnit(const ICR_file& unit, bool statementsKnown) {
+    DecompileBase::beginUnit(unit, statementsKnown);
     for (SUBPROG* s : unit.getSubprogs()) {
         std::string name = s->getName().c_str();
         if (s->isStatic()) staticFunctions.insert(name);

@@ -25,7 +25,7 @@ public:
 
     ICR_OVERRIDE_ALL_VISITS
 
-    void beginUnit(const ICR_file& unit) override;
+    void beginUnit(const ICR_file& unit, bool statementsKnown) override;
     void emitData(NAME* n) override;
     void emitNamePrototype(NAME*) override {}
     void emitSubprogPrototype(SUBPROG*) override {}
@@ -36,6 +36,8 @@ public:
     // label and statement order; null when it can translate the whole unit.
     // `reason`, when given, receives what is wrong with it.
     static TreeBase* firstUntranslatableNode(const ICR_file& unit, std::string* reason = nullptr);
+    // The same for one subprogram.
+    static TreeBase* firstUntranslatableNode(SUBPROG* s, std::string* reason = nullptr);
 
 
 private:

@@ -110,19 +110,20 @@ private:
 } // namespace
 
 TreeBase* DecompileX86_64::firstUntranslatableNode(const ICR_file& unit, std::string* reason) {
-    for (SUBPROG* s : unit.getSubprogs()) {
-        SupportCheck check;
-        for (const auto& entry : s->getAllLabels())
-            for (StmtBase* stmt : entry.second->getStmts())
-                walkSeqTree(stmt, [&check](StmtBase* part) { check.stmt(part); });
-        if (check.found) {
-            if (reason)
-                *reason = "in subprogram '" + std::string(s->getName().c_str()) + "': " + check.reason +
-                          ": the x86-64 emitter cannot translate it";
-            return check.found;
-        }
-    }
+    for (SUBPROG* s : unit.getSubprogs())
+        if (TreeBase* found = firstUntranslatableNode(s, reason)) return found;
     return nullptr;
+}
+
+TreeBase* DecompileX86_64::firstUntranslatableNode(SUBPROG* s, std::string* reason) {
+    SupportCheck check;
+    for (const auto& entry : s->getAllLabels())
+        for (StmtBase* stmt : entry.second->getStmts())
+            walkSeqTree(stmt, [&check](StmtBase* part) { check.stmt(part); });
+    if (check.found && reason)
+        *reason = "in subprogram '" + std::string(s->getName().c_str()) + "': " + check.reason +
+                  ": the x86-64 emitter cannot translate it";
+    return check.found;
 }
 
 } // namespace ICR

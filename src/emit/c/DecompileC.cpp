@@ -80,10 +80,13 @@ DecompileC::DecompileC(std::ostream& out, const OutputOptions& options) : Decomp
 
 DecompileC::~DecompileC() = default;
 
-void DecompileC::beginUnit(const ICR_file& unit) {
+// With the statements known, one walk of each subprogram serves both the
+// made-up names and, later, the subprogram's own text.
+void DecompileC::beginUnit(const ICR_file& unit, bool statementsKnown) {
+    usesBySubprog.clear();
+    if (!statementsKnown) return DecompileBase::beginUnit(unit, false);
     std::vector<std::string> found;
     GeneratedNames::collectNamesOutsideCalls(unit, found);
-    usesBySubprog.clear();
     for (SUBPROG* s : unit.getSubprogs()) usesBySubprog[s] = std::make_unique<SubprogUses>(s, &found);
     names.avoid(found);
 }

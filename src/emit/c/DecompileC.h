@@ -37,7 +37,7 @@ public:
     VORNICR_API void emitDeclaredPrototype(const std::string& name, const FunctionPrototype& p) override;
     // Chooses the made-up names' prefixes, and learns at the same time (in
     // one walk of each subprogram) what each subprogram's text needs first.
-    VORNICR_API void beginUnit(const ICR_file& unit) override;
+    VORNICR_API void beginUnit(const ICR_file& unit, bool statementsKnown) override;
 
     // The C text of a type, ending in a blank except "char *"; "" for a
     // value outside DataType.
