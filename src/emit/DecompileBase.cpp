@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "../ir/ICR_file.h"
+
 namespace ICR {
 
 namespace {
@@ -51,9 +53,16 @@ void DecompileBase::beginUnit(const ICR_file& unit, bool statementsKnown) {
     std::vector<std::string> found;
     GeneratedNames::collectNamesOutsideCalls(unit, found);
     names.avoid(found);
+    // A valid call by name calls alloca, a subprogram of the unit, a
+    // function with a prototype from a call (all among the names above),
+    // or a declared function: only the last can bring a name of its own.
+    std::vector<std::string> declared;
+    for (const auto& entry : unit.getDeclaredPrototypes()) declared.push_back(entry.first);
+    callsMayCollide = names.anyCollides(declared);
 }
 
 bool DecompileBase::keepsMadeUpNames(SUBPROG* s) const {
+    if (!callsMayCollide) return true;
     std::vector<std::string> called;
     GeneratedNames::collectCalledNames(s, called);
     return !names.anyCollides(called);

@@ -72,6 +72,7 @@ public:
     // seen: keepsMadeUpNames tells whether the prefixes still hold for one.
     virtual void beginUnit(const ICR_file& unit, bool statementsKnown);
     virtual void endUnit() {}
+    // For a subprogram the Verifier has passed.
     bool keepsMadeUpNames(SUBPROG* s) const;
 
     // Writes n steps of four blanks; every piece of text goes through here,
@@ -113,6 +114,9 @@ protected:
     TextSink* out;
     GeneratedNames names;
     const DeclarationMap* declarations = nullptr;
+    // Whether a subprogram written after beginUnit without its statements
+    // can call a function whose name collides with a made-up one.
+    bool callsMayCollide = true;
 
 private:
     void writeIndent(unsigned n);
