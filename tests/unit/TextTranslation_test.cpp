@@ -2,7 +2,10 @@
 // emitting it in two steps, and each way it can end short of written code.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 
 #include "../support/RandomProgram.h"
@@ -213,8 +216,19 @@ TEST(TextTranslation, BySubprogramWritesWhatTheWholeUnitWrites) {
             if (entry.path().extension() == ".icr")
                 expectSameBothWays(TestSupport::readFile(entry.path().string()), entry.path().string(),
                                    std::string(dir) == "/examples");
+}
+
+// VORNICR_RANDOM_SEEDS=N checks N fresh seeds.
+TEST(TextTranslation, BySubprogramWritesWhatTheWholeUnitWritesForRandomPrograms) {
+    uint32_t first = 1;
+    unsigned count = 12;
+    if (const char* n = std::getenv("VORNICR_RANDOM_SEEDS")) {
+        count = static_cast<unsigned>(std::strtoul(n, nullptr, 10));
+        first = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        std::cout << "random programs translated from seed " << first << ", " << count << " seeds\n";
+    }
     for (Target target : {TARGET_I386, TARGET_X86_64})
-        for (uint32_t seed = 1; seed <= 12; ++seed) {
+        for (uint32_t seed = first; seed != first + count; ++seed) {
             ICR_file unit(true, false, true, target);
             RandomProgram::Options options;
             options.target = target;
