@@ -33,14 +33,10 @@ struct MemMgrReleaser {
 void* MemMgr::allocateSlow(size_t size) {
     if (memBlkPtrs.empty()) init();
     if (size > MEMBLKSIZE) return allocateOversized(size);
-    if (size <= static_cast<size_t>(end - next)) {
-        char* result = next;
-        next += size;
-        return result;
-    }
-    advanceBlock();
+    if (size > static_cast<size_t>(end - next)) advanceBlock();
     char* result = next;
     next += size;
+    ICR_ARENA_HAND_OUT(result, size);
     return result;
 }
 
@@ -66,6 +62,7 @@ void MemMgr::deallocate(void*, size_t) {}
 void MemMgr::init() {
     static MemMgrReleaser releaser;
     if (memBlkPtrs.empty()) memBlkPtrs.push_back(heapBlock(MEMBLKSIZE));
+    else takeBack(memBlkPtrs.begin(), memBlkPtrs.front());
     currentMemBlkPtr = memBlkPtrs.begin();
     next = *currentMemBlkPtr;
     end = next + MEMBLKSIZE;
@@ -78,10 +75,25 @@ MemMgr::Mark MemMgr::mark() {
 }
 
 void MemMgr::rewind(const Mark& m) {
+    takeBack(m.block, m.next);
     currentMemBlkPtr = m.block;
     next = m.next;
     end = *currentMemBlkPtr + MEMBLKSIZE;
     releaseOversized(m.oversized);
+}
+
+void MemMgr::takeBack(std::list<char*>::iterator block, char* from) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Blocks past the one in use were taken back at an earlier rewind.
+    for (auto it = block; it != memBlkPtrs.end(); ++it) {
+        char* start = it == block ? from : *it;
+        ASAN_POISON_MEMORY_REGION(start, static_cast<size_t>(*it + MEMBLKSIZE - start));
+        if (it == currentMemBlkPtr) break;
+    }
+#else
+    (void)block;
+    (void)from;
+#endif
 }
 
 void MemMgr::releaseOversized(size_t kept) {
@@ -105,7 +117,10 @@ unsigned MemMgr::getTotalMemoryUsage() {
 
 void MemMgr::releaseBlocks() {
     releaseOversized(0);
-    for (char* block : memBlkPtrs) std::free(block);
+    for (char* block : memBlkPtrs) {
+        ICR_ARENA_HAND_OUT(block, MEMBLKSIZE);
+        std::free(block);
+    }
     memBlkPtrs.clear();
     next = end = nullptr;
 }

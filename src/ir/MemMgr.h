@@ -13,6 +13,16 @@
 #include <string>
 #include <vector>
 
+// In a build with AddressSanitizer, memory the arena has taken back is
+// poisoned until it is handed out again, so that a node used after its
+// unit (or its subprogram) was forgotten is reported where it is used.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ICR_ARENA_HAND_OUT(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define ICR_ARENA_HAND_OUT(p, n) ((void)0)
+#endif
+
 namespace ICR {
 
 class VORNICR_API MemMgr {
@@ -32,6 +42,7 @@ public:
         if (next && size <= static_cast<size_t>(end - next)) {
             char* result = next;
             next += size;
+            ICR_ARENA_HAND_OUT(result, size);
             return result;
         }
         return allocateSlow(size);
@@ -72,6 +83,9 @@ private:
     static void releaseBlocks();
     // Frees the oversized blocks past the first `kept`.
     static void releaseOversized(size_t kept);
+    // Marks the memory from `from` in `block` to the end of the block in use
+    // as taken back (see ICR_ARENA_HAND_OUT).
+    static void takeBack(std::list<char*>::iterator block, char* from);
 
     static std::list<char*> memBlkPtrs;
     static std::list<char*>::iterator currentMemBlkPtr;

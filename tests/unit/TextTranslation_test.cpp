@@ -232,7 +232,9 @@ TEST(TextTranslation, BySubprogramWritesWhatTheWholeUnitWritesForRandomPrograms)
             ICR_file unit(true, false, true, target);
             RandomProgram::Options options;
             options.target = target;
-            RandomProgram::build(unit, seed, options);
+            // Three subprograms, so that each is written after the arena
+            // took back the statements of the one before.
+            for (uint32_t variant : {0u, 0x55555555u, 0xaaaaaaaau}) RandomProgram::build(unit, seed ^ variant, options);
             expectSameBothWays(TextPrinter::toString(unit), "random seed " + std::to_string(seed));
         }
 }

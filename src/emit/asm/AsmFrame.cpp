@@ -103,6 +103,9 @@ void DecompileASM::visit(SUBPROG* s) {
     out = &body;
     orderLabels();
     for (LABEL* l : labelOrder) l->accept(this);
+    // Nothing stays held in a register past the subprogram: its nodes may
+    // be gone before the next one is written.
+    resetRegisters();
     out = target;
     indent(0) << '\n';
     writePrologue(spillBase + 4 * spillSlots);
