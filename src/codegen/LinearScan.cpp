@@ -65,12 +65,12 @@ private:
     // both lists of ranges are walked together from there, which stops at
     // the first common position or once either list is past the other's
     // end: the walk covers only ranges inside `iv`'s life.
-    static bool liveWithin(Holder& h, const LiveInterval& iv) {
-        const auto& mine = h.iv->ranges;
+    bool liveWithin(Holder& h, const LiveInterval& iv) const {
+        LiveRanges mine = live.ranges(*h.iv);
         while (h.next < mine.size() && mine[h.next].end < iv.start) ++h.next;
         if (h.next == mine.size() || mine[h.next].start > iv.end) return false;
-        if (iv.ranges.size() == 1) return true;
-        const auto& theirs = iv.ranges;
+        if (iv.rangeCount == 1) return true;
+        LiveRanges theirs = live.ranges(iv);
         for (size_t i = h.next, j = 0; i < mine.size() && j < theirs.size();) {
             if (mine[i].end < theirs[j].start) ++i;
             else if (theirs[j].end < mine[i].start) ++j;

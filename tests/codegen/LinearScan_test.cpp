@@ -121,11 +121,11 @@ TEST(LinearScan, ValueIsLiveOnlyOnTheBranchesThatReachItsReads) {
     b.block();
     b.add(X_MOV, {Builder::r(RAX), Builder::r(w)});                 // 16
     MachineLiveness live(b.f, b.target);
-    const auto& xs = live.getIntervals()[x - FIRST_VIRTUAL].ranges;
+    LiveRanges xs = live.ranges(live.getIntervals()[x - FIRST_VIRTUAL]);
     ASSERT_EQ(xs.size(), 1u);
     EXPECT_EQ(xs[0].start, 1);
     EXPECT_EQ(xs[0].end, 8) << "x ends at its read in the first branch, not live in the second";
-    const auto& ws = live.getIntervals()[w - FIRST_VIRTUAL].ranges;
+    LiveRanges ws = live.ranges(live.getIntervals()[w - FIRST_VIRTUAL]);
     ASSERT_EQ(ws.size(), 1u);
     EXPECT_EQ(ws[0].start, 3);
     EXPECT_EQ(ws[0].end, 16) << "w lives through both branches to its read after them";
