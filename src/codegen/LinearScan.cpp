@@ -219,111 +219,85 @@ MachineOperand slotOperand(int slot) {
     return o;
 }
 
-// Rewrites one instruction; `before` and `after` receive the spill code.
-class InstrRewriter {
-public:
-    InstrRewriter(MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a)
-        : f(f), target(target), a(a) {}
-
-    void rewrite(MachineInstr& m, std::vector<MachineInstr>& before, std::vector<MachineInstr>& after) {
-        int nextScratch[REG_CLASS_COUNT] = {0, 0};
-        const InstrTemplate& t = target.instrTemplate(m.op);
-        for (int k = 0; k < m.count; ++k) {
-            MachineOperand& o = m.ops[k];
-            if (o.kind != MachineOperand::MEM) continue;
-            addressPart(o.reg, nextScratch, before);
-            addressPart(o.index, nextScratch, before);
-            // Both scratch registers hold parts of the address, and a spilled
-            // register operand needs one too: the address is folded into the
-            // first one.
-            if (nextScratch[GPR_CLASS] == 2 && hasSpilledRegOperand(m, GPR_CLASS)) {
-                MachineOperand reg = MachineOperand::regOp(target.scratch(GPR_CLASS, 0), 8);
-                before.push_back(target.addressOf(reg, o));
-                o.reg = reg.reg;
-                o.index = -1;
-                o.value = 0;
-                o.symbol = -1;
-                o.frame = NO_FRAME_BASE;
-                nextScratch[GPR_CLASS] = 1;
-            }
-        }
-        for (int k = 0; k < m.count; ++k) {
-            MachineOperand& o = m.ops[k];
-            if (!o.isVirtual()) continue;
-            int v = o.reg - FIRST_VIRTUAL;
-            if (a.physOf[v] >= 0) {
-                o.reg = a.physOf[v];
-                continue;
-            }
-            RegClass c = f.classOf(o.reg);
-            MachineOperand reg = MachineOperand::regOp(target.scratch(c, nextScratch[c]++), o.width);
-            if (t.roles[k] & ROLE_USE) before.push_back(target.spillMove(c, reg, slotOperand(a.spillSlot[v])));
-            if (t.roles[k] & ROLE_DEF) after.push_back(target.spillMove(c, slotOperand(a.spillSlot[v]), reg));
-            o.reg = reg.reg;
-        }
-    }
-
-private:
-    void addressPart(int& reg, int* nextScratch, std::vector<MachineInstr>& before) {
-        if (reg < FIRST_VIRTUAL) return;
-        int v = reg - FIRST_VIRTUAL;
-        if (a.physOf[v] >= 0) {
-            reg = a.physOf[v];
-            return;
-        }
-        MachineOperand scratch = MachineOperand::regOp(target.scratch(GPR_CLASS, nextScratch[GPR_CLASS]++), 8);
-        before.push_back(target.spillMove(GPR_CLASS, scratch, slotOperand(a.spillSlot[v])));
-        reg = scratch.reg;
-    }
-
-    bool hasSpilledRegOperand(const MachineInstr& m, RegClass c) const {
-        for (int k = 0; k < m.count; ++k) {
-            const MachineOperand& o = m.ops[k];
-            if (o.isVirtual() && f.classOf(o.reg) == c && a.physOf[o.reg - FIRST_VIRTUAL] < 0) return true;
-        }
-        return false;
-    }
-
-    MachineFunction& f;
-    const TargetDesc& target;
-    const RegisterAssignment& a;
-};
-
 } // namespace
 
 RegisterAssignment allocateRegisters(MachineFunction& f, const TargetDesc& target, const MachineLiveness& live) {
     return LinearScan(f, target, live).run();
 }
 
-// A block is rewritten in place up to its first instruction that needs
-// spill code; only from there on is it copied into a new list (whose room
-// the next block reuses).
+void SpillRewriter::rewrite(MachineInstr& m, std::vector<MachineInstr>& before,
+                            std::vector<MachineInstr>& after) const {
+    before.clear();
+    after.clear();
+    int nextScratch[REG_CLASS_COUNT] = {0, 0};
+    const InstrTemplate& t = target.instrTemplate(m.op);
+    for (int k = 0; k < m.count; ++k) {
+        MachineOperand& o = m.ops[k];
+        if (o.kind != MachineOperand::MEM) continue;
+        addressPart(o.reg, nextScratch, before);
+        addressPart(o.index, nextScratch, before);
+        // Both scratch registers hold parts of the address, and a spilled
+        // register operand needs one too: the address is folded into the
+        // first one.
+        if (nextScratch[GPR_CLASS] == 2 && hasSpilledRegOperand(m, GPR_CLASS)) {
+            MachineOperand reg = MachineOperand::regOp(target.scratch(GPR_CLASS, 0), 8);
+            before.push_back(target.addressOf(reg, o));
+            o.reg = reg.reg;
+            o.index = -1;
+            o.value = 0;
+            o.symbol = -1;
+            o.frame = NO_FRAME_BASE;
+            nextScratch[GPR_CLASS] = 1;
+        }
+    }
+    for (int k = 0; k < m.count; ++k) {
+        MachineOperand& o = m.ops[k];
+        if (!o.isVirtual()) continue;
+        int v = o.reg - FIRST_VIRTUAL;
+        if (a.physOf[v] >= 0) {
+            o.reg = a.physOf[v];
+            continue;
+        }
+        RegClass c = f.classOf(o.reg);
+        MachineOperand reg = MachineOperand::regOp(target.scratch(c, nextScratch[c]++), o.width);
+        if (t.roles[k] & ROLE_USE) before.push_back(target.spillMove(c, reg, slotOperand(a.spillSlot[v])));
+        if (t.roles[k] & ROLE_DEF) after.push_back(target.spillMove(c, slotOperand(a.spillSlot[v]), reg));
+        o.reg = reg.reg;
+    }
+}
+
+void SpillRewriter::addressPart(int& reg, int* nextScratch, std::vector<MachineInstr>& before) const {
+    if (reg < FIRST_VIRTUAL) return;
+    int v = reg - FIRST_VIRTUAL;
+    if (a.physOf[v] >= 0) {
+        reg = a.physOf[v];
+        return;
+    }
+    MachineOperand scratch = MachineOperand::regOp(target.scratch(GPR_CLASS, nextScratch[GPR_CLASS]++), 8);
+    before.push_back(target.spillMove(GPR_CLASS, scratch, slotOperand(a.spillSlot[v])));
+    reg = scratch.reg;
+}
+
+bool SpillRewriter::hasSpilledRegOperand(const MachineInstr& m, RegClass c) const {
+    for (int k = 0; k < m.count; ++k) {
+        const MachineOperand& o = m.ops[k];
+        if (o.isVirtual() && f.classOf(o.reg) == c && a.physOf[o.reg - FIRST_VIRTUAL] < 0) return true;
+    }
+    return false;
+}
+
 void rewriteWithAssignment(MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a) {
-    InstrRewriter rewriter(f, target, a);
+    SpillRewriter rewriter(f, target, a);
     std::vector<MachineInstr> before, after, out;
     for (MachineBlock& b : f.blocks) {
-        auto& instrs = b.instrs;
-        size_t i = 0;
-        for (; i < instrs.size(); ++i) {
-            before.clear();
-            after.clear();
-            rewriter.rewrite(instrs[i], before, after);
-            if (!before.empty() || !after.empty()) break;
-        }
-        if (i == instrs.size()) continue;
         out.clear();
-        out.reserve(instrs.size() + before.size() + after.size());
-        out.insert(out.end(), instrs.begin(), instrs.begin() + static_cast<long>(i));
-        for (;;) {
+        for (MachineInstr& m : b.instrs) {
+            rewriter.rewrite(m, before, after);
             out.insert(out.end(), before.begin(), before.end());
-            out.push_back(instrs[i]);
+            out.push_back(m);
             out.insert(out.end(), after.begin(), after.end());
-            if (++i == instrs.size()) break;
-            before.clear();
-            after.clear();
-            rewriter.rewrite(instrs[i], before, after);
         }
-        instrs.swap(out);
+        b.instrs.swap(out);
     }
 }
 

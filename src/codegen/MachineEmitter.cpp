@@ -68,33 +68,68 @@ void writeInstr(AsmText& out, const MachineInstr& m, const TemplateText& t, cons
 
 } // namespace
 
-FrameInfo allocateAndLayout(MachineFunction& f, const TargetDesc& target, unsigned wordBytes, unsigned stackAlign) {
-    MachineLiveness live(f, target);
-    RegisterAssignment assignment = allocateRegisters(f, target, live);
-    rewriteWithAssignment(f, target, assignment);
-    return layoutFrame(f, assignment.usedCalleeSaved, wordBytes, stackAlign);
+AllocatedFunction allocateAndLayout(MachineFunction& f, const TargetDesc& target, unsigned wordBytes,
+                                    unsigned stackAlign) {
+    AllocatedFunction allocated;
+    {
+        MachineLiveness live(f, target);
+        allocated.assignment = allocateRegisters(f, target, live);
+    }
+    allocated.frame = layoutFrame(f, allocated.assignment.usedCalleeSaved, wordBytes, stackAlign);
+    return allocated;
 }
 
-void writeMachineFunction(TextSink& sink, const MachineFunction& f, const TargetDesc& target,
-                          const FrameInfo& frame) {
-    AsmText out(sink);
-    target.writePrologue(out, frame);
-    std::vector<TemplateText> texts;
-    for (size_t b = 0; b < f.blocks.size(); ++b) {
-        const MachineBlock& block = f.blocks[b];
-        if (!block.label.empty()) out << block.label << ":\n";
-        for (const MachineInstr& m : block.instrs) {
-            const InstrTemplate& t = target.instrTemplate(m.op);
-            if (t.flags & FLAG_RETURN) {
-                target.writeEpilogue(out, frame);
-                continue;
-            }
-            if (!*t.text || isSelfCopy(m, t) || jumpsToNext(m, t, b)) continue;
-            if (static_cast<size_t>(m.op) >= texts.size()) texts.resize(static_cast<size_t>(m.op) + 1);
-            if (!texts[m.op].ready) texts[m.op].parse(t.text);
-            writeInstr(out, m, texts[m.op], f, target, frame);
+namespace {
+
+class MachinePrinter {
+public:
+    MachinePrinter(TextSink& sink, const MachineFunction& f, const TargetDesc& target,
+                   const AllocatedFunction& allocated)
+        : out(sink), f(f), target(target), frame(allocated.frame), rewriter(f, target, allocated.assignment) {}
+
+    void write() {
+        target.writePrologue(out, frame);
+        for (size_t b = 0; b < f.blocks.size(); ++b) {
+            const MachineBlock& block = f.blocks[b];
+            if (!block.label.empty()) out << block.label << ":\n";
+            for (const MachineInstr& m : block.instrs) writeRewritten(m, b);
         }
     }
+
+private:
+    void writeRewritten(MachineInstr m, size_t block) {
+        rewriter.rewrite(m, before, after);
+        for (const MachineInstr& s : before) write(s, block);
+        write(m, block);
+        for (const MachineInstr& s : after) write(s, block);
+    }
+
+    void write(const MachineInstr& m, size_t block) {
+        const InstrTemplate& t = target.instrTemplate(m.op);
+        if (t.flags & FLAG_RETURN) {
+            target.writeEpilogue(out, frame);
+            return;
+        }
+        if (!*t.text || isSelfCopy(m, t) || jumpsToNext(m, t, block)) return;
+        if (static_cast<size_t>(m.op) >= texts.size()) texts.resize(static_cast<size_t>(m.op) + 1);
+        if (!texts[m.op].ready) texts[m.op].parse(t.text);
+        writeInstr(out, m, texts[m.op], f, target, frame);
+    }
+
+    AsmText out;
+    const MachineFunction& f;
+    const TargetDesc& target;
+    const FrameInfo& frame;
+    SpillRewriter rewriter;
+    std::vector<MachineInstr> before, after;
+    std::vector<TemplateText> texts;
+};
+
+} // namespace
+
+void writeMachineFunction(TextSink& sink, const MachineFunction& f, const TargetDesc& target,
+                          const AllocatedFunction& allocated) {
+    MachinePrinter(sink, f, target, allocated).write();
 }
 
 } // namespace ICR
