@@ -86,7 +86,7 @@ private:
         auto& heap = ends[c];
         while (!heap.empty() && heap.front().end < start) {
             Ending e = heap.front();
-            std::pop_heap(heap.begin(), heap.end(), laterEnd);
+            std::pop_heap(heap.begin(), heap.end(), LaterEnd());
             heap.pop_back();
             auto& list = holders[e.reg];
             auto it = std::find_if(list.begin(), list.end(), [&e](const Holder& h) { return h.order == e.order; });
@@ -148,7 +148,7 @@ private:
         holders[reg].push_back({&iv, assigned, 0});
         auto& heap = ends[f.classOf(iv.vreg)];
         heap.push_back({iv.end, reg, assigned++});
-        std::push_heap(heap.begin(), heap.end(), laterEnd);
+        std::push_heap(heap.begin(), heap.end(), LaterEnd());
     }
 
     // The holding interval that ends last (the oldest of those that end
@@ -204,7 +204,11 @@ private:
         int reg;
         long order;
     };
-    static bool laterEnd(const Ending& a, const Ending& b) { return a.end > b.end; }
+    // A function object rather than a function, so that the heap's
+    // algorithms inline the comparison.
+    struct LaterEnd {
+        bool operator()(const Ending& a, const Ending& b) const { return a.end > b.end; }
+    };
     std::vector<Ending> ends[REG_CLASS_COUNT];
     long assigned = 0;
     std::vector<int> hint; // per virtual register: the register a copy prefers, or -1
@@ -213,8 +217,7 @@ private:
 MachineOperand slotOperand(int slot) {
     MachineOperand o;
     o.kind = MachineOperand::MEM;
-    o.frame = FRAME_SLOT;
-    o.slot = slot;
+    o.setSlot(slot);
     o.width = SPILL_BYTES;
     return o;
 }

@@ -72,8 +72,9 @@ void MachineLiveness::forEachReg(const MachineInstr& m, Visit&& visit) const {
             if (o.index >= 0) visit(o.index, ROLE_USE);
         }
     }
-    RegMask uses = t.implicitUses | m.implicitUses;
-    RegMask defs = t.implicitDefs | m.implicitDefs;
+    ImplicitRegs own = f.implicitOf(m);
+    RegMask uses = t.implicitUses | own.uses;
+    RegMask defs = t.implicitDefs | own.defs;
     for (RegMask left = uses | defs; left != 0; left &= left - 1) {
         int r = __builtin_ctzll(left);
         visit(r, ((uses >> r) & 1 ? ROLE_USE : 0) | ((defs >> r) & 1 ? ROLE_DEF : 0));
@@ -238,8 +239,9 @@ void MachineLiveness::buildGlobalRanges() {
 // address, the implicit ones.
 void MachineLiveness::physicalRegs(const MachineInstr& m, RegMask& uses, RegMask& defs) const {
     const InstrTemplate& t = target.instrTemplate(m.op);
-    uses = t.implicitUses | m.implicitUses;
-    defs = t.implicitDefs | m.implicitDefs;
+    ImplicitRegs own = f.implicitOf(m);
+    uses = t.implicitUses | own.uses;
+    defs = t.implicitDefs | own.defs;
     for (int k = 0; k < m.count; ++k) {
         const MachineOperand& o = m.ops[k];
         if (o.kind == MachineOperand::REG && o.reg >= 0 && o.reg < FIRST_VIRTUAL) {

@@ -38,7 +38,9 @@ public:
     void set(int v, long long value) { add(X_MOV, {r(v), MachineOperand::imm(value)}); }
     void call() {
         MachineInstr& m = add(X_CALL, {MachineOperand::symbolOp(f.symbol("g@PLT"))});
-        for (int reg : {RAX, RCX, RDX, RSI, RDI, R8, R9, R10, R11}) m.implicitDefs |= regBit(reg);
+        RegMask clobbers = 0;
+        for (int reg : {RAX, RCX, RDX, RSI, RDI, R8, R9, R10, R11}) clobbers |= regBit(reg);
+        f.setImplicit(m, 0, clobbers);
     }
     RegisterAssignment allocate() {
         MachineLiveness live(f, target);

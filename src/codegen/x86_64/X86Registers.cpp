@@ -91,7 +91,7 @@ void X86Target::writeOperand(AsmText& out, const MachineOperand& o, const Machin
     default: return;
     }
     out << ptrKeyword(o.width);
-    if (o.symbol >= 0) {
+    if (o.hasSymbol()) {
         out << f.symbols[o.symbol];
         if (o.value != 0) out << (o.value > 0 ? "+" : "") << o.value;
         out << "[rip]";
@@ -101,7 +101,7 @@ void X86Target::writeOperand(AsmText& out, const MachineOperand& o, const Machin
     long long disp = o.value;
     if (o.frame == FRAME_SLOT) {
         base = RBP;
-        disp -= frame.slotOffset[o.slot];
+        disp -= frame.slotOffset[o.slot()];
     } else if (o.frame == ALLOCA_AREA) {
         base = RSP;
         disp += frame.outgoingBytes;
