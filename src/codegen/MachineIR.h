@@ -149,9 +149,11 @@ public:
     std::vector<ImplicitRegs> implicitRegs;
     unsigned outgoingBytes = 0;        // stack arguments of the largest call
     bool hasCalls = false;
+    unsigned classesUsed = 0;          // bit c: some virtual register has class c
 
     int newVreg(RegClass c) {
         vregClass.push_back(c);
+        classesUsed |= 1u << c;
         return FIRST_VIRTUAL + static_cast<int>(vregClass.size()) - 1;
     }
     void setImplicit(MachineInstr& m, RegMask uses, RegMask defs) {

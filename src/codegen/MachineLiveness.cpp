@@ -15,6 +15,9 @@ MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) :
     for (int v = 0; v < n; ++v) intervals[v].vreg = v + FIRST_VIRTUAL;
     globalIndex.assign(n, -1);
     current.assign(n, Occurrence{-1, 0, 0, false});
+    for (int c = 0; c < REG_CLASS_COUNT; ++c)
+        if ((f.classesUsed >> c) & 1)
+            for (int r : target.allocatable(static_cast<RegClass>(c))) tracked |= regBit(r);
     int count = target.physRegCount();
     fixed.assign(count, {});
     liveUntil.assign(count, -1);
@@ -267,6 +270,8 @@ void MachineLiveness::collectFixedRanges(size_t b) {
         pos -= 2;
         RegMask uses, defs;
         physicalRegs(instrs[i], uses, defs);
+        uses &= tracked;
+        defs &= tracked;
         for (RegMask left = (defs | uses) & ~touched; left != 0; left &= left - 1) {
             int r = __builtin_ctzll(left);
             fixedFirst[r] = fixed[r].size();

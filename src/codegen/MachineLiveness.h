@@ -58,8 +58,8 @@ public:
 
     const std::vector<LiveInterval>& getIntervals() const { return intervals; }
     LiveRanges ranges(const LiveInterval& iv) const { return {rangeList.data() + iv.firstRange, iv.rangeCount}; }
-    // Whether physical register `reg` is needed anywhere in [start, end],
-    // or anywhere the interval is live.
+    // Whether physical register `reg` (one the allocator may hand out) is
+    // needed anywhere in [start, end], or anywhere the interval is live.
     bool fixedConflict(int reg, int start, int end) const;
     bool fixedConflict(int reg, const LiveInterval& iv) const;
 
@@ -83,6 +83,11 @@ private:
     std::vector<LiveInterval> intervals; // indexed by vreg - FIRST_VIRTUAL; start < 0: never seen
     std::vector<LiveRange> rangeList;    // every interval's ranges, each interval's together
     std::vector<std::vector<FixedRange>> fixed;
+    // The physical registers whose ranges matter: those the allocator may
+    // hand to a class that has virtual registers. A call clobbers every
+    // xmm register, which a function without floating values never asks
+    // about.
+    RegMask tracked = 0;
     std::vector<int> liveUntil;      // of the fixed-range walk: where a live register is read next
     std::vector<size_t> fixedFirst;  // each register's first fixed range of the block being walked
     // Registers seen in more than one block get global liveness (found
