@@ -23,15 +23,18 @@ bool jumpsToNext(const MachineInstr& m, const InstrTemplate& t, size_t block) {
 
 // A template's text cut at its operand places, once per function and row:
 // runs of text, each followed by the operand written after it (none after
-// the last). The first run carries the line's indent; empty runs are
-// not written.
+// the last). The first run carries the line's indent. A run is kept
+// padded for the printer when it fits, as nearly all do.
 struct TemplateText {
     static constexpr int MAX_RUNS = 8;
+    struct Run {
+        PaddedText padded;
+        std::string whole; // when it does not fit padded
+        int operand;
+    };
     bool ready = false;
     int runs = 0;
-    std::string indented;
-    std::string_view run[MAX_RUNS];
-    int operand[MAX_RUNS];
+    Run run[MAX_RUNS];
 
     void parse(const char* text) {
         ready = true;
@@ -47,21 +50,21 @@ struct TemplateText {
     }
 
 private:
-    // The first run is kept as a copy with the indent (read through
-    // indented, never through run[0], so that moving the row is safe).
     void add(std::string_view text, int op) {
-        if (runs == 0) indented = "    " + std::string(text);
-        else run[runs] = text;
-        operand[runs++] = op;
+        Run& r = run[runs++];
+        r.whole = runs == 1 ? "    " + std::string(text) : std::string(text);
+        if (r.padded.assign(r.whole)) r.whole.clear();
+        r.operand = op;
     }
 };
 
 void writeInstr(AsmText& out, const MachineInstr& m, const TemplateText& t, const MachineFunction& f,
                 const TargetDesc& target, const FrameInfo& frame) {
-    out << t.indented;
     for (int k = 0; k < t.runs; ++k) {
-        if (k > 0 && !t.run[k].empty()) out << t.run[k];
-        if (t.operand[k] >= 0) target.writeOperand(out, m.ops[t.operand[k]], f, frame);
+        const TemplateText::Run& r = t.run[k];
+        if (r.whole.empty()) out << r.padded;
+        else out << r.whole;
+        if (r.operand >= 0) target.writeOperand(out, m.ops[r.operand], f, frame);
     }
     out << '\n';
 }
