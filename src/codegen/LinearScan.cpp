@@ -18,7 +18,6 @@ public:
         result.physOf.assign(f.vregCount(), -1);
         result.spillSlot.assign(f.vregCount(), -1);
         holders.resize(target.physRegCount());
-        collectHints();
     }
 
     RegisterAssignment run() {
@@ -103,22 +102,6 @@ private:
         return false;
     }
 
-    // A copy between two registers costs nothing when both get the same
-    // one: each side of a copy prefers the register of the other (a
-    // virtual one's, once it has one).
-    void collectHints() {
-        hint.assign(f.vregCount(), -1);
-        for (const MachineBlock& b : f.blocks) {
-            for (const MachineInstr& m : b.instrs) {
-                if (!(target.instrTemplate(m.op).flags & FLAG_MOVE) || !m.ops[0].isReg() || !m.ops[1].isReg()) continue;
-                int dst = m.ops[0].reg, src = m.ops[1].reg;
-                if (dst >= FIRST_VIRTUAL && hint[dst - FIRST_VIRTUAL] < 0) hint[dst - FIRST_VIRTUAL] = src;
-                if (src >= FIRST_VIRTUAL && dst < FIRST_VIRTUAL && hint[src - FIRST_VIRTUAL] < 0)
-                    hint[src - FIRST_VIRTUAL] = dst;
-            }
-        }
-    }
-
     bool usable(RegClass c, int reg, const LiveInterval& iv) {
         if (reg < 0 || reg >= target.physRegCount() || target.classOfPhys(reg) != c) return false;
         const auto& regs = target.allocatable(c);
@@ -129,7 +112,10 @@ private:
     void allocate(const LiveInterval& iv) {
         RegClass c = f.classOf(iv.vreg);
         expire(c, iv.start);
-        int preferred = hint[iv.vreg - FIRST_VIRTUAL];
+        // A copy between two registers costs nothing when both get the
+        // same one: each side of a copy prefers the register of the other
+        // (a virtual one's, once it has one).
+        int preferred = live.copyPartner(iv.vreg);
         if (preferred >= FIRST_VIRTUAL) preferred = result.physOf[preferred - FIRST_VIRTUAL];
         if (usable(c, preferred, iv)) {
             assign(iv, preferred);
@@ -211,7 +197,6 @@ private:
     };
     std::vector<Ending> ends[REG_CLASS_COUNT];
     long assigned = 0;
-    std::vector<int> hint; // per virtual register: the register a copy prefers, or -1
 };
 
 MachineOperand slotOperand(int slot) {

@@ -7,13 +7,15 @@
 namespace ICR {
 
 // One walk over the blocks in layout order: each block's successors, the
-// occurrences of its virtual registers and the ranges of its physical
-// ones, while its instructions are at hand.
+// occurrences of its virtual registers, its copies (one step forward over
+// its instructions) and the ranges of its physical registers (one step
+// back, while the instructions are still at hand).
 MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) : f(f), target(target) {
     int n = f.vregCount();
     intervals.assign(n, LiveInterval{0, -1, -1, 0, 0});
     for (int v = 0; v < n; ++v) intervals[v].vreg = v + FIRST_VIRTUAL;
     globalIndex.assign(n, -1);
+    partner.assign(n, -1);
     current.assign(n, Occurrence{-1, 0, 0, false});
     for (int c = 0; c < REG_CLASS_COUNT; ++c)
         if ((f.classesUsed >> c) & 1)
@@ -41,17 +43,22 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
     blockEnd[b] = std::max(pos + 2 * static_cast<int>(block.instrs.size()) - 1, pos);
     block.successors.clear();
     bool fallsOn = true;
-    for (const MachineInstr& m : block.instrs) linkBlock(b, m, fallsOn);
+    int at = pos;
+    for (const MachineInstr& m : block.instrs) {
+        const InstrTemplate& t = target.instrTemplate(m.op);
+        linkBlock(b, m, t, fallsOn);
+        if ((t.flags & FLAG_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m);
+        collectOccurrences(b, m, t, at);
+        at += 2;
+    }
     if (fallsOn && b + 1 < f.blocks.size()) block.successors.push_back(static_cast<int>(b + 1));
-    collectOccurrences(b, pos);
     collectFixedRanges(b);
 }
 
 // A block goes on to the target of its jumps and, unless it ends in an
 // unconditional jump or a return, to the next block. A computed jump may
 // reach any block whose address the function takes.
-void MachineLiveness::linkBlock(size_t b, const MachineInstr& m, bool& fallsOn) {
-    const InstrTemplate& t = target.instrTemplate(m.op);
+void MachineLiveness::linkBlock(size_t b, const MachineInstr& m, const InstrTemplate& t, bool& fallsOn) {
     if (!(t.flags & (FLAG_COMPUTED | FLAG_JUMP | FLAG_BRANCH | FLAG_RETURN))) return;
     std::vector<int>& successors = f.blocks[b].successors;
     if (t.flags & FLAG_COMPUTED)
@@ -65,8 +72,7 @@ void MachineLiveness::linkBlock(size_t b, const MachineInstr& m, bool& fallsOn) 
 // operands by their template roles, the registers of a memory operand's
 // address (always read), then the implicit ones.
 template <class Visit>
-void MachineLiveness::forEachReg(const MachineInstr& m, Visit&& visit) const {
-    const InstrTemplate& t = target.instrTemplate(m.op);
+void MachineLiveness::forEachReg(const MachineInstr& m, const InstrTemplate& t, Visit&& visit) const {
     for (int k = 0; k < m.count; ++k) {
         const MachineOperand& o = m.ops[k];
         if (o.kind == MachineOperand::REG) visit(o.reg, t.roles[k]);
@@ -84,34 +90,37 @@ void MachineLiveness::forEachReg(const MachineInstr& m, Visit&& visit) const {
     }
 }
 
+void MachineLiveness::notePartners(const MachineInstr& m) {
+    int dst = m.ops[0].reg, src = m.ops[1].reg;
+    if (dst >= FIRST_VIRTUAL && partner[dst - FIRST_VIRTUAL] < 0) partner[dst - FIRST_VIRTUAL] = src;
+    if (src >= FIRST_VIRTUAL && dst < FIRST_VIRTUAL && partner[src - FIRST_VIRTUAL] < 0) partner[src - FIRST_VIRTUAL] = dst;
+}
+
 // Each register's occurrence in the block being walked is kept in place;
 // when it turns up in a later block, the earlier one goes to the list of
 // global occurrences (and the register becomes global). Registers that
 // live in one block, most of them, cost no list of their own.
-void MachineLiveness::collectOccurrences(size_t b, int pos) {
+void MachineLiveness::collectOccurrences(size_t b, const MachineInstr& m, const InstrTemplate& t, int pos) {
     int block = static_cast<int>(b);
-    for (const MachineInstr& m : f.blocks[b].instrs) {
-        forEachReg(m, [&](int reg, int role) {
-            if (reg < FIRST_VIRTUAL) return;
-            int v = reg - FIRST_VIRTUAL;
-            int first = role & ROLE_USE ? pos : pos + 1;
-            int last = role & ROLE_DEF ? pos + 1 : pos;
-            Occurrence& occ = current[v];
-            bool writes = role & ROLE_DEF;
-            if (occ.block == block) {
-                occ.first = std::min(occ.first, first);
-                occ.last = std::max(occ.last, last);
-                occ.writes = occ.writes || writes;
-                return;
-            }
-            if (occ.block >= 0) {
-                if (globalIndex[v] < 0) globalIndex[v] = globalCount++;
-                globalOccurrences.push_back({v, occ});
-            }
-            occ = {block, first, last, writes};
-        });
-        pos += 2;
-    }
+    forEachReg(m, t, [&](int reg, int role) {
+        if (reg < FIRST_VIRTUAL) return;
+        int v = reg - FIRST_VIRTUAL;
+        int first = role & ROLE_USE ? pos : pos + 1;
+        int last = role & ROLE_DEF ? pos + 1 : pos;
+        Occurrence& occ = current[v];
+        bool writes = role & ROLE_DEF;
+        if (occ.block == block) {
+            occ.first = std::min(occ.first, first);
+            occ.last = std::max(occ.last, last);
+            occ.writes = occ.writes || writes;
+            return;
+        }
+        if (occ.block >= 0) {
+            if (globalIndex[v] < 0) globalIndex[v] = globalCount++;
+            globalOccurrences.push_back({v, occ});
+        }
+        occ = {block, first, last, writes};
+    });
 }
 
 // An interval's ranges are added together, in order, so its last one is

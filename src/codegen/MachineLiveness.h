@@ -63,10 +63,17 @@ public:
     bool fixedConflict(int reg, int start, int end) const;
     bool fixedConflict(int reg, const LiveInterval& iv) const;
 
+    // The register a virtual register is first copied from or, when it is
+    // the source, to a physical one (a template flagged as a move), or -1:
+    // found on the walk liveness makes anyway, for the allocator, which
+    // prefers a register that makes the copy cost nothing.
+    int copyPartner(int vreg) const { return partner[vreg - FIRST_VIRTUAL]; }
+
 private:
     void walkBlock(size_t b, int pos);
-    void linkBlock(size_t b, const MachineInstr& m, bool& fallsOn);
-    void collectOccurrences(size_t b, int pos);
+    void linkBlock(size_t b, const MachineInstr& m, const InstrTemplate& t, bool& fallsOn);
+    void collectOccurrences(size_t b, const MachineInstr& m, const InstrTemplate& t, int pos);
+    void notePartners(const MachineInstr& m);
     void collectFixedRanges(size_t b);
     void buildRanges();
     void addRange(LiveInterval& iv, int start, int end);
@@ -74,7 +81,7 @@ private:
     void buildGlobalRanges();
     void physicalRegs(const MachineInstr& m, RegMask& uses, RegMask& defs) const;
     template <class Visit>
-    void forEachReg(const MachineInstr& m, Visit&& visit) const;
+    void forEachReg(const MachineInstr& m, const InstrTemplate& t, Visit&& visit) const;
 
     MachineFunction& f;
     const TargetDesc& target;
@@ -82,6 +89,7 @@ private:
     std::vector<int> blockEnd;   // last position of each block
     std::vector<LiveInterval> intervals; // indexed by vreg - FIRST_VIRTUAL; start < 0: never seen
     std::vector<LiveRange> rangeList;    // every interval's ranges, each interval's together
+    std::vector<int> partner; // indexed by vreg - FIRST_VIRTUAL
     std::vector<std::vector<FixedRange>> fixed;
     // The physical registers whose ranges matter: those the allocator may
     // hand to a class that has virtual registers. A call clobbers every
