@@ -18,6 +18,9 @@ public:
         result.physOf.assign(f.vregCount(), -1);
         result.spillSlot.assign(f.vregCount(), -1);
         holders.resize(target.physRegCount());
+        int lastEnd = -1;
+        for (const LiveInterval& iv : live.getIntervals()) lastEnd = std::max(lastEnd, iv.end);
+        endingAt.assign(static_cast<size_t>(lastEnd) + 1, -1);
     }
 
     RegisterAssignment run() {
@@ -79,17 +82,19 @@ private:
     }
 
     // Holders whose interval ends before `start` let their register go.
-    // They come off a heap ordered by end; one that was spilled meanwhile
-    // is no longer in its register's list and is passed over.
-    void expire(RegClass c, int start) {
-        auto& heap = ends[c];
-        while (!heap.empty() && heap.front().end < start) {
-            Ending e = heap.front();
-            std::pop_heap(heap.begin(), heap.end(), LaterEnd());
-            heap.pop_back();
-            auto& list = holders[e.reg];
-            auto it = std::find_if(list.begin(), list.end(), [&e](const Holder& h) { return h.order == e.order; });
-            if (it != list.end()) list.erase(it);
+    // They are found by the position where they end, which only grows
+    // (so the sweep costs one step per position over the whole function);
+    // those of the other class go too, as no interval of theirs could
+    // start before `start` any more. One that was spilled meanwhile is no
+    // longer in its register's list and is passed over.
+    void expire(int start) {
+        for (; swept < start && swept < static_cast<int>(endingAt.size()); ++swept) {
+            for (int k = endingAt[swept]; k >= 0; k = endings[k].next) {
+                const Ending& e = endings[k];
+                auto& list = holders[e.reg];
+                auto it = std::find_if(list.begin(), list.end(), [&e](const Holder& h) { return h.order == e.order; });
+                if (it != list.end()) list.erase(it);
+            }
         }
     }
 
@@ -111,7 +116,7 @@ private:
 
     void allocate(const LiveInterval& iv) {
         RegClass c = f.classOf(iv.vreg);
-        expire(c, iv.start);
+        expire(iv.start);
         // A copy between two registers costs nothing when both get the
         // same one: each side of a copy prefers the register of the other
         // (a virtual one's, once it has one).
@@ -132,9 +137,8 @@ private:
     void assign(const LiveInterval& iv, int reg) {
         result.physOf[iv.vreg - FIRST_VIRTUAL] = reg;
         holders[reg].push_back({&iv, assigned, 0});
-        auto& heap = ends[f.classOf(iv.vreg)];
-        heap.push_back({iv.end, reg, assigned++});
-        std::push_heap(heap.begin(), heap.end(), LaterEnd());
+        endings.push_back({reg, assigned++, endingAt[iv.end]});
+        endingAt[iv.end] = static_cast<int>(endings.size()) - 1;
     }
 
     // The holding interval that ends last (the oldest of those that end
@@ -184,18 +188,16 @@ private:
     const MachineLiveness& live;
     RegisterAssignment result;
     std::vector<std::vector<Holder>> holders; // per physical register
-    // When each holder's interval ends, per class: a min-heap.
+    // Each holder by the position where its interval ends: endingAt[p]
+    // starts a list threaded through `endings` by `next`.
     struct Ending {
-        int end;
         int reg;
         long order;
+        int next;
     };
-    // A function object rather than a function, so that the heap's
-    // algorithms inline the comparison.
-    struct LaterEnd {
-        bool operator()(const Ending& a, const Ending& b) const { return a.end > b.end; }
-    };
-    std::vector<Ending> ends[REG_CLASS_COUNT];
+    std::vector<int> endingAt;
+    std::vector<Ending> endings;
+    int swept = 0; // positions before this one have let their holders go
     long assigned = 0;
 };
 
