@@ -14,6 +14,30 @@
 
 namespace ICR {
 
+// A short piece of text kept in a fixed, zero-filled array: the printer
+// copies the whole array with one fixed-size move (no call of memcpy for
+// a register name of three bytes) and advances by its length.
+struct PaddedText {
+    static constexpr size_t CAPACITY = 16;
+    char text[CAPACITY] = {};
+    size_t length = 0;
+
+    // False when `s` does not fit; `length` stays 0 then.
+    constexpr bool assign(std::string_view s) {
+        if (s.size() > CAPACITY) return false;
+        for (size_t i = 0; i < s.size(); ++i) text[i] = s[i];
+        length = s.size();
+        return true;
+    }
+    constexpr std::string_view view() const { return std::string_view(text, length); }
+};
+
+constexpr PaddedText paddedText(std::string_view s) {
+    PaddedText p;
+    p.assign(s);
+    return p;
+}
+
 class AsmText {
 public:
     explicit AsmText(TextSink& sink) : sink(sink) {}
@@ -38,13 +62,19 @@ public:
         data[size++] = c;
         return *this;
     }
-    // Integers in decimal.
+    AsmText& operator<<(const PaddedText& text) {
+        if (size + PaddedText::CAPACITY > CAPACITY) flush();
+        std::memcpy(data + size, text.text, PaddedText::CAPACITY);
+        size += text.length;
+        return *this;
+    }
+    // Integers in decimal, straight into the block.
     template <typename Int, typename = std::enable_if_t<std::is_integral_v<Int> && !std::is_same_v<Int, char> &&
                                                         !std::is_same_v<Int, bool>>>
     AsmText& operator<<(Int value) {
-        char digits[24];
-        auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        return *this << std::string_view(digits, static_cast<size_t>(end - digits));
+        if (size + MAX_DIGITS > CAPACITY) flush();
+        size = static_cast<size_t>(std::to_chars(data + size, data + CAPACITY, value).ptr - data);
+        return *this;
     }
 
     // Hands the text so far to the sink.
@@ -55,6 +85,7 @@ public:
 
 private:
     static constexpr size_t CAPACITY = 4096;
+    static constexpr size_t MAX_DIGITS = 24; // a sign and the digits of any integer up to 64 bits
     TextSink& sink;
     size_t size = 0;
     char data[CAPACITY];

@@ -18,7 +18,9 @@ public:
         result.physOf.assign(f.vregCount(), -1);
         result.spillSlot.assign(f.vregCount(), -1);
         holders.resize(target.physRegCount());
-        collectHints();
+        int lastEnd = -1;
+        for (const LiveInterval& iv : live.getIntervals()) lastEnd = std::max(lastEnd, iv.end);
+        endingAt.assign(static_cast<size_t>(lastEnd) + 1, -1);
     }
 
     RegisterAssignment run() {
@@ -65,12 +67,12 @@ private:
     // both lists of ranges are walked together from there, which stops at
     // the first common position or once either list is past the other's
     // end: the walk covers only ranges inside `iv`'s life.
-    static bool liveWithin(Holder& h, const LiveInterval& iv) {
-        const auto& mine = h.iv->ranges;
+    bool liveWithin(Holder& h, const LiveInterval& iv) const {
+        LiveRanges mine = live.ranges(*h.iv);
         while (h.next < mine.size() && mine[h.next].end < iv.start) ++h.next;
         if (h.next == mine.size() || mine[h.next].start > iv.end) return false;
-        if (iv.ranges.size() == 1) return true;
-        const auto& theirs = iv.ranges;
+        if (iv.rangeCount == 1) return true;
+        LiveRanges theirs = live.ranges(iv);
         for (size_t i = h.next, j = 0; i < mine.size() && j < theirs.size();) {
             if (mine[i].end < theirs[j].start) ++i;
             else if (theirs[j].end < mine[i].start) ++j;
@@ -80,17 +82,19 @@ private:
     }
 
     // Holders whose interval ends before `start` let their register go.
-    // They come off a heap ordered by end; one that was spilled meanwhile
-    // is no longer in its register's list and is passed over.
-    void expire(RegClass c, int start) {
-        auto& heap = ends[c];
-        while (!heap.empty() && heap.front().end < start) {
-            Ending e = heap.front();
-            std::pop_heap(heap.begin(), heap.end(), laterEnd);
-            heap.pop_back();
-            auto& list = holders[e.reg];
-            auto it = std::find_if(list.begin(), list.end(), [&e](const Holder& h) { return h.order == e.order; });
-            if (it != list.end()) list.erase(it);
+    // They are found by the position where they end, which only grows
+    // (so the sweep costs one step per position over the whole function);
+    // those of the other class go too, as no interval of theirs could
+    // start before `start` any more. One that was spilled meanwhile is no
+    // longer in its register's list and is passed over.
+    void expire(int start) {
+        for (; swept < start && swept < static_cast<int>(endingAt.size()); ++swept) {
+            for (int k = endingAt[swept]; k >= 0; k = endings[k].next) {
+                const Ending& e = endings[k];
+                auto& list = holders[e.reg];
+                auto it = std::find_if(list.begin(), list.end(), [&e](const Holder& h) { return h.order == e.order; });
+                if (it != list.end()) list.erase(it);
+            }
         }
     }
 
@@ -103,22 +107,6 @@ private:
         return false;
     }
 
-    // A copy between two registers costs nothing when both get the same
-    // one: each side of a copy prefers the register of the other (a
-    // virtual one's, once it has one).
-    void collectHints() {
-        hint.assign(f.vregCount(), -1);
-        for (const MachineBlock& b : f.blocks) {
-            for (const MachineInstr& m : b.instrs) {
-                if (!(target.instrTemplate(m.op).flags & FLAG_MOVE) || !m.ops[0].isReg() || !m.ops[1].isReg()) continue;
-                int dst = m.ops[0].reg, src = m.ops[1].reg;
-                if (dst >= FIRST_VIRTUAL && hint[dst - FIRST_VIRTUAL] < 0) hint[dst - FIRST_VIRTUAL] = src;
-                if (src >= FIRST_VIRTUAL && dst < FIRST_VIRTUAL && hint[src - FIRST_VIRTUAL] < 0)
-                    hint[src - FIRST_VIRTUAL] = dst;
-            }
-        }
-    }
-
     bool usable(RegClass c, int reg, const LiveInterval& iv) {
         if (reg < 0 || reg >= target.physRegCount() || target.classOfPhys(reg) != c) return false;
         const auto& regs = target.allocatable(c);
@@ -128,8 +116,11 @@ private:
 
     void allocate(const LiveInterval& iv) {
         RegClass c = f.classOf(iv.vreg);
-        expire(c, iv.start);
-        int preferred = hint[iv.vreg - FIRST_VIRTUAL];
+        expire(iv.start);
+        // A copy between two registers costs nothing when both get the
+        // same one: each side of a copy prefers the register of the other
+        // (a virtual one's, once it has one).
+        int preferred = live.copyPartner(iv.vreg);
         if (preferred >= FIRST_VIRTUAL) preferred = result.physOf[preferred - FIRST_VIRTUAL];
         if (usable(c, preferred, iv)) {
             assign(iv, preferred);
@@ -146,9 +137,8 @@ private:
     void assign(const LiveInterval& iv, int reg) {
         result.physOf[iv.vreg - FIRST_VIRTUAL] = reg;
         holders[reg].push_back({&iv, assigned, 0});
-        auto& heap = ends[f.classOf(iv.vreg)];
-        heap.push_back({iv.end, reg, assigned++});
-        std::push_heap(heap.begin(), heap.end(), laterEnd);
+        endings.push_back({reg, assigned++, endingAt[iv.end]});
+        endingAt[iv.end] = static_cast<int>(endings.size()) - 1;
     }
 
     // The holding interval that ends last (the oldest of those that end
@@ -198,96 +188,26 @@ private:
     const MachineLiveness& live;
     RegisterAssignment result;
     std::vector<std::vector<Holder>> holders; // per physical register
-    // When each holder's interval ends, per class: a min-heap.
+    // Each holder by the position where its interval ends: endingAt[p]
+    // starts a list threaded through `endings` by `next`.
     struct Ending {
-        int end;
         int reg;
         long order;
+        int next;
     };
-    static bool laterEnd(const Ending& a, const Ending& b) { return a.end > b.end; }
-    std::vector<Ending> ends[REG_CLASS_COUNT];
+    std::vector<int> endingAt;
+    std::vector<Ending> endings;
+    int swept = 0; // positions before this one have let their holders go
     long assigned = 0;
-    std::vector<int> hint; // per virtual register: the register a copy prefers, or -1
 };
 
 MachineOperand slotOperand(int slot) {
     MachineOperand o;
     o.kind = MachineOperand::MEM;
-    o.frame = FRAME_SLOT;
-    o.slot = slot;
+    o.setSlot(slot);
     o.width = SPILL_BYTES;
     return o;
 }
-
-// Rewrites one instruction; `before` and `after` receive the spill code.
-class InstrRewriter {
-public:
-    InstrRewriter(MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a)
-        : f(f), target(target), a(a) {}
-
-    void rewrite(MachineInstr& m, std::vector<MachineInstr>& before, std::vector<MachineInstr>& after) {
-        int nextScratch[REG_CLASS_COUNT] = {0, 0};
-        const InstrTemplate& t = target.instrTemplate(m.op);
-        for (int k = 0; k < m.count; ++k) {
-            MachineOperand& o = m.ops[k];
-            if (o.kind != MachineOperand::MEM) continue;
-            addressPart(o.reg, nextScratch, before);
-            addressPart(o.index, nextScratch, before);
-            // Both scratch registers hold parts of the address, and a spilled
-            // register operand needs one too: the address is folded into the
-            // first one.
-            if (nextScratch[GPR_CLASS] == 2 && hasSpilledRegOperand(m, GPR_CLASS)) {
-                MachineOperand reg = MachineOperand::regOp(target.scratch(GPR_CLASS, 0), 8);
-                before.push_back(target.addressOf(reg, o));
-                o.reg = reg.reg;
-                o.index = -1;
-                o.value = 0;
-                o.symbol = -1;
-                o.frame = NO_FRAME_BASE;
-                nextScratch[GPR_CLASS] = 1;
-            }
-        }
-        for (int k = 0; k < m.count; ++k) {
-            MachineOperand& o = m.ops[k];
-            if (!o.isVirtual()) continue;
-            int v = o.reg - FIRST_VIRTUAL;
-            if (a.physOf[v] >= 0) {
-                o.reg = a.physOf[v];
-                continue;
-            }
-            RegClass c = f.classOf(o.reg);
-            MachineOperand reg = MachineOperand::regOp(target.scratch(c, nextScratch[c]++), o.width);
-            if (t.roles[k] & ROLE_USE) before.push_back(target.spillMove(c, reg, slotOperand(a.spillSlot[v])));
-            if (t.roles[k] & ROLE_DEF) after.push_back(target.spillMove(c, slotOperand(a.spillSlot[v]), reg));
-            o.reg = reg.reg;
-        }
-    }
-
-private:
-    void addressPart(int& reg, int* nextScratch, std::vector<MachineInstr>& before) {
-        if (reg < FIRST_VIRTUAL) return;
-        int v = reg - FIRST_VIRTUAL;
-        if (a.physOf[v] >= 0) {
-            reg = a.physOf[v];
-            return;
-        }
-        MachineOperand scratch = MachineOperand::regOp(target.scratch(GPR_CLASS, nextScratch[GPR_CLASS]++), 8);
-        before.push_back(target.spillMove(GPR_CLASS, scratch, slotOperand(a.spillSlot[v])));
-        reg = scratch.reg;
-    }
-
-    bool hasSpilledRegOperand(const MachineInstr& m, RegClass c) const {
-        for (int k = 0; k < m.count; ++k) {
-            const MachineOperand& o = m.ops[k];
-            if (o.isVirtual() && f.classOf(o.reg) == c && a.physOf[o.reg - FIRST_VIRTUAL] < 0) return true;
-        }
-        return false;
-    }
-
-    MachineFunction& f;
-    const TargetDesc& target;
-    const RegisterAssignment& a;
-};
 
 } // namespace
 
@@ -295,35 +215,79 @@ RegisterAssignment allocateRegisters(MachineFunction& f, const TargetDesc& targe
     return LinearScan(f, target, live).run();
 }
 
-// A block is rewritten in place up to its first instruction that needs
-// spill code; only from there on is it copied into a new list (whose room
-// the next block reuses).
+void SpillRewriter::rewrite(MachineInstr& m, std::vector<MachineInstr>& before,
+                            std::vector<MachineInstr>& after) const {
+    before.clear();
+    after.clear();
+    int nextScratch[REG_CLASS_COUNT] = {0, 0};
+    const InstrTemplate& t = target.instrTemplate(m.op);
+    for (int k = 0; k < m.count; ++k) {
+        MachineOperand& o = m.ops[k];
+        if (o.kind != MachineOperand::MEM) continue;
+        addressPart(o.reg, nextScratch, before);
+        addressPart(o.index, nextScratch, before);
+        // Both scratch registers hold parts of the address, and a spilled
+        // register operand needs one too: the address is folded into the
+        // first one.
+        if (nextScratch[GPR_CLASS] == 2 && hasSpilledRegOperand(m, GPR_CLASS)) {
+            MachineOperand reg = MachineOperand::regOp(target.scratch(GPR_CLASS, 0), 8);
+            before.push_back(target.addressOf(reg, o));
+            o.reg = reg.reg;
+            o.index = -1;
+            o.value = 0;
+            o.symbol = -1;
+            o.frame = NO_FRAME_BASE;
+            nextScratch[GPR_CLASS] = 1;
+        }
+    }
+    for (int k = 0; k < m.count; ++k) {
+        MachineOperand& o = m.ops[k];
+        if (!o.isVirtual()) continue;
+        int v = o.reg - FIRST_VIRTUAL;
+        if (a.physOf[v] >= 0) {
+            o.reg = a.physOf[v];
+            continue;
+        }
+        RegClass c = f.classOf(o.reg);
+        MachineOperand reg = MachineOperand::regOp(target.scratch(c, nextScratch[c]++), o.width);
+        if (t.roles[k] & ROLE_USE) before.push_back(target.spillMove(c, reg, slotOperand(a.spillSlot[v])));
+        if (t.roles[k] & ROLE_DEF) after.push_back(target.spillMove(c, slotOperand(a.spillSlot[v]), reg));
+        o.reg = reg.reg;
+    }
+}
+
+void SpillRewriter::addressPart(int& reg, int* nextScratch, std::vector<MachineInstr>& before) const {
+    if (reg < FIRST_VIRTUAL) return;
+    int v = reg - FIRST_VIRTUAL;
+    if (a.physOf[v] >= 0) {
+        reg = a.physOf[v];
+        return;
+    }
+    MachineOperand scratch = MachineOperand::regOp(target.scratch(GPR_CLASS, nextScratch[GPR_CLASS]++), 8);
+    before.push_back(target.spillMove(GPR_CLASS, scratch, slotOperand(a.spillSlot[v])));
+    reg = scratch.reg;
+}
+
+bool SpillRewriter::hasSpilledRegOperand(const MachineInstr& m, RegClass c) const {
+    for (int k = 0; k < m.count; ++k) {
+        const MachineOperand& o = m.ops[k];
+        if (o.isVirtual() && f.classOf(o.reg) == c && a.physOf[o.reg - FIRST_VIRTUAL] < 0) return true;
+    }
+    return false;
+}
+
 void rewriteWithAssignment(MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a) {
-    InstrRewriter rewriter(f, target, a);
+    SpillRewriter rewriter(f, target, a);
     std::vector<MachineInstr> before, after, out;
     for (MachineBlock& b : f.blocks) {
-        auto& instrs = b.instrs;
-        size_t i = 0;
-        for (; i < instrs.size(); ++i) {
-            before.clear();
-            after.clear();
-            rewriter.rewrite(instrs[i], before, after);
-            if (!before.empty() || !after.empty()) break;
-        }
-        if (i == instrs.size()) continue;
         out.clear();
-        out.reserve(instrs.size() + before.size() + after.size());
-        out.insert(out.end(), instrs.begin(), instrs.begin() + static_cast<long>(i));
-        for (;;) {
+        for (MachineInstr& m : b.instrs) {
+            rewriter.rewrite(m, before, after);
             out.insert(out.end(), before.begin(), before.end());
-            out.push_back(instrs[i]);
+            out.push_back(m);
             out.insert(out.end(), after.begin(), after.end());
-            if (++i == instrs.size()) break;
-            before.clear();
-            after.clear();
-            rewriter.rewrite(instrs[i], before, after);
         }
-        instrs.swap(out);
+        b.instrs.swap(out);
     }
 }
 

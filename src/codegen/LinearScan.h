@@ -25,9 +25,29 @@ struct RegisterAssignment {
 // Allocates the registers of `f`; spill slots are added to `f`.
 RegisterAssignment allocateRegisters(MachineFunction& f, const TargetDesc& target, const MachineLiveness& live);
 
-// Rewrites `f` in place to physical registers: spilled values are loaded
-// into the target's scratch registers before an instruction and stored back
-// after it.
+// Rewrites one instruction at a time to physical registers: a spilled value
+// is loaded into one of the target's scratch registers before the
+// instruction and stored back after it.
+class SpillRewriter {
+public:
+    SpillRewriter(const MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a)
+        : f(f), target(target), a(a) {}
+
+    // Rewrites `m` in place; `before` and `after` receive the spill code
+    // (they are cleared first).
+    void rewrite(MachineInstr& m, std::vector<MachineInstr>& before, std::vector<MachineInstr>& after) const;
+
+private:
+    void addressPart(int& reg, int* nextScratch, std::vector<MachineInstr>& before) const;
+    bool hasSpilledRegOperand(const MachineInstr& m, RegClass c) const;
+
+    const MachineFunction& f;
+    const TargetDesc& target;
+    const RegisterAssignment& a;
+};
+
+// Rewrites all of `f` in place with the spill code in its lists (the
+// printer rewrites as it writes instead; this is for looking at the result).
 void rewriteWithAssignment(MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a);
 
 } // namespace ICR

@@ -23,15 +23,18 @@ bool jumpsToNext(const MachineInstr& m, const InstrTemplate& t, size_t block) {
 
 // A template's text cut at its operand places, once per function and row:
 // runs of text, each followed by the operand written after it (none after
-// the last). The first run carries the line's indent; empty runs are
-// not written.
+// the last). The first run carries the line's indent. A run is kept
+// padded for the printer when it fits, as nearly all do.
 struct TemplateText {
     static constexpr int MAX_RUNS = 8;
+    struct Run {
+        PaddedText padded;
+        std::string whole; // when it does not fit padded
+        int operand;
+    };
     bool ready = false;
     int runs = 0;
-    std::string indented;
-    std::string_view run[MAX_RUNS];
-    int operand[MAX_RUNS];
+    Run run[MAX_RUNS];
 
     void parse(const char* text) {
         ready = true;
@@ -47,54 +50,89 @@ struct TemplateText {
     }
 
 private:
-    // The first run is kept as a copy with the indent (read through
-    // indented, never through run[0], so that moving the row is safe).
     void add(std::string_view text, int op) {
-        if (runs == 0) indented = "    " + std::string(text);
-        else run[runs] = text;
-        operand[runs++] = op;
+        Run& r = run[runs++];
+        r.whole = runs == 1 ? "    " + std::string(text) : std::string(text);
+        if (r.padded.assign(r.whole)) r.whole.clear();
+        r.operand = op;
     }
 };
 
 void writeInstr(AsmText& out, const MachineInstr& m, const TemplateText& t, const MachineFunction& f,
                 const TargetDesc& target, const FrameInfo& frame) {
-    out << t.indented;
     for (int k = 0; k < t.runs; ++k) {
-        if (k > 0 && !t.run[k].empty()) out << t.run[k];
-        if (t.operand[k] >= 0) target.writeOperand(out, m.ops[t.operand[k]], f, frame);
+        const TemplateText::Run& r = t.run[k];
+        if (r.whole.empty()) out << r.padded;
+        else out << r.whole;
+        if (r.operand >= 0) target.writeOperand(out, m.ops[r.operand], f, frame);
     }
     out << '\n';
 }
 
 } // namespace
 
-FrameInfo allocateAndLayout(MachineFunction& f, const TargetDesc& target, unsigned wordBytes, unsigned stackAlign) {
-    MachineLiveness live(f, target);
-    RegisterAssignment assignment = allocateRegisters(f, target, live);
-    rewriteWithAssignment(f, target, assignment);
-    return layoutFrame(f, assignment.usedCalleeSaved, wordBytes, stackAlign);
+AllocatedFunction allocateAndLayout(MachineFunction& f, const TargetDesc& target, unsigned wordBytes,
+                                    unsigned stackAlign) {
+    AllocatedFunction allocated;
+    {
+        MachineLiveness live(f, target);
+        allocated.assignment = allocateRegisters(f, target, live);
+    }
+    allocated.frame = layoutFrame(f, allocated.assignment.usedCalleeSaved, wordBytes, stackAlign);
+    return allocated;
 }
 
-void writeMachineFunction(TextSink& sink, const MachineFunction& f, const TargetDesc& target,
-                          const FrameInfo& frame) {
-    AsmText out(sink);
-    target.writePrologue(out, frame);
-    std::vector<TemplateText> texts;
-    for (size_t b = 0; b < f.blocks.size(); ++b) {
-        const MachineBlock& block = f.blocks[b];
-        if (!block.label.empty()) out << block.label << ":\n";
-        for (const MachineInstr& m : block.instrs) {
-            const InstrTemplate& t = target.instrTemplate(m.op);
-            if (t.flags & FLAG_RETURN) {
-                target.writeEpilogue(out, frame);
-                continue;
-            }
-            if (!*t.text || isSelfCopy(m, t) || jumpsToNext(m, t, b)) continue;
-            if (static_cast<size_t>(m.op) >= texts.size()) texts.resize(static_cast<size_t>(m.op) + 1);
-            if (!texts[m.op].ready) texts[m.op].parse(t.text);
-            writeInstr(out, m, texts[m.op], f, target, frame);
+namespace {
+
+class MachinePrinter {
+public:
+    MachinePrinter(TextSink& sink, const MachineFunction& f, const TargetDesc& target,
+                   const AllocatedFunction& allocated)
+        : out(sink), f(f), target(target), frame(allocated.frame), rewriter(f, target, allocated.assignment) {}
+
+    void write() {
+        target.writePrologue(out, frame);
+        for (size_t b = 0; b < f.blocks.size(); ++b) {
+            const MachineBlock& block = f.blocks[b];
+            if (!block.label.empty()) out << block.label << ":\n";
+            for (const MachineInstr& m : block.instrs) writeRewritten(m, b);
         }
     }
+
+private:
+    void writeRewritten(MachineInstr m, size_t block) {
+        rewriter.rewrite(m, before, after);
+        for (const MachineInstr& s : before) write(s, block);
+        write(m, block);
+        for (const MachineInstr& s : after) write(s, block);
+    }
+
+    void write(const MachineInstr& m, size_t block) {
+        const InstrTemplate& t = target.instrTemplate(m.op);
+        if (t.flags & FLAG_RETURN) {
+            target.writeEpilogue(out, frame);
+            return;
+        }
+        if (!*t.text || isSelfCopy(m, t) || jumpsToNext(m, t, block)) return;
+        if (static_cast<size_t>(m.op) >= texts.size()) texts.resize(static_cast<size_t>(m.op) + 1);
+        if (!texts[m.op].ready) texts[m.op].parse(t.text);
+        writeInstr(out, m, texts[m.op], f, target, frame);
+    }
+
+    AsmText out;
+    const MachineFunction& f;
+    const TargetDesc& target;
+    const FrameInfo& frame;
+    SpillRewriter rewriter;
+    std::vector<MachineInstr> before, after;
+    std::vector<TemplateText> texts;
+};
+
+} // namespace
+
+void writeMachineFunction(TextSink& sink, const MachineFunction& f, const TargetDesc& target,
+                          const AllocatedFunction& allocated) {
+    MachinePrinter(sink, f, target, allocated).write();
 }
 
 } // namespace ICR

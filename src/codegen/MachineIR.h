@@ -29,6 +29,8 @@ enum FrameBase : int8_t {
     ALLOCA_AREA,   // the bottom of the alloca'd area, above the outgoing arguments
 };
 
+// 24 bytes: a subprogram holds several instructions per statement, and
+// every step of the middle walks them all.
 struct MachineOperand {
     enum Kind : uint8_t { NONE, REG, IMM, MEM, SYMBOL, BLOCK };
     Kind kind = NONE;
@@ -37,8 +39,10 @@ struct MachineOperand {
     FrameBase frame = NO_FRAME_BASE;
     int reg = -1;       // REG: the register; MEM: the base register or -1
     int index = -1;     // MEM: the index register or -1
-    int symbol = -1;    // MEM, SYMBOL: entry of the function's symbol table; BLOCK: the block
-    int slot = -1;      // MEM with FRAME_SLOT: the slot
+    // MEM, SYMBOL: entry of the function's symbol table or -1; BLOCK: the
+    // block; a MEM with FRAME_SLOT has no symbol, and this is its slot
+    // (through setSlot and slot()).
+    int symbol = -1;
     long long value = 0; // IMM: the value; MEM: the displacement
 
     static MachineOperand regOp(int r, unsigned width) {
@@ -68,6 +72,13 @@ struct MachineOperand {
     }
     bool isReg() const { return kind == REG; }
     bool isVirtual() const { return kind == REG && reg >= FIRST_VIRTUAL; }
+    // A MEM operand relative to frame slot `s`.
+    void setSlot(int s) {
+        frame = FRAME_SLOT;
+        symbol = s;
+    }
+    int slot() const { return frame == FRAME_SLOT ? symbol : -1; }
+    bool hasSymbol() const { return frame != FRAME_SLOT && symbol >= 0; }
     MachineOperand withWidth(unsigned w) const {
         MachineOperand o = *this;
         o.width = static_cast<uint8_t>(w);
@@ -77,14 +88,21 @@ struct MachineOperand {
 
 constexpr int MAX_OPERANDS = 3;
 
+// 80 bytes. The physical registers that only a few instructions read or
+// write besides their operands and template (a call's argument and
+// clobbered registers, the entry's parameters) live in a table of the
+// function.
 struct MachineInstr {
-    int op = 0; // row of the target's template table
-    int count = 0;
+    uint16_t op = 0; // row of the target's template table
+    uint8_t count = 0;
+    int implicit = -1; // entry of MachineFunction::implicitRegs, or -1
     MachineOperand ops[MAX_OPERANDS];
-    // Physical registers read or written besides the operands (a division's
-    // rax and rdx, a call's argument and clobbered registers).
-    RegMask implicitUses = 0;
-    RegMask implicitDefs = 0;
+};
+
+// Physical registers an instruction reads or writes besides its operands.
+struct ImplicitRegs {
+    RegMask uses = 0;
+    RegMask defs = 0;
 };
 
 struct MachineBlock {
@@ -128,12 +146,25 @@ public:
     std::vector<std::string> symbols;  // texts of SYMBOL and symbolic MEM operands
     std::vector<FrameSlot> slots;
     std::vector<int> addressTaken;     // blocks a computed jump may reach
+    std::vector<ImplicitRegs> implicitRegs;
     unsigned outgoingBytes = 0;        // stack arguments of the largest call
     bool hasCalls = false;
+    unsigned classesUsed = 0;          // bit c: some virtual register has class c
 
     int newVreg(RegClass c) {
         vregClass.push_back(c);
+        classesUsed |= 1u << c;
         return FIRST_VIRTUAL + static_cast<int>(vregClass.size()) - 1;
+    }
+    void setImplicit(MachineInstr& m, RegMask uses, RegMask defs) {
+        if (m.implicit < 0) {
+            m.implicit = static_cast<int>(implicitRegs.size());
+            implicitRegs.push_back({});
+        }
+        implicitRegs[m.implicit] = {uses, defs};
+    }
+    ImplicitRegs implicitOf(const MachineInstr& m) const {
+        return m.implicit < 0 ? ImplicitRegs() : implicitRegs[m.implicit];
     }
     int vregCount() const { return static_cast<int>(vregClass.size()); }
     RegClass classOf(int vreg) const { return vregClass[vreg - FIRST_VIRTUAL]; }

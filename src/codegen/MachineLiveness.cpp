@@ -6,51 +6,73 @@
 
 namespace ICR {
 
+// One walk over the blocks in layout order: each block's successors, the
+// occurrences of its virtual registers, its copies (one step forward over
+// its instructions) and the ranges of its physical registers (one step
+// back, while the instructions are still at hand).
 MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) : f(f), target(target) {
-    linkBlocks();
-    numberBlocks();
-    collectOccurrences();
+    int n = f.vregCount();
+    intervals.assign(n, LiveInterval{0, -1, -1, 0, 0});
+    for (int v = 0; v < n; ++v) intervals[v].vreg = v + FIRST_VIRTUAL;
+    globalIndex.assign(n, -1);
+    partner.assign(n, -1);
+    current.assign(n, Occurrence{-1, 0, 0, false});
+    for (int c = 0; c < REG_CLASS_COUNT; ++c)
+        if ((f.classesUsed >> c) & 1)
+            for (int r : target.allocatable(static_cast<RegClass>(c))) tracked |= regBit(r);
+    int count = target.physRegCount();
+    fixed.assign(count, {});
+    liveUntil.assign(count, -1);
+    fixedFirst.assign(count, 0);
+    size_t nb = f.blocks.size();
+    blockStart.resize(nb);
+    blockEnd.resize(nb);
+    int pos = 0;
+    for (size_t b = 0; b < nb; ++b) {
+        walkBlock(b, pos);
+        pos = blockEnd[b] + 1;
+    }
+    for (int v = 0; v < n; ++v)
+        if (globalIndex[v] >= 0) globalOccurrences.push_back({v, current[v]});
     buildRanges();
-    collectFixedRanges();
+}
+
+void MachineLiveness::walkBlock(size_t b, int pos) {
+    MachineBlock& block = f.blocks[b];
+    blockStart[b] = pos;
+    blockEnd[b] = std::max(pos + 2 * static_cast<int>(block.instrs.size()) - 1, pos);
+    block.successors.clear();
+    bool fallsOn = true;
+    int at = pos;
+    for (const MachineInstr& m : block.instrs) {
+        const InstrTemplate& t = target.instrTemplate(m.op);
+        linkBlock(b, m, t, fallsOn);
+        if ((t.flags & FLAG_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m);
+        collectOccurrences(b, m, t, at);
+        at += 2;
+    }
+    if (fallsOn && b + 1 < f.blocks.size()) block.successors.push_back(static_cast<int>(b + 1));
+    collectFixedRanges(b);
 }
 
 // A block goes on to the target of its jumps and, unless it ends in an
 // unconditional jump or a return, to the next block. A computed jump may
 // reach any block whose address the function takes.
-void MachineLiveness::linkBlocks() {
-    for (size_t b = 0; b < f.blocks.size(); ++b) {
-        MachineBlock& block = f.blocks[b];
-        block.successors.clear();
-        bool fallsOn = true;
-        for (const MachineInstr& m : block.instrs) {
-            const InstrTemplate& t = target.instrTemplate(m.op);
-            if (t.flags & FLAG_COMPUTED)
-                block.successors.insert(block.successors.end(), f.addressTaken.begin(), f.addressTaken.end());
-            else if (t.flags & (FLAG_JUMP | FLAG_BRANCH))
-                block.successors.push_back(m.ops[0].symbol);
-            if (t.flags & (FLAG_JUMP | FLAG_RETURN)) fallsOn = false;
-        }
-        if (fallsOn && b + 1 < f.blocks.size()) block.successors.push_back(static_cast<int>(b + 1));
-    }
-}
-
-void MachineLiveness::numberBlocks() {
-    int pos = 0;
-    blockStart.resize(f.blocks.size());
-    blockEnd.resize(f.blocks.size());
-    for (size_t b = 0; b < f.blocks.size(); ++b) {
-        blockStart[b] = pos;
-        pos += 2 * static_cast<int>(f.blocks[b].instrs.size());
-        blockEnd[b] = std::max(pos - 1, blockStart[b]);
-    }
+void MachineLiveness::linkBlock(size_t b, const MachineInstr& m, const InstrTemplate& t, bool& fallsOn) {
+    if (!(t.flags & (FLAG_COMPUTED | FLAG_JUMP | FLAG_BRANCH | FLAG_RETURN))) return;
+    std::vector<int>& successors = f.blocks[b].successors;
+    if (t.flags & FLAG_COMPUTED)
+        successors.insert(successors.end(), f.addressTaken.begin(), f.addressTaken.end());
+    else if (t.flags & (FLAG_JUMP | FLAG_BRANCH))
+        successors.push_back(m.ops[0].symbol);
+    if (t.flags & (FLAG_JUMP | FLAG_RETURN)) fallsOn = false;
 }
 
 // Every register an instruction reads or writes, with its role: the
 // operands by their template roles, the registers of a memory operand's
 // address (always read), then the implicit ones.
 template <class Visit>
-void MachineLiveness::forEachReg(const MachineInstr& m, Visit&& visit) const {
-    const InstrTemplate& t = target.instrTemplate(m.op);
+void MachineLiveness::forEachReg(const MachineInstr& m, const InstrTemplate& t, Visit&& visit) const {
     for (int k = 0; k < m.count; ++k) {
         const MachineOperand& o = m.ops[k];
         if (o.kind == MachineOperand::REG) visit(o.reg, t.roles[k]);
@@ -59,79 +81,75 @@ void MachineLiveness::forEachReg(const MachineInstr& m, Visit&& visit) const {
             if (o.index >= 0) visit(o.index, ROLE_USE);
         }
     }
-    RegMask uses = t.implicitUses | m.implicitUses;
-    RegMask defs = t.implicitDefs | m.implicitDefs;
+    ImplicitRegs own = f.implicitOf(m);
+    RegMask uses = t.implicitUses | own.uses;
+    RegMask defs = t.implicitDefs | own.defs;
     for (RegMask left = uses | defs; left != 0; left &= left - 1) {
         int r = __builtin_ctzll(left);
         visit(r, ((uses >> r) & 1 ? ROLE_USE : 0) | ((defs >> r) & 1 ? ROLE_DEF : 0));
     }
 }
 
+void MachineLiveness::notePartners(const MachineInstr& m) {
+    int dst = m.ops[0].reg, src = m.ops[1].reg;
+    if (dst >= FIRST_VIRTUAL && partner[dst - FIRST_VIRTUAL] < 0) partner[dst - FIRST_VIRTUAL] = src;
+    if (src >= FIRST_VIRTUAL && dst < FIRST_VIRTUAL && partner[src - FIRST_VIRTUAL] < 0) partner[src - FIRST_VIRTUAL] = dst;
+}
+
 // Each register's occurrence in the block being walked is kept in place;
 // when it turns up in a later block, the earlier one goes to the list of
 // global occurrences (and the register becomes global). Registers that
 // live in one block, most of them, cost no list of their own.
-void MachineLiveness::collectOccurrences() {
-    int n = f.vregCount();
-    intervals.assign(n, LiveInterval{0, -1, -1, {}});
-    globalIndex.assign(n, -1);
-    current.assign(n, Occurrence{-1, 0, 0, false});
-    globalOccurrences.clear();
-    for (int v = 0; v < n; ++v) intervals[v].vreg = v + FIRST_VIRTUAL;
-    for (size_t b = 0; b < f.blocks.size(); ++b) {
-        int block = static_cast<int>(b);
-        int pos = blockStart[b];
-        for (const MachineInstr& m : f.blocks[b].instrs) {
-            forEachReg(m, [&](int reg, int role) {
-                if (reg < FIRST_VIRTUAL) return;
-                int v = reg - FIRST_VIRTUAL;
-                int first = role & ROLE_USE ? pos : pos + 1;
-                int last = role & ROLE_DEF ? pos + 1 : pos;
-                Occurrence& occ = current[v];
-                bool writes = role & ROLE_DEF;
-                if (occ.block == block) {
-                    occ.first = std::min(occ.first, first);
-                    occ.last = std::max(occ.last, last);
-                    occ.writes = occ.writes || writes;
-                    return;
-                }
-                if (occ.block >= 0) {
-                    if (globalIndex[v] < 0) globalIndex[v] = globalCount++;
-                    globalOccurrences.push_back({v, occ});
-                }
-                occ = {block, first, last, writes};
-            });
-            pos += 2;
+void MachineLiveness::collectOccurrences(size_t b, const MachineInstr& m, const InstrTemplate& t, int pos) {
+    int block = static_cast<int>(b);
+    forEachReg(m, t, [&](int reg, int role) {
+        if (reg < FIRST_VIRTUAL) return;
+        int v = reg - FIRST_VIRTUAL;
+        int first = role & ROLE_USE ? pos : pos + 1;
+        int last = role & ROLE_DEF ? pos + 1 : pos;
+        Occurrence& occ = current[v];
+        bool writes = role & ROLE_DEF;
+        if (occ.block == block) {
+            occ.first = std::min(occ.first, first);
+            occ.last = std::max(occ.last, last);
+            occ.writes = occ.writes || writes;
+            return;
         }
-    }
-    for (int v = 0; v < n; ++v)
-        if (globalIndex[v] >= 0) globalOccurrences.push_back({v, current[v]});
+        if (occ.block >= 0) {
+            if (globalIndex[v] < 0) globalIndex[v] = globalCount++;
+            globalOccurrences.push_back({v, occ});
+        }
+        occ = {block, first, last, writes};
+    });
 }
 
-namespace {
-
-void addRange(LiveInterval& iv, int start, int end) {
-    if (!iv.ranges.empty() && start <= iv.ranges.back().end + 1) {
-        iv.ranges.back().end = std::max(iv.ranges.back().end, end);
+// An interval's ranges are added together, in order, so its last one is
+// the last of the array.
+void MachineLiveness::addRange(LiveInterval& iv, int start, int end) {
+    if (iv.rangeCount == 0) {
+        iv.firstRange = static_cast<unsigned>(rangeList.size());
+    } else if (start <= rangeList.back().end + 1) {
+        rangeList.back().end = std::max(rangeList.back().end, end);
         return;
     }
-    iv.ranges.push_back({start, end});
+    rangeList.push_back({start, end});
+    ++iv.rangeCount;
 }
-
-} // namespace
 
 // A register that lives in one block is live from its first to its last
 // position there. A global one, in each block: from the block's start when
 // live on entry (else its first position), to the block's end when live on
 // exit (else its last position); through the blocks it only passes.
 void MachineLiveness::buildRanges() {
+    rangeList.reserve(intervals.size() + globalOccurrences.size());
     for (int v = 0; v < f.vregCount(); ++v)
         if (globalIndex[v] < 0 && current[v].block >= 0) addRange(intervals[v], current[v].first, current[v].last);
     if (globalCount > 0) buildGlobalRanges();
     for (LiveInterval& iv : intervals) {
-        if (iv.ranges.empty()) continue;
-        iv.start = iv.ranges.front().start;
-        iv.end = iv.ranges.back().end;
+        if (iv.rangeCount == 0) continue;
+        LiveRanges r = ranges(iv);
+        iv.start = r.front().start;
+        iv.end = r.back().end;
     }
 }
 
@@ -233,8 +251,9 @@ void MachineLiveness::buildGlobalRanges() {
 // address, the implicit ones.
 void MachineLiveness::physicalRegs(const MachineInstr& m, RegMask& uses, RegMask& defs) const {
     const InstrTemplate& t = target.instrTemplate(m.op);
-    uses = t.implicitUses | m.implicitUses;
-    defs = t.implicitDefs | m.implicitDefs;
+    ImplicitRegs own = f.implicitOf(m);
+    uses = t.implicitUses | own.uses;
+    defs = t.implicitDefs | own.defs;
     for (int k = 0; k < m.count; ++k) {
         const MachineOperand& o = m.ops[k];
         if (o.kind == MachineOperand::REG && o.reg >= 0 && o.reg < FIRST_VIRTUAL) {
@@ -252,42 +271,41 @@ void MachineLiveness::physicalRegs(const MachineInstr& m, RegMask& uses, RegMask
 // found block by block, walking backwards from each read to its write. The
 // walk finds a block's ranges last first: they are turned round when the
 // block is done, so that each register's list comes out sorted.
-void MachineLiveness::collectFixedRanges() {
-    int count = target.physRegCount();
-    fixed.assign(count, {});
-    std::vector<int> liveUntil(count, -1);
-    std::vector<size_t> blockFirst(count);
-    for (size_t b = 0; b < f.blocks.size(); ++b) {
-        const auto& instrs = f.blocks[b].instrs;
-        for (int r = 0; r < count; ++r) blockFirst[r] = fixed[r].size();
-        RegMask touched = 0, live = 0;
-        int pos = blockStart[b] + 2 * static_cast<int>(instrs.size());
-        for (size_t i = instrs.size(); i-- > 0;) {
-            pos -= 2;
-            RegMask uses, defs;
-            physicalRegs(instrs[i], uses, defs);
-            for (RegMask left = defs; left != 0; left &= left - 1) {
-                int r = __builtin_ctzll(left);
-                fixed[r].push_back({pos + 1, (live >> r) & 1 ? liveUntil[r] : pos + 1});
-            }
-            live &= ~defs;
-            for (RegMask left = uses & ~live; left != 0; left &= left - 1) liveUntil[__builtin_ctzll(left)] = pos;
-            live |= uses;
-            touched |= defs | uses;
-        }
-        for (RegMask left = live; left != 0; left &= left - 1) {
+void MachineLiveness::collectFixedRanges(size_t b) {
+    const auto& instrs = f.blocks[b].instrs;
+    RegMask touched = 0, live = 0;
+    int pos = blockStart[b] + 2 * static_cast<int>(instrs.size());
+    for (size_t i = instrs.size(); i-- > 0;) {
+        pos -= 2;
+        RegMask uses, defs;
+        physicalRegs(instrs[i], uses, defs);
+        uses &= tracked;
+        defs &= tracked;
+        for (RegMask left = (defs | uses) & ~touched; left != 0; left &= left - 1) {
             int r = __builtin_ctzll(left);
-            fixed[r].push_back({blockStart[b], liveUntil[r]});
+            fixedFirst[r] = fixed[r].size();
         }
-        for (RegMask left = touched; left != 0; left &= left - 1) {
+        touched |= defs | uses;
+        for (RegMask left = defs; left != 0; left &= left - 1) {
             int r = __builtin_ctzll(left);
-            std::reverse(fixed[r].begin() + static_cast<long>(blockFirst[r]), fixed[r].end());
+            fixed[r].push_back({pos + 1, (live >> r) & 1 ? liveUntil[r] : pos + 1});
         }
+        live &= ~defs;
+        for (RegMask left = uses & ~live; left != 0; left &= left - 1) liveUntil[__builtin_ctzll(left)] = pos;
+        live |= uses;
+    }
+    for (RegMask left = live; left != 0; left &= left - 1) {
+        int r = __builtin_ctzll(left);
+        fixed[r].push_back({blockStart[b], liveUntil[r]});
+    }
+    for (RegMask left = touched; left != 0; left &= left - 1) {
+        int r = __builtin_ctzll(left);
+        std::reverse(fixed[r].begin() + static_cast<long>(fixedFirst[r]), fixed[r].end());
     }
 }
 
 bool MachineLiveness::fixedConflict(int reg, const LiveInterval& iv) const {
-    for (const LiveRange& r : iv.ranges)
+    for (const LiveRange& r : ranges(iv))
         if (fixedConflict(reg, r.start, r.end)) return true;
     return false;
 }

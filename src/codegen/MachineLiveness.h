@@ -24,11 +24,31 @@ struct LiveRange {
 };
 using FixedRange = LiveRange;
 
+// An interval's ranges: sorted, disjoint, not adjacent. They sit in one
+// array for the whole function (most intervals have a single range; a
+// list of its own for each would cost an allocation per value).
+class LiveRanges {
+public:
+    LiveRanges(const LiveRange* first, size_t count) : first(first), count(count) {}
+    const LiveRange* begin() const { return first; }
+    const LiveRange* end() const { return first + count; }
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const LiveRange& operator[](size_t k) const { return first[k]; }
+    const LiveRange& front() const { return first[0]; }
+    const LiveRange& back() const { return first[count - 1]; }
+
+private:
+    const LiveRange* first;
+    size_t count;
+};
+
 struct LiveInterval {
     int vreg;
     int start; // of the first range
     int end;   // of the last range
-    std::vector<LiveRange> ranges; // sorted, disjoint, not adjacent
+    unsigned firstRange; // in MachineLiveness's array of ranges
+    unsigned rangeCount;
 };
 
 class MachineLiveness {
@@ -37,29 +57,47 @@ public:
     MachineLiveness(MachineFunction& f, const TargetDesc& target);
 
     const std::vector<LiveInterval>& getIntervals() const { return intervals; }
-    // Whether physical register `reg` is needed anywhere in [start, end],
-    // or anywhere the interval is live.
+    LiveRanges ranges(const LiveInterval& iv) const { return {rangeList.data() + iv.firstRange, iv.rangeCount}; }
+    // Whether physical register `reg` (one the allocator may hand out) is
+    // needed anywhere in [start, end], or anywhere the interval is live.
     bool fixedConflict(int reg, int start, int end) const;
     bool fixedConflict(int reg, const LiveInterval& iv) const;
 
+    // The register a virtual register is first copied from or, when it is
+    // the source, to a physical one (a template flagged as a move), or -1:
+    // found on the walk liveness makes anyway, for the allocator, which
+    // prefers a register that makes the copy cost nothing.
+    int copyPartner(int vreg) const { return partner[vreg - FIRST_VIRTUAL]; }
+
 private:
-    void linkBlocks();
-    void numberBlocks();
-    void collectOccurrences();
+    void walkBlock(size_t b, int pos);
+    void linkBlock(size_t b, const MachineInstr& m, const InstrTemplate& t, bool& fallsOn);
+    void collectOccurrences(size_t b, const MachineInstr& m, const InstrTemplate& t, int pos);
+    void notePartners(const MachineInstr& m);
+    void collectFixedRanges(size_t b);
     void buildRanges();
+    void addRange(LiveInterval& iv, int start, int end);
     void linkPredecessors();
     void buildGlobalRanges();
-    void collectFixedRanges();
     void physicalRegs(const MachineInstr& m, RegMask& uses, RegMask& defs) const;
     template <class Visit>
-    void forEachReg(const MachineInstr& m, Visit&& visit) const;
+    void forEachReg(const MachineInstr& m, const InstrTemplate& t, Visit&& visit) const;
 
     MachineFunction& f;
     const TargetDesc& target;
     std::vector<int> blockStart; // position of each block's first instruction
     std::vector<int> blockEnd;   // last position of each block
     std::vector<LiveInterval> intervals; // indexed by vreg - FIRST_VIRTUAL; start < 0: never seen
+    std::vector<LiveRange> rangeList;    // every interval's ranges, each interval's together
+    std::vector<int> partner; // indexed by vreg - FIRST_VIRTUAL
     std::vector<std::vector<FixedRange>> fixed;
+    // The physical registers whose ranges matter: those the allocator may
+    // hand to a class that has virtual registers. A call clobbers every
+    // xmm register, which a function without floating values never asks
+    // about.
+    RegMask tracked = 0;
+    std::vector<int> liveUntil;      // of the fixed-range walk: where a live register is read next
+    std::vector<size_t> fixedFirst;  // each register's first fixed range of the block being walked
     // Registers seen in more than one block get global liveness (found
     // register by register, over the blocks where each is live); the rest
     // live inside one block. Their dense numbers.

@@ -38,7 +38,9 @@ public:
     void set(int v, long long value) { add(X_MOV, {r(v), MachineOperand::imm(value)}); }
     void call() {
         MachineInstr& m = add(X_CALL, {MachineOperand::symbolOp(f.symbol("g@PLT"))});
-        for (int reg : {RAX, RCX, RDX, RSI, RDI, R8, R9, R10, R11}) m.implicitDefs |= regBit(reg);
+        RegMask clobbers = 0;
+        for (int reg : {RAX, RCX, RDX, RSI, RDI, R8, R9, R10, R11}) clobbers |= regBit(reg);
+        f.setImplicit(m, 0, clobbers);
     }
     RegisterAssignment allocate() {
         MachineLiveness live(f, target);
@@ -121,11 +123,11 @@ TEST(LinearScan, ValueIsLiveOnlyOnTheBranchesThatReachItsReads) {
     b.block();
     b.add(X_MOV, {Builder::r(RAX), Builder::r(w)});                 // 16
     MachineLiveness live(b.f, b.target);
-    const auto& xs = live.getIntervals()[x - FIRST_VIRTUAL].ranges;
+    LiveRanges xs = live.ranges(live.getIntervals()[x - FIRST_VIRTUAL]);
     ASSERT_EQ(xs.size(), 1u);
     EXPECT_EQ(xs[0].start, 1);
     EXPECT_EQ(xs[0].end, 8) << "x ends at its read in the first branch, not live in the second";
-    const auto& ws = live.getIntervals()[w - FIRST_VIRTUAL].ranges;
+    LiveRanges ws = live.ranges(live.getIntervals()[w - FIRST_VIRTUAL]);
     ASSERT_EQ(ws.size(), 1u);
     EXPECT_EQ(ws[0].start, 3);
     EXPECT_EQ(ws[0].end, 16) << "w lives through both branches to its read after them";

@@ -79,8 +79,8 @@ void DecompileX86_64::visit(SUBPROG* s) {
     MachineFunction f;
     X86Lowering(f, *this, subprogIndex).lowerSubprog(s, labelOrder);
     const X86CallingConvention& cc = x86CallingConvention();
-    FrameInfo frame = allocateAndLayout(f, target, static_cast<unsigned>(cc.stackSlotBytes),
-                                        static_cast<unsigned>(cc.stackAlign));
+    AllocatedFunction allocated = allocateAndLayout(f, target, static_cast<unsigned>(cc.stackSlotBytes),
+                                                    static_cast<unsigned>(cc.stackAlign));
     const std::string defined = AsmSymbols::defined(name);
     const std::string ref = symbols.reference(name);
     writeAliases();
@@ -88,7 +88,7 @@ void DecompileX86_64::visit(SUBPROG* s) {
     text << ".text\n";
     if (!s->isStatic()) text << ".globl " << defined << '\n';
     text << ".type " << defined << ",@function\n" << defined << ":\n";
-    writeMachineFunction(text, f, target, frame);
+    writeMachineFunction(text, f, target, allocated);
     text << ".size " << defined << ", .-" << ref << "\n\n";
 }
 

@@ -57,8 +57,7 @@ bool X86Lowering::foldAddress(ExprBase* a, MachineOperand& m) {
         auto found = bufferSlots.find(b);
         int slot = found != bufferSlots.end() ? found->second
                                               : bufferSlots[b] = f.newSlot((b->getArraySize() + 15) / 16 * 16, 16);
-        m.frame = FRAME_SLOT;
-        m.slot = slot;
+        m.setSlot(slot);
         return true;
     }
     case NODE_NAME: {
@@ -94,7 +93,7 @@ bool X86Lowering::foldAddress(ExprBase* a, MachineOperand& m) {
     if (!plus) return false;
     // A symbol cannot take an index register beside rip.
     MachineOperand base = m;
-    if (!foldAddress(l, base) || base.symbol >= 0) {
+    if (!foldAddress(l, base) || base.hasSymbol()) {
         base = m;
         base.reg = inReg(convert(operandOf(l), POINTER));
     }

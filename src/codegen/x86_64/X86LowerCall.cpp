@@ -96,8 +96,7 @@ X86Lowering::Val X86Lowering::lowerCall(CALL* c) {
     f.hasCalls = true;
     MachineOperand callee = c->getFunctionPointer() ? target.op : MachineOperand::symbolOp(calleeSymbol(name.c_str()));
     MachineInstr& call = emit(X_CALL, {callee});
-    call.implicitUses = uses;
-    call.implicitDefs = callClobbers();
+    f.setImplicit(call, uses, callClobbers());
     DataType t = c->getDataType();
     if (t == VOID || static_cast<unsigned>(t) >= VOID) return {MachineOperand::imm(0), INT_S};
     int x = newReg(t);

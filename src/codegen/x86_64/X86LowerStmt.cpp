@@ -54,7 +54,7 @@ void X86Lowering::lowerEntry(SUBPROG* s) {
         Val v = load(slot, type);
         emit(sse ? X_MOVAPS : X_MOV, {reg(r, type), v.op});
     }
-    f.blocks[0].instrs[entryIndex].implicitDefs = defined;
+    f.setImplicit(f.blocks[0].instrs[entryIndex], 0, defined);
 }
 
 // A label that ends without a jump goes on to the label laid out after it,
@@ -201,7 +201,7 @@ void X86Lowering::lowerReturn(SUBPROG* s) {
         const X86CallingConvention& cc = x86CallingConvention();
         int p = isFloating(t) ? cc.sseResult : cc.intResult;
         emit(isFloating(t) ? X_MOVAPS : X_MOV, {reg(p, t), reg(tempReg(r), t)});
-        ret.implicitUses = regBit(p);
+        f.setImplicit(ret, regBit(p), 0);
     }
     f.blocks[cur].instrs.push_back(ret);
 }

@@ -20,17 +20,39 @@ constexpr std::string_view GPR_NAMES[16][4] = {
 constexpr std::string_view XMM_NAMES[16] = {"xmm0", "xmm1", "xmm2",  "xmm3",  "xmm4",  "xmm5",  "xmm6",  "xmm7",
                                    "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15"};
 
+// The same names padded for the printer, made once at compile time.
+struct RegisterTexts {
+    PaddedText gpr[16][4];
+    PaddedText xmm[16];
+    PaddedText unknown;
+};
+
+constexpr RegisterTexts makeRegisterTexts() {
+    RegisterTexts t;
+    for (int r = 0; r < 16; ++r) {
+        for (int w = 0; w < 4; ++w) t.gpr[r][w] = paddedText(GPR_NAMES[r][w]);
+        t.xmm[r] = paddedText(XMM_NAMES[r]);
+    }
+    t.unknown = paddedText("?");
+    return t;
+}
+
+constexpr RegisterTexts REGISTER_TEXTS = makeRegisterTexts();
+
 const char* const COND_TEXTS[CC_COUNT] = {"e", "ne", "l", "le", "g", "ge", "b", "be", "a", "ae", "p", "np", "s"};
 
 // What a memory operand of each width is called; 0: an address (lea).
-std::string_view ptrKeyword(unsigned width) {
+constexpr PaddedText PTR_KEYWORDS[] = {paddedText(""),           paddedText("BYTE PTR "),  paddedText("WORD PTR "),
+                                       paddedText("DWORD PTR "), paddedText("QWORD PTR "), paddedText("XMMWORD PTR ")};
+
+const PaddedText& ptrKeyword(unsigned width) {
     switch (width) {
-    case 1: return "BYTE PTR ";
-    case 2: return "WORD PTR ";
-    case 4: return "DWORD PTR ";
-    case 8: return "QWORD PTR ";
-    case 16: return "XMMWORD PTR ";
-    default: return "";
+    case 1: return PTR_KEYWORDS[1];
+    case 2: return PTR_KEYWORDS[2];
+    case 4: return PTR_KEYWORDS[3];
+    case 8: return PTR_KEYWORDS[4];
+    case 16: return PTR_KEYWORDS[5];
+    default: return PTR_KEYWORDS[0];
     }
 }
 
@@ -50,16 +72,18 @@ void writeDisplacement(AsmText& out, long long d, bool afterRegister) {
 
 const X86CallingConvention& x86CallingConvention() { return SYSTEM_V; }
 
-std::string_view x86RegName(int reg, unsigned width) {
-    if (reg >= XMM0 && reg <= XMM15) return XMM_NAMES[reg - XMM0];
-    if (reg < 0 || reg >= 16) return "?";
+const PaddedText& x86RegText(int reg, unsigned width) {
+    if (reg >= XMM0 && reg <= XMM15) return REGISTER_TEXTS.xmm[reg - XMM0];
+    if (reg < 0 || reg >= 16) return REGISTER_TEXTS.unknown;
     switch (width) {
-    case 1: return GPR_NAMES[reg][0];
-    case 2: return GPR_NAMES[reg][1];
-    case 4: return GPR_NAMES[reg][2];
-    default: return GPR_NAMES[reg][3];
+    case 1: return REGISTER_TEXTS.gpr[reg][0];
+    case 2: return REGISTER_TEXTS.gpr[reg][1];
+    case 4: return REGISTER_TEXTS.gpr[reg][2];
+    default: return REGISTER_TEXTS.gpr[reg][3];
     }
 }
+
+std::string_view x86RegName(int reg, unsigned width) { return x86RegText(reg, width).view(); }
 
 const char* x86CondText(X86Cond c) { return COND_TEXTS[c]; }
 
@@ -83,7 +107,7 @@ int X86Target::scratch(RegClass c, int k) const {
 void X86Target::writeOperand(AsmText& out, const MachineOperand& o, const MachineFunction& f,
                              const FrameInfo& frame) const {
     switch (o.kind) {
-    case MachineOperand::REG: out << x86RegName(o.reg, o.width); return;
+    case MachineOperand::REG: out << x86RegText(o.reg, o.width); return;
     case MachineOperand::IMM: out << o.value; return;
     case MachineOperand::SYMBOL: out << f.symbols[o.symbol]; return;
     case MachineOperand::BLOCK: out << f.blocks[o.symbol].label; return;
@@ -91,7 +115,7 @@ void X86Target::writeOperand(AsmText& out, const MachineOperand& o, const Machin
     default: return;
     }
     out << ptrKeyword(o.width);
-    if (o.symbol >= 0) {
+    if (o.hasSymbol()) {
         out << f.symbols[o.symbol];
         if (o.value != 0) out << (o.value > 0 ? "+" : "") << o.value;
         out << "[rip]";
@@ -101,16 +125,16 @@ void X86Target::writeOperand(AsmText& out, const MachineOperand& o, const Machin
     long long disp = o.value;
     if (o.frame == FRAME_SLOT) {
         base = RBP;
-        disp -= frame.slotOffset[o.slot];
+        disp -= frame.slotOffset[o.slot()];
     } else if (o.frame == ALLOCA_AREA) {
         base = RSP;
         disp += frame.outgoingBytes;
     }
     out << '[';
-    if (base >= 0) out << x86RegName(base, 8);
+    if (base >= 0) out << x86RegText(base, 8);
     if (o.index >= 0) {
         if (base >= 0) out << '+';
-        out << x86RegName(o.index, 8) << '*' << static_cast<int>(o.scale);
+        out << x86RegText(o.index, 8) << '*' << static_cast<int>(o.scale);
     }
     writeDisplacement(out, disp, base >= 0 || o.index >= 0);
     out << ']';

@@ -50,6 +50,8 @@ const X86CallingConvention& x86CallingConvention();
 // The name of a physical register viewed at `width` bytes (1, 2, 4, 8; an
 // xmm register has one name).
 std::string_view x86RegName(int reg, unsigned width);
+// The same, padded for AsmText.
+const PaddedText& x86RegText(int reg, unsigned width);
 // The condition code's text ("e", "ne", "l", ...).
 const char* x86CondText(X86Cond c);
 
