@@ -88,7 +88,9 @@ private:
     void temp(Items& items, Scope& scope, bool buffer);
     void returnTemp(Items& items, Scope& scope, const SNode& decl);
     void localName(Items& items, Scope& scope);
+    LABEL* labelHead(Items& items, Scope& scope);
     void label(Items& items, Scope& scope, const SNode& decl);
+    void laterStatements(Items& items, Scope& scope, const SNode& decl);
     void quickStatements(Cursor start, Scope& scope, LABEL* l);
     TempState tempState(Items& items, TempState byDefault);
 
@@ -117,8 +119,14 @@ private:
     uint32_t nextTemp = 0;
     uint32_t nextName = 0;
     std::vector<TEMP*> availableTemps;
-    // buildOutline: each subprogram's temporaries and names, for its statements.
+    // buildOutline: each subprogram's temporaries and names, and where its
+    // labels' statements begin, until readStatements reads them.
     std::vector<Scope> scopes;
+    struct LabelStatements {
+        LABEL* label;
+        Cursor start;
+    };
+    std::vector<std::vector<LabelStatements>> pendingStatements;
 };
 
 std::unique_ptr<ICR_file> UnitBuilder::build() {
@@ -133,7 +141,9 @@ std::unique_ptr<ICR_file> UnitBuilder::build() {
 ICR_file& UnitBuilder::buildOutline() {
     readOutline();
     scopes.reserve(subprogs.size());
+    pendingStatements.reserve(subprogs.size());
     for (size_t k = 0; k < subprogs.size(); ++k) {
+        pendingStatements.emplace_back();
         scopes.push_back(scopeOf(subprogs[k]));
         subprogBody(subprogs[k], scopes.back(), false);
         done(subprogs[k].start.at, endOf(k));
@@ -434,7 +444,10 @@ void UnitBuilder::subprogBody(const SubprogItem& s, Scope& scope, bool statement
         std::string_view head = headOf(doc, d);
         Items di(doc, d);
         if (head == "LABEL") {
-            if (statements) label(di, scope, d);
+            if (statements)
+                label(di, scope, d);
+            else
+                laterStatements(di, scope, d);
             labelSeen = true;
             continue;
         }
@@ -452,14 +465,18 @@ void UnitBuilder::subprogBody(const SubprogItem& s, Scope& scope, bool statement
 
 // The labels' statements of a subprogram whose declarations buildOutline read.
 void UnitBuilder::readStatements(size_t k) {
-    const SNode& n = parseBody(subprogs[k]);
-    for (uint32_t i = 0; i < n.size; ++i) {
-        const SNode& d = doc.node(doc.child(n, i));
-        if (headOf(doc, d) != "LABEL") continue;
-        Items items(doc, d);
-        label(items, scopes[k], d);
-    }
+    for (const LabelStatements& later : pendingStatements[k]) quickStatements(later.start, scopes[k], later.label);
+    std::vector<LabelStatements>().swap(pendingStatements[k]);
+    scopes[k] = Scope();
     done(subprogs[k].start.at, endOf(k));
+}
+
+// Where the statements of a label begin, for readStatements: a quick
+// Declarations parse keeps none of them.
+void UnitBuilder::laterStatements(Items& items, Scope& scope, const SNode& decl) {
+    LABEL* l = labelHead(items, scope);
+    if (!items.atEnd()) fail(decl.pos, "statements among the declarations");
+    if (const Cursor* statements = doc.statementsOf(decl)) pendingStatements.back().push_back({l, *statements});
 }
 
 // Labels may be written in any order and referred to before they appear, so
@@ -593,10 +610,15 @@ void UnitBuilder::localName(Items& items, Scope& scope) {
     scope.locals[id] = name;
 }
 
-void UnitBuilder::label(Items& items, Scope& scope, const SNode& decl) {
+LABEL* UnitBuilder::labelHead(Items& items, Scope& scope) {
     uint32_t id = expectRef(items, "L", "a label");
     LABEL* l = scope.subprog->getAllLabels().at(id);
     if (items.peekIsSymbol()) items.symbol("the label kind");
+    return l;
+}
+
+void UnitBuilder::label(Items& items, Scope& scope, const SNode& decl) {
+    LABEL* l = labelHead(items, scope);
     DocText text{doc};
     BodyReader<DocText> body(text, scope);
     while (!items.atEnd()) l->addStmt(body.stmt(items.take("a statement")));
