@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -146,6 +147,15 @@ std::string captureStdout(const std::function<void()>& action) {
     } restore{std::cout.rdbuf(captured.rdbuf())};
     action();
     return captured.str();
+}
+
+SeedRange randomSeeds(unsigned fixedCount, const char* what) {
+    const char* n = std::getenv("VORNICR_RANDOM_SEEDS");
+    if (!n || !*n) return {1, fixedCount};
+    SeedRange fresh{static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()),
+                    static_cast<unsigned>(std::strtoul(n, nullptr, 10))};
+    std::cout << what << " from seed " << fresh.first << ", " << fresh.count << " seeds\n";
+    return fresh;
 }
 
 } // namespace TestSupport

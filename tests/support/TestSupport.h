@@ -3,6 +3,7 @@
 // files, and capturing what the library writes to standard output.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -41,6 +42,15 @@ bool canRun32Bit();
 // natively where the kernel allows it and under qemu-i386 otherwise.
 // Tests should skip when canRun32Bit() is false.
 CommandResult run32(const std::string& executable, const std::string& args = "");
+
+// The seeds a randomised test checks: `fixedCount` seeds from 1, or with
+// VORNICR_RANDOM_SEEDS=N in the environment N fresh ones, announced on
+// standard output with `what` so that a failure can be repeated.
+struct SeedRange {
+    uint32_t first;
+    unsigned count;
+};
+SeedRange randomSeeds(unsigned fixedCount, const char* what);
 
 // Calls `action` with std::cout redirected and returns what it wrote.
 // Only text written through std::cout is seen, not printf or raw fd 1.

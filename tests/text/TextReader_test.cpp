@@ -1,10 +1,7 @@
 // Bad inputs and their exact diagnostics, and what the reader builds.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <iostream>
 
 #include "RandomProgram.h"
 #include "TestSupport.h"
@@ -297,15 +294,9 @@ TEST(TextReader, QuickAndCarefulReadingsBuildTheSameUnit) {
 // Random programs of both targets, printed, read back the same either way.
 // VORNICR_RANDOM_SEEDS=N checks N fresh seeds.
 TEST(TextReader, RandomProgramsReadBackTheSameQuicklyAndCarefully) {
-    uint32_t first = 1;
-    unsigned count = 24;
-    if (const char* n = std::getenv("VORNICR_RANDOM_SEEDS")) {
-        count = static_cast<unsigned>(std::strtoul(n, nullptr, 10));
-        first = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        std::cout << "random programs read back from seed " << first << ", " << count << " seeds\n";
-    }
+    const TestSupport::SeedRange seeds = TestSupport::randomSeeds(24, "random programs read back");
     for (Target target : {TARGET_I386, TARGET_X86_64})
-        for (uint32_t seed = first; seed != first + count; ++seed) {
+        for (uint32_t seed = seeds.first; seed != seeds.first + seeds.count; ++seed) {
             ICR_file unit(true, false, true, target);
             RandomProgram::Options options;
             options.target = target;

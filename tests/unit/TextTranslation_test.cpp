@@ -2,14 +2,11 @@
 // emitting it in two steps, and each way it can end short of written code.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <sstream>
 
-#include "../support/RandomProgram.h"
-#include "../support/TestSupport.h"
+#include "RandomProgram.h"
+#include "TestSupport.h"
 #include "ir/MemMgr.h"
 #include "text/TextPrinter.h"
 #include "unit/TextTranslation.h"
@@ -220,15 +217,9 @@ TEST(TextTranslation, BySubprogramWritesWhatTheWholeUnitWrites) {
 
 // VORNICR_RANDOM_SEEDS=N checks N fresh seeds.
 TEST(TextTranslation, BySubprogramWritesWhatTheWholeUnitWritesForRandomPrograms) {
-    uint32_t first = 1;
-    unsigned count = 12;
-    if (const char* n = std::getenv("VORNICR_RANDOM_SEEDS")) {
-        count = static_cast<unsigned>(std::strtoul(n, nullptr, 10));
-        first = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        std::cout << "random programs translated from seed " << first << ", " << count << " seeds\n";
-    }
+    const TestSupport::SeedRange seeds = TestSupport::randomSeeds(12, "random programs translated");
     for (Target target : {TARGET_I386, TARGET_X86_64})
-        for (uint32_t seed = first; seed != first + count; ++seed) {
+        for (uint32_t seed = seeds.first; seed != seeds.first + seeds.count; ++seed) {
             ICR_file unit(true, false, true, target);
             RandomProgram::Options options;
             options.target = target;
