@@ -57,7 +57,22 @@ bool isByteCode(unsigned r) { return r < 8; }
 bool isWideCode(unsigned r) { return (r >= 32 && r < 40) || (r >= 48 && r < 56); }
 bool isWordCode(unsigned r) { return r >= 16 && r < 24; }
 
+RegisterViewTable makeRegisterViews() {
+    RegisterViewTable t{};
+    for (unsigned r = 0; r <= DecompileASM::NO_REGISTER; ++r) {
+        t.dword[r] = static_cast<unsigned char>(DecompileASM::regOfWidth(r, DecompileASM::DWORD_CLASS));
+        if (r == DecompileASM::NO_REGISTER) break;
+        for (unsigned w = 0; w < DecompileASM::WIDTH_CLASSES; ++w) {
+            unsigned v = DecompileASM::regOfWidth(r, static_cast<DecompileASM::WidthClass>(w));
+            if (v < DecompileASM::REG_CODES) t.views[r] |= uint64_t(1) << v;
+        }
+    }
+    return t;
+}
+
 } // namespace
+
+const RegisterViewTable REGISTER_VIEWS = makeRegisterViews();
 
 DecompileASM::DecompileASM(std::ostream& out, bool gcc)
     : DecompileBase(out, gcc), symbols(std::make_unique<AsmSymbols>()) {}
@@ -108,13 +123,8 @@ void DecompileASM::evictSlot(unsigned slot) {
 // overwritten, or handed to someone else.
 void DecompileASM::evictOverlapping(unsigned r) {
     if (r == NO_REGISTER) return;
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
-        if (!holders[i]) continue;
-        unsigned x = holderAnn[i]->reg;
-        if (r == regOfWidth(x, BYTE_CLASS) || r == regOfWidth(x, HIGH_BYTE_CLASS) ||
-            r == regOfWidth(x, DWORD_CLASS) || r == regOfWidth(x, QWORD_CLASS))
-            evictSlot(i);
-    }
+    for (unsigned i = 0; i < HOLDER_SLOTS; ++i)
+        if (holders[i] && isViewOf(r, holderAnn[i]->reg)) evictSlot(i);
 }
 
 void DecompileASM::freeRegister(unsigned r) {
@@ -136,11 +146,9 @@ void DecompileASM::resetRegisters() {
 }
 
 bool DecompileASM::hasHolder(unsigned r) const {
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
-        if (!holders[i]) continue;
-        unsigned x = holderAnn[i]->reg;
-        if (regOfWidth(x, DWORD_CLASS) == regOfWidth(r, DWORD_CLASS)) return true;
-    }
+    unsigned family = dwordView(r);
+    for (unsigned i = 0; i < HOLDER_SLOTS; ++i)
+        if (holders[i] && dwordView(holderAnn[i]->reg) == family) return true;
     return false;
 }
 
@@ -176,15 +184,13 @@ unsigned DecompileASM::allocRegisterFor(ExprBase* e) {
 
 unsigned DecompileASM::stealRegister(WidthClass w) {
     for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
-        ExprBase* h = holders[i];
-        if (!h || h->getNodeType() != NODE_TEMP) continue;
+        if (!holders[i] || !holderAnn[i]->temp) continue;
         ExprAnnotation* a = holderAnn[i];
         if (!a->pinned && !a->addressBase && inClass(a->reg, w) && !regBusy[a->reg])
             return claimRegister(a->reg);
     }
     for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
-        ExprBase* h = holders[i];
-        if (!h || h->getNodeType() != NODE_TEMP) continue;
+        if (!holders[i] || !holderAnn[i]->temp) continue;
         ExprAnnotation* a = holderAnn[i];
         unsigned c = regOfWidth(a->reg, w);
         if (a->pinned || regBusy[a->reg] || c == NO_REGISTER) continue;
@@ -198,10 +204,10 @@ unsigned DecompileASM::stealRegister(WidthClass w) {
 // register, so that no node ever keeps a register the table does not know.
 void DecompileASM::bindRegister(ExprBase* e, unsigned r, bool indirect) {
     ExprAnnotation* a = ensureAnnotation(e);
-    if (e->getNodeType() == NODE_MEM) {
+    NodeType kind = e->getNodeType();
+    if (kind == NODE_MEM) {
         for (unsigned i = 0; i < HOLDER_SLOTS; ++i)
-            if (holders[i] && holders[i]->getNodeType() == NODE_TEMP && holderAnn[i]->reg == r)
-                holderAnn[i]->addressBase = true;
+            if (holders[i] && holderAnn[i]->temp && holderAnn[i]->reg == r) holderAnn[i]->addressBase = true;
     }
     if (a->reg == NO_REGISTER && r != NO_REGISTER) {
         unsigned slot = 0;
@@ -214,6 +220,7 @@ void DecompileASM::bindRegister(ExprBase* e, unsigned r, bool indirect) {
         }
         holders[slot] = e;
         holderAnn[slot] = a;
+        a->temp = kind == NODE_TEMP;
     }
     a->reg = static_cast<RegCode>(r);
     a->indirect = indirect;
@@ -245,7 +252,7 @@ void DecompileASM::releaseAfterStatement(StmtBase* s) {
         if (!h) continue;
         ExprAnnotation* a = holderAnn[i];
         // Dropping a cached copy is always safe: every slot is up to date.
-        bool keep = h->getNodeType() == NODE_TEMP && (!liveness || liveness->inSet.contains(h));
+        bool keep = a->temp && (!liveness || liveness->inSet.contains(h));
         if (keep)
             a->pinned = false;
         else
@@ -258,15 +265,15 @@ void DecompileASM::releaseAfterStatement(StmtBase* s) {
 // temporary cached in it stays cached, anything else is dropped.
 void DecompileASM::releaseScratch(unsigned r) {
     if (r == NO_REGISTER) return;
+    unsigned family = dwordView(r);
     for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
-        ExprBase* h = holders[i];
-        if (!h || regOfWidth(holderAnn[i]->reg, DWORD_CLASS) != regOfWidth(r, DWORD_CLASS)) continue;
-        if (h->getNodeType() == NODE_TEMP && !holderAnn[i]->indirect)
+        if (!holders[i] || dwordView(holderAnn[i]->reg) != family) continue;
+        if (holderAnn[i]->temp && !holderAnn[i]->indirect)
             holderAnn[i]->pinned = false;
         else
             evictSlot(i);
     }
-    setRegBusy(regOfWidth(r, DWORD_CLASS), false);
+    setRegBusy(family, false);
 }
 
 } // namespace ICR

@@ -42,11 +42,10 @@ void DecompileASM::unpark(ExprBase* e) {
 bool DecompileASM::spillable(unsigned family) const {
     bool waiting = false;
     for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
-        ExprBase* h = holders[i];
-        if (!h || regOfWidth(holderAnn[i]->reg, DWORD_CLASS) != family) continue;
+        if (!holders[i] || dwordView(holderAnn[i]->reg) != family) continue;
         if (isWaiting(holderAnn[i]))
             waiting = true;
-        else if (h->getNodeType() != NODE_TEMP || holderAnn[i]->pinned)
+        else if (!holderAnn[i]->temp || holderAnn[i]->pinned)
             return false;
     }
     return waiting;
@@ -82,7 +81,7 @@ bool DecompileASM::spillParked(WidthClass w) {
         unsigned family = regOfWidth(a->reg, DWORD_CLASS);
         if (regOfWidth(family, w) == NO_REGISTER || !spillable(family)) continue;
         for (unsigned i = 0; i < HOLDER_SLOTS; ++i)
-            if (holders[i] && regOfWidth(holderAnn[i]->reg, DWORD_CLASS) == family) spillHolder(i);
+            if (holders[i] && dwordView(holderAnn[i]->reg) == family) spillHolder(i);
         setRegBusy(family, false);
         return true;
     }
