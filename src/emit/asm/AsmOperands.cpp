@@ -153,7 +153,7 @@ unsigned DecompileASM::valueRegister(ExprBase* e) {
 // their slots are up to date.
 bool DecompileASM::sharedWithOtherValues(unsigned r, ExprBase* self, ExprBase* other) const {
     unsigned family = dwordView(r);
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
+    for (unsigned i = 0; i < holderEnd; ++i) {
         ExprBase* h = holders[i];
         if (!h || h == self || h == other) continue;
         ExprAnnotation* a = holderAnn[i];

@@ -2,6 +2,8 @@
 // flags, allocation and the table of nodes that hold a register.
 #include "AsmModel.h"
 
+#include <algorithm>
+
 #include "../../passes/LivenessAnalysis.h"
 #include "../AsmText.h"
 
@@ -117,13 +119,14 @@ void DecompileASM::evictSlot(unsigned slot) {
     a->indirect = a->live = a->addressBase = a->pinned = false;
     holders[slot] = nullptr;
     holderAnn[slot] = nullptr;
+    while (holderEnd > 0 && !holders[holderEnd - 1]) --holderEnd;
 }
 
 // Ends every holding whose register shares storage with r: r is about to be
 // overwritten, or handed to someone else.
 void DecompileASM::evictOverlapping(unsigned r) {
     if (r == NO_REGISTER) return;
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i)
+    for (unsigned i = 0; i < holderEnd; ++i)
         if (holders[i] && isViewOf(r, holderAnn[i]->reg)) evictSlot(i);
 }
 
@@ -141,13 +144,13 @@ unsigned DecompileASM::claimRegister(unsigned r) {
 
 void DecompileASM::resetRegisters() {
     for (bool& b : regBusy) b = false;
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i)
+    for (unsigned i = 0; i < holderEnd; ++i)
         if (holders[i]) evictSlot(i);
 }
 
 bool DecompileASM::hasHolder(unsigned r) const {
     unsigned family = dwordView(r);
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i)
+    for (unsigned i = 0; i < holderEnd; ++i)
         if (holders[i] && dwordView(holderAnn[i]->reg) == family) return true;
     return false;
 }
@@ -183,13 +186,13 @@ unsigned DecompileASM::allocRegisterFor(ExprBase* e) {
 }
 
 unsigned DecompileASM::stealRegister(WidthClass w) {
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
+    for (unsigned i = 0; i < holderEnd; ++i) {
         if (!holders[i] || !holderAnn[i]->temp) continue;
         ExprAnnotation* a = holderAnn[i];
         if (!a->pinned && !a->addressBase && inClass(a->reg, w) && !regBusy[a->reg])
             return claimRegister(a->reg);
     }
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
+    for (unsigned i = 0; i < holderEnd; ++i) {
         if (!holders[i] || !holderAnn[i]->temp) continue;
         ExprAnnotation* a = holderAnn[i];
         unsigned c = regOfWidth(a->reg, w);
@@ -206,7 +209,7 @@ void DecompileASM::bindRegister(ExprBase* e, unsigned r, bool indirect) {
     ExprAnnotation* a = ensureAnnotation(e);
     NodeType kind = e->getNodeType();
     if (kind == NODE_MEM) {
-        for (unsigned i = 0; i < HOLDER_SLOTS; ++i)
+        for (unsigned i = 0; i < holderEnd; ++i)
             if (holders[i] && holderAnn[i]->temp && holderAnn[i]->reg == r) holderAnn[i]->addressBase = true;
     }
     if (a->reg == NO_REGISTER && r != NO_REGISTER) {
@@ -221,6 +224,7 @@ void DecompileASM::bindRegister(ExprBase* e, unsigned r, bool indirect) {
         holders[slot] = e;
         holderAnn[slot] = a;
         a->temp = kind == NODE_TEMP;
+        holderEnd = std::max(holderEnd, slot + 1);
     }
     a->reg = static_cast<RegCode>(r);
     a->indirect = indirect;
@@ -229,7 +233,7 @@ void DecompileASM::bindRegister(ExprBase* e, unsigned r, bool indirect) {
 
 // Drops e's holding: its slot or value changed behind the register's back.
 void DecompileASM::forget(ExprBase* e) {
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i)
+    for (unsigned i = 0; i < holderEnd; ++i)
         if (holders[i] == e) evictSlot(i);
 }
 
@@ -247,7 +251,7 @@ void DecompileASM::releaseAfterStatement(StmtBase* s) {
         for (TreeBase* t : liveness->inSet)
             if (ExprAnnotation* a = annotationOf(t)) a->live = true;
     }
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
+    for (unsigned i = 0; i < holderEnd; ++i) {
         ExprBase* h = holders[i];
         if (!h) continue;
         ExprAnnotation* a = holderAnn[i];
@@ -266,7 +270,7 @@ void DecompileASM::releaseAfterStatement(StmtBase* s) {
 void DecompileASM::releaseScratch(unsigned r) {
     if (r == NO_REGISTER) return;
     unsigned family = dwordView(r);
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
+    for (unsigned i = 0; i < holderEnd; ++i) {
         if (!holders[i] || dwordView(holderAnn[i]->reg) != family) continue;
         if (holderAnn[i]->temp && !holderAnn[i]->indirect)
             holderAnn[i]->pinned = false;

@@ -41,7 +41,7 @@ void DecompileASM::unpark(ExprBase* e) {
 // use by the statement (its slot is up to date).
 bool DecompileASM::spillable(unsigned family) const {
     bool waiting = false;
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
+    for (unsigned i = 0; i < holderEnd; ++i) {
         if (!holders[i] || dwordView(holderAnn[i]->reg) != family) continue;
         if (isWaiting(holderAnn[i]))
             waiting = true;
@@ -80,7 +80,7 @@ bool DecompileASM::spillParked(WidthClass w) {
         if (a->reg == NO_REGISTER) continue;
         unsigned family = regOfWidth(a->reg, DWORD_CLASS);
         if (regOfWidth(family, w) == NO_REGISTER || !spillable(family)) continue;
-        for (unsigned i = 0; i < HOLDER_SLOTS; ++i)
+        for (unsigned i = 0; i < holderEnd; ++i)
             if (holders[i] && dwordView(holderAnn[i]->reg) == family) spillHolder(i);
         setRegBusy(family, false);
         return true;
