@@ -24,6 +24,14 @@ LABEL* fallThroughTarget(StmtBase* s) {
 
 } // namespace
 
+// A label's jump is its last statement (or ends it, in a SEQ): the Verifier
+// refuses a statement after it. Only that statement can lead the layout on,
+// so the others are not walked; on a large unit each list node walked is a
+// cache miss.
+StmtBase* DecompileBase::lastStmtOf(const LABEL* l) {
+    return l->containsStmts() && !l->getStmts().empty() ? l->getStmts().back() : nullptr;
+}
+
 DecompileBase::DecompileBase(std::ostream& out, bool gcc) : gcc(gcc), ownSink(&out), out(&ownSink) {
     output.flavour = gcc ? GNU_C : C_ASM_BLOCKS;
 }
@@ -100,14 +108,13 @@ void DecompileBase::orderLabels() {
     for (LABEL* l : worklist) {
         if (!place(l)) continue;
         LABEL* current = l;
-        if (l->containsStmts())
-            for (StmtBase* s : l->getStmts()) traceStmt(s, current);
+        if (StmtBase* last = lastStmtOf(l)) traceStmt(last, current);
     }
 }
 
-// Depth first, statements in list order and a SEQ's left before its right,
-// like a recursive descent; the pending stack replaces the recursion so that
-// a chain of a million jumps cannot exhaust the call stack.
+// Depth first, a SEQ's left before its right, like a recursive descent; the
+// pending stack replaces the recursion so that a chain of a million jumps
+// cannot exhaust the call stack.
 void DecompileBase::traceStmt(StmtBase* s, LABEL*& current) {
     std::vector<StmtBase*>& pending = tracePending;
     pending.assign(1, s);
@@ -125,9 +132,7 @@ void DecompileBase::traceStmt(StmtBase* s, LABEL*& current) {
         if (!target || !place(target)) continue;
         st->setAnnotation(new TraceAnnotation(current), true);
         current = target;
-        if (!target->containsStmts()) continue;
-        const LABEL::StmtList& stmts = target->getStmts();
-        for (auto it = stmts.rbegin(); it != stmts.rend(); ++it) pending.push_back(*it);
+        if (StmtBase* last = lastStmtOf(target)) pending.push_back(last);
     }
 }
 

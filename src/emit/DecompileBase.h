@@ -98,6 +98,8 @@ protected:
     // Follows unconditional jumps and false branches from `s`, placing each
     // unplaced target right after `current` and moving `current` on to it.
     void traceStmt(StmtBase* s, LABEL*& current);
+    // The statement that holds a label's jump, if it has one: its last.
+    static StmtBase* lastStmtOf(const LABEL* l);
     // Whether the jump to the fall-through target of `jump` (a JUMP to a
     // label or the false branch of a CJUMP) may be left out because that
     // target is written directly after curLabel.

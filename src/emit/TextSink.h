@@ -33,12 +33,12 @@ public:
     TextSink& operator=(const TextSink&) = delete;
 
     // Inline, so that a piece of known length (a literal) is a plain copy
-    // into room the buffer already has.
+    // into room the buffer already has; the rare case is a call of its own.
     void write(const char* text, size_t length) {
         if (length <= buffer.size() - used) {
             // An empty view may carry no pointer at all, which memcpy
             // must not be given.
-            if (length != 0) std::memcpy(&buffer[used], text, length);
+            if (length != 0) copyIntoRoom(text, length);
             used += length;
             return;
         }
@@ -106,9 +106,22 @@ public:
 private:
     static constexpr size_t CHUNK_BYTES = size_t(1) << 16;
 
+    // Once write is inlined into a caller that hands over a piece of a small
+    // array, GCC's range tracking loses write's room check and reports a
+    // read past the array on a path that cannot run.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 11
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
+    void copyIntoRoom(const char* text, size_t length) { std::memcpy(&buffer[used], text, length); }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 11
+#pragma GCC diagnostic pop
+#endif
+
     // A sink on a stream drains its full chunk (and hands a piece of a
-    // chunk or more straight on); one without grows its buffer.
-    void writeBeyondRoom(const char* text, size_t length) {
+    // chunk or more straight on); one without grows its buffer. Out of line,
+    // so that write's usual case saves no registers.
+    [[gnu::noinline]] void writeBeyondRoom(const char* text, size_t length) {
         if (stream && length >= CHUNK_BYTES) {
             drain();
             stream->write(text, static_cast<std::streamsize>(length));

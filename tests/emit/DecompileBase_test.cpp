@@ -127,6 +127,16 @@ TEST_F(Layout, ChainsRunThroughSeqsLeftBeforeRight) {
     EXPECT_EQ(emit(), " L0: goto5 L3: L4: L5: L2: L1:");
 }
 
+TEST_F(Layout, AJumpAfterOtherStatementsLeadsTheLayoutOn) {
+    auto L = labels(5);
+    l0->addStmt(new NOP);
+    l0->addStmt(new NOP);
+    l0->addStmt(new JUMP(L[4]));
+    L[4]->addStmt(new NOP);
+    L[4]->addStmt(new SEQ(new NOP, cjump(L[2], L[3])));
+    EXPECT_EQ(emit(), " L0: L4: if2 L3: L2: L1:");
+}
+
 TEST_F(Layout, ComputedJumpPlacesNothingAndEmptyLabelsAreKept) {
     auto L = labels(5);
     l0->addStmt(new JUMP(new CONST(0)));

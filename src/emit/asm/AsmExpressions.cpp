@@ -4,18 +4,12 @@
 #include "../NumberText.h"
 #include "../../ir/TypeFacts.h"
 
-#include <cinttypes>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace ICR {
 
 namespace {
-
-// printf formats of constant texts by data type; null: no text is formed.
-const char* const constFormats[DATATYPE_COUNT] = {
-    "%d", "%d", "%" PRIu64, "%d", "%d", "%" PRId64, nullptr, nullptr, nullptr, nullptr,
-};
 
 // Every digit the value needs, so that the assembler reads back the very
 // same value; the assembler's names for the special values otherwise.
@@ -26,24 +20,31 @@ std::string floatText(double v, bool single) {
     return v < 0 ? "-inf" : "inf";
 }
 
+// Plain decimal digits, formatted by hand: constants are among the most
+// frequent operands.
+template <class Int>
+std::string decimal(Int v) {
+    char buffer[24];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+}
+
+// An integer constant counts as its data type's width and signedness: a
+// 64-bit type takes all 64 bits, the others the low 32 as a signed value.
 std::string formatConst(CONST* c) {
-    unsigned t = c->getDataType();
-    char buffer[64];
-    switch (t) {
-    case INT64_U: std::snprintf(buffer, sizeof buffer, constFormats[t], static_cast<uint64_t>(c->getIValue())); break;
-    case INT64_S: std::snprintf(buffer, sizeof buffer, constFormats[t], static_cast<int64_t>(c->getIValue())); break;
+    switch (c->getDataType()) {
+    case INT64_U: return decimal(static_cast<uint64_t>(c->getIValue()));
+    case INT64_S: return decimal(static_cast<int64_t>(c->getIValue()));
     case FLOAT:
-    case DOUBLE: return floatText(c->getFValue(), t == FLOAT);
+    case DOUBLE: return floatText(c->getFValue(), c->getDataType() == FLOAT);
     case POINTER: {
         // A pointer constant carries its own text (a symbol or an address
         // expression) or is an address of the 32-bit target.
         if (const char* text = c->getPointerText()) return text;
-        return std::to_string(static_cast<uint32_t>(c->getIValue()));
+        return decimal(static_cast<uint32_t>(c->getIValue()));
     }
     case VOID: return "0";
-    default: std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(static_cast<int32_t>(c->getIValue()))); break;
+    default: return decimal(static_cast<int32_t>(c->getIValue()));
     }
-    return buffer;
 }
 
 } // namespace
@@ -71,7 +72,8 @@ void DecompileASM::visit(CONST* c) {
     writeNodeComment(c);
     ExprAnnotation* a = ensureAnnotation(c);
     if (!a->text.empty() || a->reg != NO_REGISTER) return;
-    a->text = formatConst(c).c_str();
+    std::string text = formatConst(c);
+    a->text.assign(text.data(), text.size());
 }
 
 // The address is brought into a register (its value, even when the address

@@ -3,6 +3,7 @@
 // DecompileASM.h declares these types without defining them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -27,6 +28,24 @@ static_assert(DecompileASM::NO_REGISTER == DecompileASM::REG_CODES, "one busy fl
 // Width classes of a register view.
 enum DecompileASM::WidthClass : unsigned { BYTE_CLASS = 0, HIGH_BYTE_CLASS, DWORD_CLASS, QWORD_CLASS, WIDTH_CLASSES };
 
+// What regOfWidth answers, tabled for the questions the register
+// bookkeeping asks of every holder on every step: each code's 32-bit view,
+// and the set of its views in all width classes. Filled from regOfWidth.
+struct RegisterViewTable {
+    uint64_t views[DecompileASM::REG_CODES]; // bit v: v is a view of the code
+    unsigned char dword[DecompileASM::REG_CODES + 1];
+};
+extern const RegisterViewTable REGISTER_VIEWS;
+
+// regOfWidth(r, DWORD_CLASS).
+inline unsigned dwordView(unsigned r) {
+    return r <= DecompileASM::NO_REGISTER ? REGISTER_VIEWS.dword[r] : unsigned(DecompileASM::NO_REGISTER);
+}
+// Whether r is regOfWidth(x, w) for some width class w: the two share storage.
+inline bool isViewOf(unsigned r, unsigned x) {
+    return r < DecompileASM::REG_CODES && x < DecompileASM::REG_CODES && (REGISTER_VIEWS.views[x] >> r & 1);
+}
+
 // What the emitter knows about one expression node: its stack slot, the
 // register that holds it (its address when `indirect`) and its operand
 // text when it is not in a register.
@@ -41,6 +60,8 @@ public:
     bool live = false;
     bool addressBase = false;
     bool pinned = false;
+    // The node is a TEMP; set when it takes a holder slot.
+    bool temp = false;
     // Where a spilled value waits: its ebp offset (0: not spilled), the
     // register it came from and whether that held its address.
     int spillOffset = 0;

@@ -152,13 +152,13 @@ unsigned DecompileASM::valueRegister(ExprBase* e) {
 // or an address that exists nowhere else. Cached temporaries do not count,
 // their slots are up to date.
 bool DecompileASM::sharedWithOtherValues(unsigned r, ExprBase* self, ExprBase* other) const {
-    unsigned family = regOfWidth(r, DWORD_CLASS);
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
+    unsigned family = dwordView(r);
+    for (unsigned i = 0; i < holderEnd; ++i) {
         ExprBase* h = holders[i];
         if (!h || h == self || h == other) continue;
         ExprAnnotation* a = holderAnn[i];
-        if (regOfWidth(a->reg, DWORD_CLASS) != family) continue;
-        if (h->getNodeType() != NODE_TEMP || a->indirect) return true;
+        if (dwordView(a->reg) != family) continue;
+        if (!a->temp || a->indirect) return true;
     }
     return false;
 }

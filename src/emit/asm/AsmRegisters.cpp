@@ -2,6 +2,8 @@
 // flags, allocation and the table of nodes that hold a register.
 #include "AsmModel.h"
 
+#include <algorithm>
+
 #include "../../passes/LivenessAnalysis.h"
 #include "../AsmText.h"
 
@@ -57,7 +59,22 @@ bool isByteCode(unsigned r) { return r < 8; }
 bool isWideCode(unsigned r) { return (r >= 32 && r < 40) || (r >= 48 && r < 56); }
 bool isWordCode(unsigned r) { return r >= 16 && r < 24; }
 
+RegisterViewTable makeRegisterViews() {
+    RegisterViewTable t{};
+    for (unsigned r = 0; r <= DecompileASM::NO_REGISTER; ++r) {
+        t.dword[r] = static_cast<unsigned char>(DecompileASM::regOfWidth(r, DecompileASM::DWORD_CLASS));
+        if (r == DecompileASM::NO_REGISTER) break;
+        for (unsigned w = 0; w < DecompileASM::WIDTH_CLASSES; ++w) {
+            unsigned v = DecompileASM::regOfWidth(r, static_cast<DecompileASM::WidthClass>(w));
+            if (v < DecompileASM::REG_CODES) t.views[r] |= uint64_t(1) << v;
+        }
+    }
+    return t;
+}
+
 } // namespace
+
+const RegisterViewTable REGISTER_VIEWS = makeRegisterViews();
 
 DecompileASM::DecompileASM(std::ostream& out, bool gcc)
     : DecompileBase(out, gcc), symbols(std::make_unique<AsmSymbols>()) {}
@@ -102,19 +119,15 @@ void DecompileASM::evictSlot(unsigned slot) {
     a->indirect = a->live = a->addressBase = a->pinned = false;
     holders[slot] = nullptr;
     holderAnn[slot] = nullptr;
+    while (holderEnd > 0 && !holders[holderEnd - 1]) --holderEnd;
 }
 
 // Ends every holding whose register shares storage with r: r is about to be
 // overwritten, or handed to someone else.
 void DecompileASM::evictOverlapping(unsigned r) {
     if (r == NO_REGISTER) return;
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
-        if (!holders[i]) continue;
-        unsigned x = holderAnn[i]->reg;
-        if (r == regOfWidth(x, BYTE_CLASS) || r == regOfWidth(x, HIGH_BYTE_CLASS) ||
-            r == regOfWidth(x, DWORD_CLASS) || r == regOfWidth(x, QWORD_CLASS))
-            evictSlot(i);
-    }
+    for (unsigned i = 0; i < holderEnd; ++i)
+        if (holders[i] && isViewOf(r, holderAnn[i]->reg)) evictSlot(i);
 }
 
 void DecompileASM::freeRegister(unsigned r) {
@@ -131,16 +144,14 @@ unsigned DecompileASM::claimRegister(unsigned r) {
 
 void DecompileASM::resetRegisters() {
     for (bool& b : regBusy) b = false;
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i)
+    for (unsigned i = 0; i < holderEnd; ++i)
         if (holders[i]) evictSlot(i);
 }
 
 bool DecompileASM::hasHolder(unsigned r) const {
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
-        if (!holders[i]) continue;
-        unsigned x = holderAnn[i]->reg;
-        if (regOfWidth(x, DWORD_CLASS) == regOfWidth(r, DWORD_CLASS)) return true;
-    }
+    unsigned family = dwordView(r);
+    for (unsigned i = 0; i < holderEnd; ++i)
+        if (holders[i] && dwordView(holderAnn[i]->reg) == family) return true;
     return false;
 }
 
@@ -175,16 +186,14 @@ unsigned DecompileASM::allocRegisterFor(ExprBase* e) {
 }
 
 unsigned DecompileASM::stealRegister(WidthClass w) {
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
-        ExprBase* h = holders[i];
-        if (!h || h->getNodeType() != NODE_TEMP) continue;
+    for (unsigned i = 0; i < holderEnd; ++i) {
+        if (!holders[i] || !holderAnn[i]->temp) continue;
         ExprAnnotation* a = holderAnn[i];
         if (!a->pinned && !a->addressBase && inClass(a->reg, w) && !regBusy[a->reg])
             return claimRegister(a->reg);
     }
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
-        ExprBase* h = holders[i];
-        if (!h || h->getNodeType() != NODE_TEMP) continue;
+    for (unsigned i = 0; i < holderEnd; ++i) {
+        if (!holders[i] || !holderAnn[i]->temp) continue;
         ExprAnnotation* a = holderAnn[i];
         unsigned c = regOfWidth(a->reg, w);
         if (a->pinned || regBusy[a->reg] || c == NO_REGISTER) continue;
@@ -198,10 +207,10 @@ unsigned DecompileASM::stealRegister(WidthClass w) {
 // register, so that no node ever keeps a register the table does not know.
 void DecompileASM::bindRegister(ExprBase* e, unsigned r, bool indirect) {
     ExprAnnotation* a = ensureAnnotation(e);
-    if (e->getNodeType() == NODE_MEM) {
-        for (unsigned i = 0; i < HOLDER_SLOTS; ++i)
-            if (holders[i] && holders[i]->getNodeType() == NODE_TEMP && holderAnn[i]->reg == r)
-                holderAnn[i]->addressBase = true;
+    NodeType kind = e->getNodeType();
+    if (kind == NODE_MEM) {
+        for (unsigned i = 0; i < holderEnd; ++i)
+            if (holders[i] && holderAnn[i]->temp && holderAnn[i]->reg == r) holderAnn[i]->addressBase = true;
     }
     if (a->reg == NO_REGISTER && r != NO_REGISTER) {
         unsigned slot = 0;
@@ -214,6 +223,8 @@ void DecompileASM::bindRegister(ExprBase* e, unsigned r, bool indirect) {
         }
         holders[slot] = e;
         holderAnn[slot] = a;
+        a->temp = kind == NODE_TEMP;
+        holderEnd = std::max(holderEnd, slot + 1);
     }
     a->reg = static_cast<RegCode>(r);
     a->indirect = indirect;
@@ -222,7 +233,7 @@ void DecompileASM::bindRegister(ExprBase* e, unsigned r, bool indirect) {
 
 // Drops e's holding: its slot or value changed behind the register's back.
 void DecompileASM::forget(ExprBase* e) {
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i)
+    for (unsigned i = 0; i < holderEnd; ++i)
         if (holders[i] == e) evictSlot(i);
 }
 
@@ -240,12 +251,12 @@ void DecompileASM::releaseAfterStatement(StmtBase* s) {
         for (TreeBase* t : liveness->inSet)
             if (ExprAnnotation* a = annotationOf(t)) a->live = true;
     }
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
+    for (unsigned i = 0; i < holderEnd; ++i) {
         ExprBase* h = holders[i];
         if (!h) continue;
         ExprAnnotation* a = holderAnn[i];
         // Dropping a cached copy is always safe: every slot is up to date.
-        bool keep = h->getNodeType() == NODE_TEMP && (!liveness || liveness->inSet.contains(h));
+        bool keep = a->temp && (!liveness || liveness->inSet.contains(h));
         if (keep)
             a->pinned = false;
         else
@@ -258,15 +269,15 @@ void DecompileASM::releaseAfterStatement(StmtBase* s) {
 // temporary cached in it stays cached, anything else is dropped.
 void DecompileASM::releaseScratch(unsigned r) {
     if (r == NO_REGISTER) return;
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
-        ExprBase* h = holders[i];
-        if (!h || regOfWidth(holderAnn[i]->reg, DWORD_CLASS) != regOfWidth(r, DWORD_CLASS)) continue;
-        if (h->getNodeType() == NODE_TEMP && !holderAnn[i]->indirect)
+    unsigned family = dwordView(r);
+    for (unsigned i = 0; i < holderEnd; ++i) {
+        if (!holders[i] || dwordView(holderAnn[i]->reg) != family) continue;
+        if (holderAnn[i]->temp && !holderAnn[i]->indirect)
             holderAnn[i]->pinned = false;
         else
             evictSlot(i);
     }
-    setRegBusy(regOfWidth(r, DWORD_CLASS), false);
+    setRegBusy(family, false);
 }
 
 } // namespace ICR

@@ -41,12 +41,11 @@ void DecompileASM::unpark(ExprBase* e) {
 // use by the statement (its slot is up to date).
 bool DecompileASM::spillable(unsigned family) const {
     bool waiting = false;
-    for (unsigned i = 0; i < HOLDER_SLOTS; ++i) {
-        ExprBase* h = holders[i];
-        if (!h || regOfWidth(holderAnn[i]->reg, DWORD_CLASS) != family) continue;
+    for (unsigned i = 0; i < holderEnd; ++i) {
+        if (!holders[i] || dwordView(holderAnn[i]->reg) != family) continue;
         if (isWaiting(holderAnn[i]))
             waiting = true;
-        else if (h->getNodeType() != NODE_TEMP || holderAnn[i]->pinned)
+        else if (!holderAnn[i]->temp || holderAnn[i]->pinned)
             return false;
     }
     return waiting;
@@ -81,8 +80,8 @@ bool DecompileASM::spillParked(WidthClass w) {
         if (a->reg == NO_REGISTER) continue;
         unsigned family = regOfWidth(a->reg, DWORD_CLASS);
         if (regOfWidth(family, w) == NO_REGISTER || !spillable(family)) continue;
-        for (unsigned i = 0; i < HOLDER_SLOTS; ++i)
-            if (holders[i] && regOfWidth(holderAnn[i]->reg, DWORD_CLASS) == family) spillHolder(i);
+        for (unsigned i = 0; i < holderEnd; ++i)
+            if (holders[i] && dwordView(holderAnn[i]->reg) == family) spillHolder(i);
         setRegBusy(family, false);
         return true;
     }

@@ -199,6 +199,10 @@ private:
     unsigned maxArgBytes = 0;
     ExprBase* holders[HOLDER_SLOTS] = {};
     ExprAnnotation* holderAnn[HOLDER_SLOTS] = {}; // the holders' annotations, without a type check per look
+    // The slots from here on hold nothing: the walks over the holders, one
+    // or more per step of a statement, stop here (a slot is taken lowest
+    // first, so the holders of a label stay near the bottom).
+    unsigned holderEnd = 0;
 
     bool regBusy[REG_CODES] = {};
     // Values computed and waiting for a sibling operand, innermost last; the

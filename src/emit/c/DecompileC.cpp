@@ -231,11 +231,12 @@ void DecompileC::visit(LABEL* n) {
 }
 
 // The targets of the jumps that are written (a jump to the label laid out
-// next is left out) and the labels whose address is taken.
+// next is left out) and the labels whose address is taken. A label's jump
+// is in its last statement.
 void DecompileC::collectReferencedLabels() {
     for (LABEL* l : labelOrder) {
         curLabel = l;
-        for (StmtBase* st : l->getStmts()) collectJumpTargets(st);
+        if (StmtBase* last = lastStmtOf(l)) collectJumpTargets(last);
     }
     curLabel = nullptr;
     labelsKnown = true;

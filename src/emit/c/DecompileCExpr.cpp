@@ -4,6 +4,7 @@
 #include "../NumberText.h"
 #include "../../ir/TypeFacts.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -122,7 +123,20 @@ std::string DecompileC::wrappedText(ExprBase* e) {
 
 void DecompileC::tempRef(TEMP* t) { tempName(indent(indentLevel), t); }
 
-void DecompileC::tempName(TextSink& o, TEMP* t) const { o << names.prefix(GeneratedNames::TEMP_NAME) << t->getId(); }
+// Temporaries are the most frequent operands: the prefix and the digits are
+// put together here and reach the sink in one piece.
+void DecompileC::tempName(TextSink& o, TEMP* t) const {
+    const std::string& prefix = names.prefix(GeneratedNames::TEMP_NAME);
+    char text[64];
+    constexpr size_t DIGITS_ROOM = 10; // an unsigned id
+    if (prefix.size() > sizeof text - DIGITS_ROOM) {
+        o << prefix << t->getId();
+        return;
+    }
+    std::memcpy(text, prefix.data(), prefix.size());
+    char* end = std::to_chars(text + prefix.size(), text + sizeof text, t->getId()).ptr;
+    o.write(text, static_cast<size_t>(end - text));
+}
 
 std::string DecompileC::labelName(unsigned id) const {
     return names.prefix(GeneratedNames::C_LABEL) + std::to_string(id);
