@@ -45,7 +45,7 @@ public:
     // Asked for the code and prototype streams once the text has been read
     // and checked, before anything is written, and never for an unreadable
     // text. The source is not read again after this call. False stops the
-    // translation.
+    // translation. (A translation by subprogram asks earlier; see there.)
     std::function<bool(std::ostream*& code, std::ostream*& protos)> destinations;
 
     // Translates one subprogram at a time where the text allows it, so that
@@ -57,10 +57,11 @@ public:
     // later subprogram turn out unreadable or refused, it is asked again
     // for fresh streams: the text on the first ones must be thrown away,
     // and the whole unit is read and translated as it is without this
-    // option, with the same result and diagnostics. For callers whose
-    // streams can throw a text away (a file put in place only once it is
-    // written); no caller's check (read.extraCheck) and no positions
-    // (read.positions) can be asked for then.
+    // option, with the same result and diagnostics. The source must stay
+    // readable until run returns. For callers whose streams can throw a
+    // text away (a file put in place only once it is written). With a
+    // caller's check (read.extraCheck) or positions (read.positions) the
+    // whole unit is read at once, as without this option.
     bool bySubprogram = false;
     // Told, during a translation by subprogram, that the text from `begin`
     // to `end` is not needed for now (the reading goes through the text
