@@ -86,14 +86,17 @@ TEST(IcrcFiles, TwoStreamsIntoOneFileAreRefused) {
     }
 }
 
+// Code goes to standard output through a scratch file, the IR text straight.
 TEST(IcrcFiles, AFailedWriteFailsTheRun) {
     Scratch s;
-    auto r = TestSupport::runCommand(shellQuote(TestIcrc::icrcPath()) + " --emit=ir " + s.q("u.icr") +
-                                     " 2>&1 >/dev/full");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("icrc: error: cannot write to standard output: No space left on device"),
-              std::string::npos)
-        << r.output;
+    for (const char* kind : {"ir", "c"}) {
+        auto r = TestSupport::runCommand(shellQuote(TestIcrc::icrcPath()) + " --emit=" + kind + " " + s.q("u.icr") +
+                                         " 2>&1 >/dev/full");
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_NE(r.output.find("icrc: error: cannot write to standard output: No space left on device"),
+                  std::string::npos)
+            << kind << ": " << r.output;
+    }
 }
 
 // Many times the size of any buffer on the way, through both destinations.

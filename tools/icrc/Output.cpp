@@ -110,8 +110,18 @@ void OutputTarget::attach(int descriptor) {
     out.rdbuf(buf.get());
 }
 
-bool OutputTarget::open(const std::string& path, std::string& error) {
+bool OutputTarget::open(const std::string& path, std::string& error, bool spooled) {
     shown = path;
+    if (path.empty() && spooled) {
+        int descriptor = scratchFile();
+        if (descriptor < 0) {
+            error = std::string("cannot make a scratch file for standard output: ") + std::strerror(errno);
+            return false;
+        }
+        spool = true;
+        attach(descriptor);
+        return true;
+    }
     if (path.empty()) {
         attach(STDOUT_FILENO);
         return true;
@@ -127,7 +137,25 @@ bool OutputTarget::replacesTarget(const std::string& resolved) {
     return S_ISREG(st.st_mode);
 }
 
-bool OutputTarget::replaces(const std::string& path) { return !path.empty() && replacesTarget(resolvePath(path)); }
+bool OutputTarget::discardable(const std::string& path) {
+    if (!path.empty()) return replacesTarget(resolvePath(path));
+    int probe = scratchFile();
+    if (probe < 0) return false;
+    ::close(probe);
+    return true;
+}
+
+// A file without a name in the scratch directory, gone when closed.
+int OutputTarget::scratchFile() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string folder = dir && *dir ? dir : "/tmp";
+    int descriptor = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (descriptor >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return descriptor;
+    std::string name = folder + "/.icrc-XXXXXX";
+    descriptor = ::mkstemp(&name[0]);
+    if (descriptor >= 0) ::unlink(name.c_str());
+    return descriptor;
+}
 
 // A new file beside the target, with the target's permissions when it
 // exists; `commit` renames it into place.
@@ -162,7 +190,11 @@ bool OutputTarget::openInPlace(const std::string& path, std::string& error) {
 bool OutputTarget::finish(std::string& error) {
     buf->drain();
     int failure = buf->failure();
-    if (fd != STDOUT_FILENO) {
+    if (spool && failure != 0) {
+        error = std::string("cannot write the scratch file for standard output: ") + std::strerror(failure);
+        return false;
+    }
+    if (fd != STDOUT_FILENO && !spool) {
         if (::close(fd) != 0 && failure == 0) failure = errno;
         fd = -1;
     }
@@ -177,6 +209,7 @@ bool OutputTarget::finish(std::string& error) {
 }
 
 bool OutputTarget::commit(std::string& error) {
+    if (spool) return copySpoolOut(error);
     if (temp.empty()) return true;
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         error = systemError("cannot replace", shown, errno);
@@ -184,6 +217,27 @@ bool OutputTarget::commit(std::string& error) {
     }
     temp.clear();
     return true;
+}
+
+// The scratch file's text, from its start, to standard output.
+bool OutputTarget::copySpoolOut(std::string& error) {
+    spool = false;
+    int failure = ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : errno;
+    FdStreamBuf toStdout(STDOUT_FILENO);
+    std::vector<char> chunk(kBufferSize);
+    while (failure == 0) {
+        ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failure = errno;
+        if (n <= 0) break;
+        toStdout.sputn(chunk.data(), n);
+        failure = toStdout.failure();
+    }
+    if (failure == 0 && !toStdout.drain()) failure = toStdout.failure();
+    ::close(fd);
+    fd = -1;
+    if (failure != 0) error = std::string("cannot write to standard output: ") + std::strerror(failure);
+    return failure == 0;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

@@ -71,10 +71,13 @@ public:
     OutputTarget& operator=(const OutputTarget&) = delete;
     ~OutputTarget();
 
-    bool open(const std::string& path, std::string& error);
-    // Whether a text for `path` would be written beside it and put in
-    // place only by commit, so that an uncommitted text leaves no trace.
-    static bool replaces(const std::string& path);
+    // With `spooled`, standard output (an empty path) is written into an
+    // unnamed scratch file and reaches standard output only at commit.
+    bool open(const std::string& path, std::string& error, bool spooled = false);
+    // Whether a text for `path` would leave no trace unless committed: a
+    // file written beside it and put in place by commit, or standard output
+    // opened spooled (when a scratch file can be made).
+    static bool discardable(const std::string& path);
     std::ostream& stream() { return out; }
     // Writes the rest and closes; false, with `error` set, if any write failed.
     bool finish(std::string& error);
@@ -83,6 +86,8 @@ public:
 
 private:
     static bool replacesTarget(const std::string& resolved);
+    static int scratchFile();
+    bool copySpoolOut(std::string& error);
     bool openReplacement(const std::string& path, std::string& error);
     bool openInPlace(const std::string& path, std::string& error);
     void attach(int descriptor);
@@ -91,6 +96,7 @@ private:
     std::string target; // where the text ends up, links followed
     std::string temp;   // the replacement being written; empty when in place
     int fd = -1;
+    bool spool = false; // fd is a scratch file copied to standard output at commit
     std::unique_ptr<FdStreamBuf> buf;
     std::ostream out{nullptr};
 };

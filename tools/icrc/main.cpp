@@ -80,8 +80,10 @@ struct Destinations {
     icrc::OutputTarget protos;
     icrc::DiscardStream noProtos;
 
-    bool open(const icrc::Options& options, std::string& error) {
-        return code.open(options.output, error) && (options.protos.empty() || protos.open(options.protos, error));
+    // `spooled`: standard output only once the run has succeeded.
+    bool open(const icrc::Options& options, std::string& error, bool spooled = false) {
+        return code.open(options.output, error, spooled) &&
+               (options.protos.empty() || protos.open(options.protos, error, spooled));
     }
     std::ostream& protosOut(const icrc::Options& options) {
         return options.protos.empty() ? static_cast<std::ostream&>(noProtos) : protos.stream();
@@ -109,9 +111,10 @@ int emitAndWrite(ICR::ICR_file& unit, const icrc::Options& options) {
 
 // Code output straight from the text: the unit never leaves the library, so
 // it is checked once, as it is read. Into files that are put in place only
-// once written, the unit is translated subprogram by subprogram (the
-// library may then start over with fresh outputs, and the text stays until
-// the end); otherwise the outputs open once the text has proved readable,
+// once written, and into standard output through a scratch file, the unit
+// is translated subprogram by subprogram (the library may then start over
+// with fresh outputs, and the text stays until the end); otherwise (no
+// scratch file, a FIFO, a device) the outputs open once the text has proved readable,
 // as in a run through readUnit and emitAndWrite, and the text goes before
 // the unit is written.
 int translateAndWrite(const icrc::Options& options, std::string& source, icrc::MappedText& mapped) {
@@ -124,8 +127,8 @@ int translateAndWrite(const icrc::Options& options, std::string& source, icrc::M
     // leaves the unit checked once.
     translation.read.extraCheck = nullptr;
     translation.checkTarget = true;
-    translation.bySubprogram = icrc::OutputTarget::replaces(options.output) &&
-                               (options.protos.empty() || icrc::OutputTarget::replaces(options.protos));
+    translation.bySubprogram = icrc::OutputTarget::discardable(options.output) &&
+                               (options.protos.empty() || icrc::OutputTarget::discardable(options.protos));
     translation.doneWith = [&mapped](size_t begin, size_t end) { mapped.release(begin, end); };
     translation.destinations = [&](std::ostream*& code, std::ostream*& protos) {
         printDiagnostics(diagnostics);
@@ -134,7 +137,7 @@ int translateAndWrite(const icrc::Options& options, std::string& source, icrc::M
             mapped.unmap();
         }
         out = std::make_unique<Destinations>();
-        if (!out->open(options, openError)) return false;
+        if (!out->open(options, openError, translation.bySubprogram)) return false;
         openError.clear();
         code = &out->code.stream();
         protos = &out->protosOut(options);
