@@ -22,6 +22,11 @@ bool mayCollide(const char* name) {
     return false;
 }
 
+bool anyCollidesWith(const std::vector<std::string>& names, const std::string& prefix) {
+    return std::any_of(names.begin(), names.end(),
+                       [&prefix](const std::string& n) { return GeneratedNames::collides(n, prefix); });
+}
+
 void addIfMayCollide(const char* name, std::vector<std::string>& names) {
     if (mayCollide(name)) names.emplace_back(name);
 }
@@ -67,7 +72,7 @@ bool GeneratedNames::collides(const std::string& name, const std::string& prefix
 
 void GeneratedNames::avoid(const std::vector<std::string>& names) {
     for (std::string& p : prefixes) {
-        while (std::any_of(names.begin(), names.end(), [&p](const std::string& n) { return collides(n, p); }))
+        while (anyCollidesWith(names, p))
             p += '_';
     }
 }
@@ -97,7 +102,7 @@ void GeneratedNames::collectCalledNames(SUBPROG* s, std::vector<std::string>& na
 
 bool GeneratedNames::anyCollides(const std::vector<std::string>& names) const {
     for (const std::string& p : prefixes)
-        if (std::any_of(names.begin(), names.end(), [&p](const std::string& n) { return collides(n, p); })) return true;
+        if (anyCollidesWith(names, p)) return true;
     return false;
 }
 

@@ -29,7 +29,6 @@ public:
 
     // The unit without statements, or null.
     ICR_file* readOutline();
-    size_t subprogCount() const;
     // Reads the statements of the unit's k-th subprogram into it.
     bool readStatements(size_t k);
 

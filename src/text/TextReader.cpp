@@ -44,7 +44,6 @@ public:
     // label, which a statement before the declaration could not have used.
     ICR_file& buildOutline();
     void readStatements(size_t k);
-    size_t subprogCount() const { return subprogs.size(); }
     // Hears of each stretch of the text read for now (buildOutline and
     // readStatements only).
     std::function<void(size_t begin, size_t end)> doneWith;
@@ -734,8 +733,6 @@ ICR_file* SubprogramReader::readOutline() {
         return nullptr;
     }
 }
-
-size_t SubprogramReader::subprogCount() const { return impl->builder.subprogCount(); }
 
 bool SubprogramReader::readStatements(size_t k) {
     try {
