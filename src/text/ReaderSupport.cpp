@@ -35,8 +35,8 @@ const SNode& Items::sublist(const char* expected) {
     return n;
 }
 
-void Items::end(const char* context) {
-    if (!atEnd()) unexpected(peek(), std::string("')' ending ") + context);
+void Items::end(std::string_view context) {
+    if (!atEnd()) unexpected(peek(), "')' ending " + std::string(context));
 }
 
 void Items::unexpected(const SNode& n, const std::string& expected) const {

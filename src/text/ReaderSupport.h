@@ -73,7 +73,7 @@ public:
     std::string string(const char* expected);
     const SNode& sublist(const char* expected);
     // Fails unless the list has ended: "expected ')' ..., found X".
-    void end(const char* context);
+    void end(std::string_view context);
     [[noreturn]] void unexpected(const SNode& n, const std::string& expected) const;
     [[noreturn]] void missing(const std::string& expected) const;
     SrcPos listPos() const { return list.pos; }
@@ -89,6 +89,33 @@ std::string_view headOf(const SDocument& doc, const SNode& n);
 
 // "t5" -> 5 with prefix "t"; false when `s` is not prefix + decimal id.
 bool parseRef(std::string_view s, std::string_view prefix, uint32_t& id);
+
+// What a reference atom names, by its prefix: t5, nl2, ng0, L3.
+enum class RefKind : uint8_t { None, Temp, Local, Global, Label };
+
+// The kind of reference `s` is and its id, read in one pass: the answer
+// parseRef gives for each prefix in turn. None for any other atom.
+inline RefKind refKind(std::string_view s, uint32_t& id) {
+    if (s.size() < 2) return RefKind::None;
+    RefKind kind = s[0] == 't' ? RefKind::Temp : s[0] == 'L' ? RefKind::Label : RefKind::None;
+    size_t at = 1;
+    if (s[0] == 'n' && (s[1] == 'l' || s[1] == 'g')) {
+        kind = s[1] == 'l' ? RefKind::Local : RefKind::Global;
+        at = 2;
+        if (s.size() == 2) return RefKind::None;
+    }
+    if (kind == RefKind::None) return kind;
+    // As parseUnsigned: decimal digits, below MAX_ID before each step.
+    uint32_t v = 0;
+    for (; at < s.size(); ++at) {
+        unsigned digit = static_cast<unsigned char>(s[at]) - static_cast<unsigned>('0');
+        if (digit > 9) return RefKind::None;
+        v = v * 10 + digit;
+        if (v >= MAX_ID) return RefKind::None;
+    }
+    id = v;
+    return kind;
+}
 
 // Reads a reference atom of the given prefix, failing with the expectation.
 // (`List` walks a list's elements: Items, or a quick reader's.)

@@ -16,6 +16,19 @@ const char* const kExpected_expr =
 const char* const kExpected_stmt =
     "a statement: (MOVE ...), (CJUMP ...), (JUMP ...), (EXP ...), (SEQ ...) or (NOP)";
 
+// The lists of statements and expressions, by head symbol.
+enum class Form : int8_t { None = -1, Move, CJump, Jump, Exp, Seq, Nop, Const, Binop, Unop, Mem, Call, Name, Count };
+const char* const kFormHeads[] = {"MOVE", "CJUMP", "JUMP", "EXP", "SEQ", "NOP",
+                                  "CONST", "BINOP", "UNOP", "MEM", "CALL", "NAME"};
+static_assert(sizeof kFormHeads / sizeof *kFormHeads == static_cast<size_t>(Form::Count));
+const char* formHead(int f) { return kFormHeads[f]; }
+
+// One lookup names the form, where comparing the head with each in turn
+// would cost a comparison per candidate.
+Form formOf(std::string_view head) {
+    return static_cast<Form>(nameIndex<formHead, static_cast<int>(Form::Count)>().find(head));
+}
+
 } // namespace
 
 template <class Text>
@@ -49,33 +62,23 @@ LABEL* BodyReader<Text>::labelRef(List& items, const char* expected) {
 
 template <class Text>
 StmtBase* BodyReader<Text>::stmt(const Elem& n) {
-    using Reader = StmtBase* (BodyReader::*)(List&);
-    struct Form {
-        std::string_view head;
-        Reader read;
-    };
-    static const Form forms[] = {
-        {"MOVE", &BodyReader::move}, {"CJUMP", &BodyReader::cjump}, {"JUMP", &BodyReader::jump}};
     std::string_view head = src.head(n);
     List items = src.open(n);
-    for (const Form& f : forms)
-        if (head == f.head) {
-            StmtBase* s = (this->*f.read)(items);
-            items.end(f.head.data());
-            return made(s, n.pos);
-        }
     StmtBase* s = nullptr;
-    if (head == "EXP") {
-        s = new EXP(expr(items.take("the expression of EXP")));
-    } else if (head == "SEQ") {
+    switch (formOf(head)) {
+    case Form::Move: s = move(items); break;
+    case Form::CJump: s = cjump(items); break;
+    case Form::Jump: s = jump(items); break;
+    case Form::Exp: s = new EXP(expr(items.take("the expression of EXP"))); break;
+    case Form::Seq: {
         StmtBase* left = stmtOrNull(items.take("the first statement of SEQ, or ()"));
         s = new SEQ(left, stmtOrNull(items.take("the second statement of SEQ, or ()")));
-    } else if (head == "NOP") {
-        s = new NOP();
-    } else {
-        src.unexpected(n, kExpected_stmt);
+        break;
     }
-    items.end(std::string(head).c_str());
+    case Form::Nop: s = new NOP(); break;
+    default: src.unexpected(n, kExpected_stmt);
+    }
+    items.end(head);
     return made(s, n.pos);
 }
 
@@ -105,7 +108,7 @@ StmtBase* BodyReader<Text>::jump(List& items) {
     const char* expected = "a label or an address expression";
     if (items.atEnd()) items.missing(expected);
     uint32_t id;
-    if (items.peek().kind == SKind::Symbol && parseRef(src.text(items.peek()), "L", id))
+    if (items.peek().kind == SKind::Symbol && refKind(src.text(items.peek()), id) == RefKind::Label)
         return new JUMP(labelRef(items, expected));
     return new JUMP(expr(items.take(expected)));
 }
@@ -114,32 +117,29 @@ StmtBase* BodyReader<Text>::jump(List& items) {
 
 template <class Text>
 ExprBase* BodyReader<Text>::expr(const Elem& n) {
-    using Reader = ExprBase* (BodyReader::*)(List&);
-    struct Form {
-        std::string_view head;
-        Reader read;
-    };
-    static const Form forms[] = {{"BINOP", &BodyReader::binop}, {"UNOP", &BodyReader::unop},
-                                 {"MEM", &BodyReader::mem},     {"CALL", &BodyReader::call},
-                                 {"NAME", &BodyReader::labelAddress}};
     if (n.kind == SKind::Symbol) return reference(n);
     std::string_view head = src.head(n);
-    if (head == "CONST") return constant(n);
+    Form form = formOf(head);
+    if (form == Form::Const) return constant(n);
     List items = src.open(n);
-    for (const Form& f : forms)
-        if (head == f.head) {
-            ExprBase* e = (this->*f.read)(items);
-            items.end(f.head.data());
-            return made(e, n.pos);
-        }
-    src.unexpected(n, kExpected_expr);
+    ExprBase* e = nullptr;
+    switch (form) {
+    case Form::Binop: e = binop(items); break;
+    case Form::Unop: e = unop(items); break;
+    case Form::Mem: e = mem(items); break;
+    case Form::Call: e = call(items); break;
+    case Form::Name: e = labelAddress(items); break;
+    default: src.unexpected(n, kExpected_expr);
+    }
+    items.end(head);
+    return made(e, n.pos);
 }
 
 template <class Text>
 ExprBase* BodyReader<Text>::reference(const Elem& n) {
-    std::string_view s = src.text(n);
     uint32_t id;
-    if (parseRef(s, "t", id)) {
+    switch (refKind(src.text(n), id)) {
+    case RefKind::Temp: {
         if (!scope.subprog) fail(n.pos, "expected a global name or a constant, found temporary t" +
                                             std::to_string(id) + " at unit level");
         auto found = scope.temps.find(id);
@@ -148,15 +148,14 @@ ExprBase* BodyReader<Text>::reference(const Elem& n) {
                         std::string(scope.subprog->getName().c_str()) + "' before this point, found t" +
                         std::to_string(id));
     }
-    if (parseRef(s, "nl", id)) {
+    case RefKind::Local:
         if (id < scope.locals.size() && scope.locals[id]) return scope.locals[id];
         fail(n.pos, "expected a local name declared before this point, found nl" + std::to_string(id));
-    }
-    if (parseRef(s, "ng", id)) {
+    case RefKind::Global:
         if (id < scope.visibleGlobals) return (*scope.globals)[id];
         fail(n.pos, "expected a global name declared before this point, found ng" + std::to_string(id));
+    default: src.unexpected(n, kExpected_expr);
     }
-    src.unexpected(n, kExpected_expr);
 }
 
 namespace {

@@ -129,46 +129,16 @@ NameIndex::NameIndex(const char* (*nameOf)(int), int count) {
     size_t size = 8;
     while (size < 4 * static_cast<size_t>(count)) size *= 2;
     slots.resize(size);
+    mask = size - 1;
     for (int i = 0; i < count; ++i) {
         std::string_view name = nameOf(i);
         // A name given twice keeps its first value, as a scan would find.
         if (find(name) >= 0) continue;
-        size_t k = hash(name) & (slots.size() - 1);
-        while (slots[k].value >= 0) k = (k + 1) & (slots.size() - 1);
-        slots[k] = {name, i};
+        Key key = keyOf(name);
+        size_t k = slotOf(key);
+        while (slots[k].value >= 0) k = (k + 1) & mask;
+        slots[k] = {key, name, i};
     }
-}
-
-namespace {
-
-// Names are a few bytes long: a loop compares them for less than a call.
-bool sameBytes(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
-} // namespace
-
-int NameIndex::find(std::string_view s) const {
-    for (size_t k = hash(s) & (slots.size() - 1);; k = (k + 1) & (slots.size() - 1)) {
-        const Slot& slot = slots[k];
-        if (slot.value < 0 || sameBytes(slot.name, s)) return slot.value;
-    }
-}
-
-// Names of one enumeration differ in length or in their first, middle or
-// last byte often enough; a full hash of every byte would cost more than
-// the probes it saves.
-uint32_t NameIndex::hash(std::string_view s) {
-    if (s.empty()) return 0;
-    auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(s[i])); };
-    uint32_t h = static_cast<uint32_t>(s.size());
-    h = h * 31 + byte(0);
-    h = h * 31 + byte(s.size() / 2);
-    h = h * 31 + byte(s.size() - 1);
-    return h ^ (h >> 7);
 }
 
 } // namespace text

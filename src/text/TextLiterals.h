@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,19 +44,70 @@ int lookupName(const char* (*nameOf)(int), int count, std::string_view s);
 
 // The same answer as lookupName, by hashing: a reader looks up a name for
 // nearly every element of a large text, and a scan of every name would
-// cost a string comparison per candidate.
+// cost a string comparison per candidate. A name is known by its length
+// and two words of its bytes, which tell apart any two names of up to 16
+// bytes; only a longer one compares its middle bytes too.
 class NameIndex {
 public:
     NameIndex(const char* (*nameOf)(int), int count);
-    int find(std::string_view s) const;
+    int find(std::string_view s) const {
+        const Key key = keyOf(s);
+        for (size_t k = slotOf(key);; k = (k + 1) & mask) {
+            const Slot& slot = slots[k];
+            if (slot.value < 0) return -1;
+            if (slot.key == key && (s.size() <= 16 || slot.name == s)) return slot.value;
+        }
+    }
 
 private:
+    struct Key {
+        uint64_t first = 0, last = 0;
+        size_t size = 0;
+        bool operator==(const Key& o) const { return first == o.first && last == o.last && size == o.size; }
+    };
     struct Slot {
+        Key key;
         std::string_view name;
         int value = -1;
     };
-    static uint32_t hash(std::string_view s);
+    static uint64_t load(const char* p, size_t n) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < n; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+        return v;
+    }
+    static uint64_t load8(const char* p) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    static uint32_t load4(const char* p) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    // The first and the last 8 bytes (4 for a name of 4 to 7, all of them
+    // below that), which may overlap: never a byte outside the name.
+    static Key keyOf(std::string_view s) {
+        Key key;
+        key.size = s.size();
+        const char* p = s.data();
+        if (s.size() >= 8) {
+            key.first = load8(p);
+            key.last = load8(p + s.size() - 8);
+        } else if (s.size() >= 4) {
+            key.first = load4(p);
+            key.last = load4(p + s.size() - 4);
+        } else {
+            key.first = load(p, s.size());
+        }
+        return key;
+    }
+    size_t slotOf(const Key& key) const {
+        uint64_t h = (key.first ^ (key.last >> 3) ^ key.size) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h >> 40) & mask;
+    }
     std::vector<Slot> slots; // a power of two, at most a quarter full
+    size_t mask = 0;
 };
 
 // One index per enumeration, built on first use.

@@ -1,63 +1,94 @@
 #include "TextStream.h"
 
+#include <cstring>
+
 #include "TextLiterals.h"
 
 namespace ICR {
 namespace text {
 
-namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-} // namespace
-
 void StreamText::refuse() { throw ReadFailure{SrcPos(), std::string()}; }
 
 StreamItems StreamText::open(const Elem&) { return StreamItems(*this); }
 
-bool StreamText::atCloseAfterBlanks() {
-    for (; p < end; ++p) {
-        if (isBlank(*p)) continue;
-        if (*p != ';') return *p == ')';
-        while (p < end && *p != '\n') ++p;
-        if (p == end) break;
+namespace {
+
+constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
+
+// The 8 bytes at `p`, the first in the lowest byte.
+uint64_t loadWord(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
+
+} // namespace
+
+void StreamText::skipBlanksAndComments() {
+    while (p != end) {
+        // Indentation: the blanks of a word at a time.
+        if (end - p >= 8) {
+            uint64_t other = loadWord(p) ^ kEightBlanks;
+            if (other == 0) {
+                p += 8;
+                continue;
+            }
+            p += __builtin_ctzll(other) / 8;
+        }
+        char c = *p;
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++p;
+        } else if (c == ';') {
+            const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+            p = nl ? static_cast<const char*>(nl) + 1 : end;
+        } else {
+            return;
+        }
     }
-    return true;
 }
 
-const char* StreamText::scanSymbol(const char* from) const {
-    while (from < end && !isDelimiter(*from)) ++from;
-    return from;
-}
-
-StreamElem StreamText::scan() {
-    Elem e;
+// Fills `peeked` with the element at the reading position, which is not
+// a ')' (the caller asked atClose() first).
+void StreamText::scan() {
+    peekedAt = p;
+    if (*p == '(') return scanList();
     if (*p == '"') return scanString();
-    if (*p != '(') {
-        e.after = scanSymbol(p);
-        e.text = std::string_view(p, static_cast<size_t>(e.after - p));
-        return e;
-    }
-    e.kind = SKind::List;
-    const char* saved = p;
-    ++p;
-    bool closed = atClose();
-    const char* inside = p;
-    p = saved;
-    if (closed) {
-        if (inside == end) refuse();
-        e.empty = true;
-        e.after = inside + 1;
-    } else if (*inside == '(' || *inside == '"') {
-        e.after = inside; // no head symbol: the list is refused where it is read
-    } else {
-        e.after = scanSymbol(inside);
-        e.text = std::string_view(inside, static_cast<size_t>(e.after - inside));
-    }
-    return e;
+    peeked.kind = SKind::Symbol;
+    peeked.after = scanSymbol(p);
+    peeked.text = std::string_view(p, static_cast<size_t>(peeked.after - p));
 }
 
-StreamElem StreamText::scanString() {
+// A list is known by its head symbol: taking it moves into the list, past
+// the head, to the first of the elements its reader takes next.
+void StreamText::scanList() {
+    peeked.kind = SKind::List;
+    peeked.empty = false;
+    peeked.text = std::string_view();
+    const char* inside = p + 1;
+    while (inside != end && (*inside == ' ' || kBlankOrComment.is[static_cast<unsigned char>(*inside)])) {
+        if (*inside != ';') {
+            ++inside;
+            continue;
+        }
+        const void* nl = std::memchr(inside, '\n', static_cast<size_t>(end - inside));
+        inside = nl ? static_cast<const char*>(nl) + 1 : end;
+    }
+    if (inside == end) refuse();
+    if (*inside == ')') {
+        peeked.empty = true;
+        peeked.after = inside + 1;
+    } else if (*inside == '(' || *inside == '"') {
+        peeked.after = inside; // no head symbol: the list is refused where it is read
+    } else {
+        peeked.after = scanSymbol(inside);
+        peeked.text = std::string_view(inside, static_cast<size_t>(peeked.after - inside));
+    }
+}
+
+void StreamText::scanString() {
     decoded.clear();
     const char* q = p + 1;
     for (; q < end && *q != '"'; ++q) {
@@ -77,22 +108,16 @@ StreamElem StreamText::scanString() {
         decoded.push_back(static_cast<char>(byte));
     }
     if (q == end) refuse();
-    Elem e;
-    e.kind = SKind::String;
-    e.text = decoded;
-    e.after = q + 1;
-    return e;
+    peeked.kind = SKind::String;
+    peeked.empty = false;
+    peeked.text = decoded;
+    peeked.after = q + 1;
 }
 
 std::string StreamItems::string(const char* expected) {
     StreamElem e = take(expected);
     if (e.kind != SKind::String || e.text.find('\0') != std::string_view::npos) StreamText::refuse();
     return std::string(e.text);
-}
-
-void StreamItems::end(const char*) {
-    if (!atEnd()) StreamText::refuse();
-    text.close();
 }
 
 } // namespace text

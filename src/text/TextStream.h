@@ -24,13 +24,28 @@ struct StreamElem {
 
 class StreamItems;
 
+// Bytes that begin the space between two elements, by byte value.
+struct BlankOrCommentTable {
+    bool is[256] = {};
+    constexpr BlankOrCommentTable() {
+        for (char c : {' ', '\t', '\n', '\r', ';'}) is[static_cast<unsigned char>(c)] = true;
+    }
+};
+inline constexpr BlankOrCommentTable kBlankOrComment;
+
+// The reading position rests on the next element, or on the ')' that ends
+// the current list, or at the end: blanks and comments are passed over as
+// soon as an element is taken, so that the questions a reader asks most
+// (is the list over? what comes next?) look at one byte.
 class StreamText {
 public:
     using Elem = StreamElem;
     using List = StreamItems;
 
     StreamText(std::string_view source, size_t at)
-        : p(source.data() + at), end(source.data() + source.size()) {}
+        : p(source.data() + at), end(source.data() + source.size()) {
+        skipBlanks();
+    }
 
     List open(const Elem& list);
     std::string_view text(const Elem& atom) const { return atom.text; }
@@ -40,30 +55,38 @@ public:
     [[noreturn]] static void refuse();
 
     // True at the ')' that ends the current list (or at the end).
-    bool atClose() {
-        if (p < end && !isDelimiter(*p)) return false; // at a symbol, most often
-        return atCloseAfterBlanks();
-    }
+    bool atClose() const { return p == end || *p == ')'; }
     // The element that begins here; call after atClose() answered false.
     // Readers look at most elements more than once before taking them.
     const Elem& peek() {
-        if (peeked.after == nullptr || peekedAt != p) {
-            peeked = scan();
-            peekedAt = p;
-        }
+        if (peekedAt != p) scan();
         return peeked;
     }
-    void take(const Elem& e) { p = e.after; }
+    void take(const Elem& e) {
+        p = e.after;
+        skipBlanks();
+    }
     void close() {
         if (p == end) refuse();
         ++p;
+        skipBlanks();
     }
 
 private:
-    bool atCloseAfterBlanks();
-    Elem scan();
-    const char* scanSymbol(const char* from) const;
-    Elem scanString();
+    // One blank most often separates elements; line breaks, indentation
+    // and comments take the longer way.
+    void skipBlanks() {
+        if (p != end && *p == ' ') ++p;
+        if (p != end && kBlankOrComment.is[static_cast<unsigned char>(*p)]) skipBlanksAndComments();
+    }
+    void skipBlanksAndComments();
+    void scan();
+    const char* scanSymbol(const char* from) const {
+        while (from != end && !isDelimiter(*from)) ++from;
+        return from;
+    }
+    void scanList();
+    void scanString();
 
     const char* p;
     const char* end;
@@ -77,7 +100,7 @@ class StreamItems {
 public:
     explicit StreamItems(StreamText& text) : text(text) {}
 
-    bool atEnd() { return text.atClose(); }
+    bool atEnd() const { return text.atClose(); }
     const StreamElem& peek() { return text.peek(); }
     bool peekIsSymbol() { return !atEnd() && peek().kind == SKind::Symbol; }
     bool peekIsSymbol(std::string_view s) { return peekIsSymbol() && peek().text == s; }
@@ -87,13 +110,18 @@ public:
         text.take(e);
         return e;
     }
-    std::string_view symbol(const char* expected) {
-        StreamElem e = take(expected);
+    std::string_view symbol(const char*) {
+        if (atEnd()) StreamText::refuse();
+        const StreamElem& e = text.peek();
         if (e.kind != SKind::Symbol) StreamText::refuse();
+        text.take(e);
         return e.text;
     }
     std::string string(const char* expected);
-    void end(const char*);
+    void end(std::string_view) {
+        if (!atEnd()) StreamText::refuse();
+        text.close();
+    }
     [[noreturn]] void unexpected(const StreamElem&, const std::string&) const { StreamText::refuse(); }
     [[noreturn]] void missing(const std::string&) const { StreamText::refuse(); }
 
