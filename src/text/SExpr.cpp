@@ -135,6 +135,37 @@ bool SDocument::skipList(std::string_view source, Cursor& c, std::vector<Cursor>
     return true;
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Where the bytes of a shape scan are among 64 bytes, a bit a byte.
+struct StopMasks {
+    uint64_t open = 0, close = 0, special = 0, newline = 0; // special: quotes and comments
+};
+
+StopMasks stopMasks(const char* p) {
+    const __m128i open = _mm_set1_epi8('('), close = _mm_set1_epi8(')'), quote = _mm_set1_epi8('"');
+    const __m128i comment = _mm_set1_epi8(';'), newline = _mm_set1_epi8('\n');
+    StopMasks m;
+    for (int k = 0; k < 4; ++k) {
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        auto bits = [&](__m128i hit) {
+            return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hit))) << (16 * k);
+        };
+        m.open |= bits(_mm_cmpeq_epi8(b, open));
+        m.close |= bits(_mm_cmpeq_epi8(b, close));
+        m.special |= bits(_mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, comment)));
+        m.newline |= bits(_mm_cmpeq_epi8(b, newline));
+    }
+    return m;
+}
+#endif
+
+// The bits below bit `n` (n <= 64).
+uint64_t below(unsigned n) { return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1; }
+
+} // namespace
+
 bool SDocument::skipToClose(std::string_view source, Cursor& c, uint32_t depth, std::vector<Cursor>* childEnds) {
     const char* const begin = source.data();
     const char* const end = begin + source.size();
@@ -146,6 +177,49 @@ bool SDocument::skipToClose(std::string_view source, Cursor& c, uint32_t depth, 
                                     : c.pos.column + static_cast<uint32_t>(q - (begin + c.at));
         return Cursor{static_cast<size_t>(q - begin), {c.pos.line + lines, column}};
     };
+#if defined(__SSE2__)
+    // Sixty-four bytes a step, their parentheses taken one bit at a time:
+    // most of a text is symbols, blanks and parentheses. A quote or a
+    // comment ends the step, and the byte-wise scan below takes it.
+    while (end - p >= 64) {
+        StopMasks m = stopMasks(p);
+        unsigned limit = m.special ? static_cast<unsigned>(__builtin_ctzll(m.special)) : 64;
+        uint64_t parens = (m.open | m.close) & below(limit);
+        for (; parens; parens &= parens - 1) {
+            unsigned i = static_cast<unsigned>(__builtin_ctzll(parens));
+            if (m.open >> i & 1) {
+                if (++depth > MAX_NESTING) return false;
+                continue;
+            }
+            if (--depth > 1 || (depth == 1 && !childEnds)) continue;
+            // Lines and the last line break up to here, for the cursor.
+            uint64_t breaks = m.newline & below(i);
+            uint32_t linesBefore = lines;
+            const char* breakBefore = lastBreak;
+            lines += static_cast<uint32_t>(__builtin_popcountll(breaks));
+            if (breaks) lastBreak = p + 63 - __builtin_clzll(breaks);
+            if (depth == 1) {
+                childEnds->push_back(cursorAt(p + i));
+                lines = linesBefore;
+                lastBreak = breakBefore;
+                continue;
+            }
+            c = cursorAt(p + i + 1);
+            return true;
+        }
+        uint64_t breaks = m.newline & below(limit);
+        lines += static_cast<uint32_t>(__builtin_popcountll(breaks));
+        if (breaks) lastBreak = p + 63 - __builtin_clzll(breaks);
+        p += limit;
+        if (limit == 64) continue;
+        if (*p == '"') {
+            p = skipString(p, end, lines, lastBreak);
+        } else {
+            p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        }
+        if (!p) return false;
+    }
+#endif
     for (;;) {
         p = nextStop(p, end);
         if (p == end) return false;

@@ -17,16 +17,35 @@ const char* const kExpected_stmt =
     "a statement: (MOVE ...), (CJUMP ...), (JUMP ...), (EXP ...), (SEQ ...) or (NOP)";
 
 // The lists of statements and expressions, by head symbol.
-enum class Form : int8_t { None = -1, Move, CJump, Jump, Exp, Seq, Nop, Const, Binop, Unop, Mem, Call, Name, Count };
-const char* const kFormHeads[] = {"MOVE", "CJUMP", "JUMP", "EXP", "SEQ", "NOP",
-                                  "CONST", "BINOP", "UNOP", "MEM", "CALL", "NAME"};
-static_assert(sizeof kFormHeads / sizeof *kFormHeads == static_cast<size_t>(Form::Count));
-const char* formHead(int f) { return kFormHeads[f]; }
+enum class Form : uint8_t { None, Move, CJump, Jump, Exp, Seq, Nop, Const, Binop, Unop, Mem, Call, Name };
 
-// One lookup names the form, where comparing the head with each in turn
-// would cost a comparison per candidate.
+// The form a head names. Heads are read for nearly every list of a body,
+// and its twelve of them differ in length and their first bytes: a switch
+// on those, then one comparison, costs less than a general lookup.
 Form formOf(std::string_view head) {
-    return static_cast<Form>(nameIndex<formHead, static_cast<int>(Form::Count)>().find(head));
+    auto is = [&](const char(&text)[sizeof "CONST"]) { return std::memcmp(head.data(), text, 5) == 0; };
+    switch (head.size()) {
+    case 3:
+        if (head == "MEM") return Form::Mem;
+        if (head == "EXP") return Form::Exp;
+        if (head == "SEQ") return Form::Seq;
+        if (head == "NOP") return Form::Nop;
+        return Form::None;
+    case 4:
+        if (head == "MOVE") return Form::Move;
+        if (head == "JUMP") return Form::Jump;
+        if (head == "UNOP") return Form::Unop;
+        if (head == "CALL") return Form::Call;
+        if (head == "NAME") return Form::Name;
+        return Form::None;
+    case 5:
+        if (is("BINOP")) return Form::Binop;
+        if (is("CONST")) return Form::Const;
+        if (is("CJUMP")) return Form::CJump;
+        return Form::None;
+    default:
+        return Form::None;
+    }
 }
 
 } // namespace
@@ -142,8 +161,7 @@ ExprBase* BodyReader<Text>::reference(const Elem& n) {
     case RefKind::Temp: {
         if (!scope.subprog) fail(n.pos, "expected a global name or a constant, found temporary t" +
                                             std::to_string(id) + " at unit level");
-        auto found = scope.temps.find(id);
-        if (found != scope.temps.end()) return found->second;
+        if (TEMP* t = scope.temps.find(id)) return t;
         fail(n.pos, "expected a temporary declared in subprogram '" +
                         std::string(scope.subprog->getName().c_str()) + "' before this point, found t" +
                         std::to_string(id));

@@ -12,12 +12,40 @@
 namespace ICR {
 namespace text {
 
+// A subprogram's temporaries by id. Ids may have gaps of millions, so
+// only ids below a bound that grows with the number of temporaries are
+// kept in a table (the usual case, where a lookup is one load); the rest
+// go into a map.
+class TempTable {
+public:
+    void add(uint32_t id, TEMP* t) {
+        ++count;
+        if (id < 4 * count + 64) {
+            if (id >= table.size()) table.resize(id + 1, nullptr);
+            table[id] = t;
+        } else {
+            sparse[id] = t;
+        }
+    }
+    // The temporary of that id; null when none was added.
+    TEMP* find(uint32_t id) const {
+        if (id < table.size() && table[id]) return table[id];
+        if (sparse.empty()) return nullptr;
+        auto it = sparse.find(id);
+        return it == sparse.end() ? nullptr : it->second;
+    }
+
+private:
+    std::vector<TEMP*> table;
+    std::unordered_map<uint32_t, TEMP*> sparse;
+    size_t count = 0;
+};
+
 // What a reference can resolve to at one point of the text.
 struct Scope {
     ICR_file* unit = nullptr;
     SUBPROG* subprog = nullptr;    // null at unit level
-    // By id. A map, not a table: ids may have gaps of millions.
-    std::unordered_map<uint32_t, TEMP*> temps;
+    TempTable temps;
     std::vector<NAME*> locals;     // by id
     std::vector<NAME*>* globals = nullptr; // by id
     size_t visibleGlobals = 0;     // globals declared before this point

@@ -542,7 +542,8 @@ void UnitBuilder::returnTemp(Items& items, Scope& scope, const SNode& decl) {
     TEMP* r = sp->getReturnTemp();
     r->setState(tempState(items, PERMANENT_TEMP));
     items.end("the temporary");
-    scope.temps = {{0, r}};
+    scope.temps = TempTable();
+    scope.temps.add(0, r);
     positions.record(r, at);
 }
 
@@ -588,7 +589,7 @@ void UnitBuilder::temp(Items& items, Scope& scope, bool buffer) {
     }
     items.end("the temporary");
     ++nextTemp;
-    scope.temps[id] = t;
+    scope.temps.add(id, t);
     positions.record(t, at);
 }
 
