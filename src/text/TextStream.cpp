@@ -9,8 +9,6 @@ namespace text {
 
 void StreamText::refuse() { throw ReadFailure{SrcPos(), std::string()}; }
 
-StreamItems StreamText::open(const Elem&) { return StreamItems(*this); }
-
 namespace {
 
 constexpr uint64_t kEightBlanks = 0x2020202020202020ull;

@@ -47,7 +47,7 @@ public:
         skipBlanks();
     }
 
-    List open(const Elem& list);
+    inline List open(const Elem& list);
     std::string_view text(const Elem& atom) const { return atom.text; }
     std::string_view head(const Elem& n) const { return n.kind == SKind::List ? n.text : std::string_view(); }
     static bool isEmptyList(const Elem& n) { return n.kind == SKind::List && n.empty; }
@@ -61,6 +61,15 @@ public:
     const Elem& peek() {
         if (peekedAt != p) scan();
         return peeked;
+    }
+    // The symbol that begins here, taken.
+    std::string_view symbol() {
+        const char* from = p;
+        if (from == end || isDelimiter(*from)) refuse();
+        p = scanSymbol(from);
+        std::string_view s(from, static_cast<size_t>(p - from));
+        skipBlanks();
+        return s;
     }
     void take(const Elem& e) {
         p = e.after;
@@ -110,13 +119,8 @@ public:
         text.take(e);
         return e;
     }
-    std::string_view symbol(const char*) {
-        if (atEnd()) StreamText::refuse();
-        const StreamElem& e = text.peek();
-        if (e.kind != SKind::Symbol) StreamText::refuse();
-        text.take(e);
-        return e.text;
-    }
+    // A symbol is read straight from the bytes, without an element.
+    std::string_view symbol(const char*) { return text.symbol(); }
     std::string string(const char* expected);
     void end(std::string_view) {
         if (!atEnd()) StreamText::refuse();
@@ -128,6 +132,22 @@ public:
 private:
     StreamText& text;
 };
+
+inline StreamItems StreamText::open(const Elem&) { return StreamItems(*this); }
+
+// The quick reader blames no element when it gives up, so these read the
+// symbol without looking at the element first.
+inline int expectEnum(StreamItems& items, const NameIndex& names, const char* expected) {
+    int v = names.find(items.symbol(expected));
+    if (v < 0) StreamText::refuse();
+    return v;
+}
+
+inline uint32_t expectRef(StreamItems& items, std::string_view prefix, const char* expected) {
+    uint32_t id = 0;
+    if (!parseRef(items.symbol(expected), prefix, id)) StreamText::refuse();
+    return id;
+}
 
 } // namespace text
 } // namespace ICR
