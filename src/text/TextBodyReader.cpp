@@ -156,16 +156,24 @@ ExprBase* BodyReader<Text>::expr(const Elem& n) {
 
 template <class Text>
 ExprBase* BodyReader<Text>::reference(const Elem& n) {
-    uint32_t id;
-    switch (refKind(src.text(n), id)) {
-    case RefKind::Temp: {
+    uint32_t id = 0;
+    RefKind kind = refKind(src.text(n), id);
+    // A temporary of the subprogram, most often.
+    if (kind == RefKind::Temp && scope.subprog)
+        if (TEMP* t = scope.temps.find(id)) return t;
+    return otherReference(n, kind, id);
+}
+
+// A name, or what is wrong with the reference.
+template <class Text>
+ExprBase* BodyReader<Text>::otherReference(const Elem& n, RefKind kind, uint32_t id) {
+    switch (kind) {
+    case RefKind::Temp:
         if (!scope.subprog) fail(n.pos, "expected a global name or a constant, found temporary t" +
                                             std::to_string(id) + " at unit level");
-        if (TEMP* t = scope.temps.find(id)) return t;
         fail(n.pos, "expected a temporary declared in subprogram '" +
                         std::string(scope.subprog->getName().c_str()) + "' before this point, found t" +
                         std::to_string(id));
-    }
     case RefKind::Local:
         if (id < scope.locals.size() && scope.locals[id]) return scope.locals[id];
         fail(n.pos, "expected a local name declared before this point, found nl" + std::to_string(id));

@@ -79,6 +79,7 @@ private:
     StmtBase* cjump(List& items);
     StmtBase* jump(List& items);
     ExprBase* reference(const Elem& n);
+    ExprBase* otherReference(const Elem& n, RefKind kind, uint32_t id);
     ExprBase* binop(List& items);
     ExprBase* unop(List& items);
     ExprBase* mem(List& items);

@@ -64,8 +64,13 @@ void StreamText::scan() {
 void StreamText::scanList() {
     peeked.kind = SKind::List;
     peeked.empty = false;
-    peeked.text = std::string_view();
     const char* inside = p + 1;
+    if (inside != end && !isDelimiter(*inside)) { // the head follows the parenthesis, most often
+        peeked.after = scanSymbol(inside);
+        peeked.text = std::string_view(inside, static_cast<size_t>(peeked.after - inside));
+        return;
+    }
+    peeked.text = std::string_view();
     while (inside != end && (*inside == ' ' || kBlankOrComment.is[static_cast<unsigned char>(*inside)])) {
         if (*inside != ';') {
             ++inside;

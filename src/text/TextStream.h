@@ -64,6 +64,10 @@ public:
     }
     // The symbol that begins here, taken.
     std::string_view symbol() {
+        if (peekedAt == p && peeked.kind == SKind::Symbol) { // looked at already
+            take(peeked);
+            return peeked.text;
+        }
         const char* from = p;
         if (from == end || isDelimiter(*from)) refuse();
         p = scanSymbol(from);
