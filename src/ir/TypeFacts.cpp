@@ -4,14 +4,9 @@
 
 namespace ICR {
 
-namespace {
-
-template <class T, int N>
-constexpr int rowsOf(const T (&)[N]) { return N; }
-
 // Alignment equals the size for every scalar: data and stack slots hold a
 // value at its natural boundary.
-constexpr DataTypeFacts kDataTypes[] = {
+constexpr DataTypeFacts dataTypeRows[] = {
     {"CHAR_U", 1, 1, false, INTEGER_CLASS, "unsigned char ", "BYTE PTR "},
     {"INT_U", 4, 4, false, INTEGER_CLASS, "unsigned int ", "DWORD PTR "},
     {"INT64_U", 8, 8, false, INTEGER_CLASS, "uint64 ", "DWORD PTR "},
@@ -22,12 +17,18 @@ constexpr DataTypeFacts kDataTypes[] = {
     {"DOUBLE", 8, 8, false, FLOATING_CLASS, "double ", ""},
     {"POINTER", 4, 4, false, POINTER_CLASS, "char *", "DWORD PTR "},
     {"VOID", 0, 1, false, VOID_CLASS, "void ", ""},
+    {"?", 0, 1, false, VOID_CLASS, "", ""},
 };
-static_assert(rowsOf(kDataTypes) == DATATYPE_COUNT, "one row per DataType");
-constexpr DataTypeFacts kNoDataType = {"?", 0, 1, false, VOID_CLASS, "", ""};
+
+namespace {
+
+template <class T, int N>
+constexpr int rowsOf(const T (&)[N]) { return N; }
+
+static_assert(rowsOf(dataTypeRows) == DATATYPE_COUNT + 1, "one row per DataType, and one for none");
 
 constexpr bool signedOnlyIntegers() {
-    for (const DataTypeFacts& f : kDataTypes)
+    for (const DataTypeFacts& f : dataTypeRows)
         if (f.isSigned && f.typeClass != INTEGER_CLASS) return false;
     return true;
 }
@@ -95,10 +96,6 @@ static_assert(rowsOf(kUnops) == MAX_UNOP, "one row per UnopKind");
 constexpr UnopFacts kNoUnop = {"?", "", kNoCast};
 
 } // namespace
-
-const DataTypeFacts& dataTypeFacts(int t) {
-    return static_cast<unsigned>(t) < DATATYPE_COUNT ? kDataTypes[t] : kNoDataType;
-}
 
 unsigned dataTypeSize(int t, Target target) {
     return t == POINTER ? static_cast<unsigned>(targetFacts(target).pointerSize) : dataTypeFacts(t).size;

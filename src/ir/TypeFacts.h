@@ -22,9 +22,16 @@ struct DataTypeFacts {
     const char* sizeKeyword; // 32-bit assembly memory operand ("" where none applies)
 };
 
+// One row per DataType, in its order, and last the row of a value outside
+// it. Emitters ask for a type's facts at nearly every node, so the lookup
+// below is inline.
+extern const DataTypeFacts dataTypeRows[DATATYPE_COUNT + 1];
+
 // The facts of `t`; a value outside DataType gives a type of size 0 with
 // empty texts and the printed name "?".
-const DataTypeFacts& dataTypeFacts(int t);
+inline const DataTypeFacts& dataTypeFacts(int t) {
+    return dataTypeRows[static_cast<unsigned>(t) < DATATYPE_COUNT ? t : DATATYPE_COUNT];
+}
 // Bytes of a value of `t` in memory on `target`: a POINTER takes the
 // target's pointer size, every other type its own size.
 unsigned dataTypeSize(int t, Target target);

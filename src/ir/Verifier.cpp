@@ -4,6 +4,7 @@
 #include "TypeFacts.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace ICR {
 
@@ -28,7 +29,27 @@ bool isAssignableName(ExprBase* e) {
 // from a text has none and stands for zeroed storage of its own type.
 bool needsElements(NameKind k) { return k == CONST_ARRAY_REF; }
 
-bool isJump(StmtBase* s) { return s->getNodeType() == NODE_JUMP || s->getNodeType() == NODE_CJUMP; }
+bool isJumpType(NodeType t) { return t == NODE_JUMP || t == NODE_CJUMP; }
+
+bool isJump(StmtBase* s) { return isJumpType(s->getNodeType()); }
+
+// A temporary, a name or a constant: nothing below it to check.
+bool isLeafType(NodeType t) {
+    constexpr unsigned leaves = 1u << NODE_TEMP | 1u << NODE_BUF_TEMP | 1u << NODE_NAME | 1u << NODE_CONST;
+    return static_cast<unsigned>(t) < 32 && (leaves >> t & 1u);
+}
+
+// An id is looked up by position only when the table stays near the size
+// of what it indexes; other ids are looked up in the sets.
+bool indexable(unsigned id, size_t members) { return id < 2 * members + 64; }
+
+template <class Node>
+void indexById(std::vector<Node*>& byId, Node* n, size_t members) {
+    unsigned id = n->getId();
+    if (!indexable(id, members)) return;
+    if (id >= byId.size()) byId.resize(id + 1, nullptr);
+    if (!byId[id]) byId[id] = n;
+}
 
 } // namespace
 
@@ -82,8 +103,93 @@ void Verifier::report(TreeBase* node, std::string message) {
     problems.push_back({node, current, std::move(message)});
 }
 
+// The reports of the checks that run for every node are functions of their
+// own, so that the checks themselves stay short.
+
+[[gnu::cold, gnu::noinline]] void Verifier::reportMissingExpr(const PendingExpr& p) {
+    report(p.parent, std::string(p.where) + ": expected an expression, found none");
+}
+
+[[gnu::cold, gnu::noinline]] void Verifier::reportDataType(ExprBase* e, NodeType type) {
+    report(e, std::string(nodeTypeName(type)) + ": expected a data type, found value " +
+                  std::to_string(e->getDataType()));
+}
+
+[[gnu::cold, gnu::noinline]] void Verifier::reportTempUse(TEMP* t) {
+    if (!current)
+        report(t, "expected no temporary outside a subprogram, found " + nodeRefText(t));
+    else
+        report(t, "expected a temporary of " + subprogText() + ", found " + nodeRefText(t) +
+                      ", which it does not own");
+}
+
+[[gnu::cold, gnu::noinline]] void Verifier::reportLabelRef(LABEL* l, TreeBase* user, const char* what) {
+    if (!l)
+        report(user, std::string(what) + ": expected a label of " + subprogText() + ", found none");
+    else
+        report(user, std::string(what) + ": expected a label of " + subprogText() + ", found " +
+                         nodeRefText(l) + ", which is not in its label table");
+}
+
+[[gnu::cold, gnu::noinline]] void Verifier::reportShared(TreeBase* n, const char* where) {
+    report(n, std::string(where) + ": expected a " + nodeTypeName(n->getNodeType()) +
+                  " of its own, found one already used elsewhere in the unit");
+}
+
+[[gnu::cold, gnu::noinline]] void Verifier::reportBadDestination(MOVE* m, ExprBase* d) {
+    report(m, std::string("MOVE: expected a TEMP, BUF_TEMP, MEM, NAME or pointer conversion "
+                          "as destination, found ") +
+                  (d->getNodeType() == NODE_NAME ? "the address " + nodeRefText(d)
+                                                 : std::string(nodeTypeName(d->getNodeType()))));
+}
+
 std::string Verifier::subprogText() const {
     return current ? "subprogram " + quoted(current->getName()) : std::string("the unit");
+}
+
+// The checks below run for nearly every node.
+
+[[gnu::always_inline]] inline bool Verifier::ownsTemp(TEMP* t) const {
+    unsigned id = t->getId();
+    return (id < tempsById.size() && tempsById[id] == t) || temps.contains(t);
+}
+
+[[gnu::always_inline]] inline bool Verifier::ownsLabel(LABEL* l) const {
+    unsigned id = l->getId();
+    return (id < labelsById.size() && labelsById[id] == l) || labels.contains(l);
+}
+
+[[gnu::always_inline]] inline void Verifier::checkTempUse(TEMP* t) {
+    if (!current || !ownsTemp(t)) reportTempUse(t);
+}
+
+// A node met a second time is shared between two places of the tree. The
+// passes rewrite operators and statements in place, so a rewrite meant for
+// one place would silently change the other; only temporaries, constants
+// and names stand for the same value wherever they appear.
+[[gnu::always_inline]] inline bool Verifier::firstVisit(TreeBase* n, const char* where) {
+    if (seen.insert(n)) return true;
+    reportShared(n, where);
+    return false;
+}
+
+// An absent operand, a temporary, a name or a constant: all there is to
+// check of it is checked, and nothing below it waits. Anything else is an
+// operator, still to check, whose node type `type` gets.
+[[gnu::always_inline]] inline bool Verifier::checkedAsLeaf(const PendingExpr& p, NodeType& type) {
+    ExprBase* e = p.expr;
+    if (!e) {
+        reportMissingExpr(p);
+        return true;
+    }
+    type = e->getNodeType();
+    if (!isLeafType(type)) return false;
+    if (!inRange(e->getDataType(), DATATYPE_COUNT)) reportDataType(e, type);
+    if (type == NODE_NAME)
+        checkNameUse(static_cast<NAME*>(e));
+    else if (type != NODE_CONST)
+        checkTempUse(static_cast<TEMP*>(e));
+    return true;
 }
 
 void Verifier::checkGlobalName(NAME* n) {
@@ -95,14 +201,23 @@ void Verifier::checkGlobalName(NAME* n) {
     checkNameContents(n);
 }
 
-void Verifier::checkSubprog(SUBPROG* s) {
-    current = s;
+void Verifier::indexSubprog(SUBPROG* s) {
     temps.clear();
     locals.clear();
     labels.clear();
+    tempsById.clear();
+    labelsById.clear();
     temps.insert(s->getAllTemps().begin(), s->getAllTemps().end());
     locals.insert(s->getAllLocalNames().begin(), s->getAllLocalNames().end());
     for (auto& entry : s->getAllLabels()) labels.insert(entry.second);
+    for (TEMP* t : s->getAllTemps()) indexById(tempsById, t, temps.size());
+    for (auto& entry : s->getAllLabels()) indexById(labelsById, entry.second, labels.size());
+}
+
+void Verifier::checkSubprog(SUBPROG* s) {
+    current = s;
+    calleeKnown = false;
+    indexSubprog(s);
 
     if (!inRange(s->getReturnType(), DATATYPE_COUNT))
         report(s, subprogText() + ": expected a return data type, found value " +
@@ -183,8 +298,9 @@ void Verifier::checkLabel(LABEL* l) {
             report(s, "label " + nodeRefText(l) + ": expected its jump to be its last statement, found " +
                           nodeTypeName(s->getNodeType()) + " after it");
         }
-        checkStmtTree(s);
-        if (!jump) jump = firstJumpIn(l, s, afterJump);
+        NodeType type = s->getNodeType();
+        checkStmtTree(s, type);
+        if (!jump) jump = type == NODE_SEQ ? firstJumpIn(l, s, afterJump) : isJumpType(type) ? s : nullptr;
     }
     if (!afterJump) checkLabelEnd(l, l->getStmts().back());
 }
@@ -225,19 +341,24 @@ void Verifier::checkLabelEnd(LABEL* l, StmtBase* last) {
 
 // A SEQ tree may be as deep as a front end makes it, so its parts wait on
 // an explicit stack, left part first, instead of in a recursion.
-void Verifier::checkStmtTree(StmtBase* root) {
+void Verifier::checkStmtTree(StmtBase* root, NodeType type) {
     // Most statements are no SEQ; they need no stack.
-    if (root && root->getNodeType() != NODE_SEQ) {
-        if (firstVisit(root, "statement")) checkStmt(root, "statement");
+    if (type != NODE_SEQ) {
+        if (firstVisit(root, "statement")) checkStmt(root, type, "statement");
         return;
     }
+    checkSeqTree(root);
+}
+
+void Verifier::checkSeqTree(StmtBase* root) {
     pendingStmts.assign(1, {root, "statement"});
     while (!pendingStmts.empty()) {
         auto [s, where] = pendingStmts.back();
         pendingStmts.pop_back();
         if (!s || !firstVisit(s, where)) continue;
-        if (s->getNodeType() != NODE_SEQ) {
-            checkStmt(s, where);
+        NodeType type = s->getNodeType();
+        if (type != NODE_SEQ) {
+            checkStmt(s, type, where);
             continue;
         }
         pendingStmts.push_back({static_cast<SEQ*>(s)->getRight(), "SEQ part"});
@@ -245,31 +366,11 @@ void Verifier::checkStmtTree(StmtBase* root) {
     }
 }
 
-// A node met a second time is shared between two places of the tree. The
-// passes rewrite operators and statements in place, so a rewrite meant for
-// one place would silently change the other; only temporaries, constants
-// and names stand for the same value wherever they appear.
-bool Verifier::firstVisit(TreeBase* n, const char* where) {
-    if (seen.insert(n)) return true;
-    report(n, std::string(where) + ": expected a " + nodeTypeName(n->getNodeType()) +
-                  " of its own, found one already used elsewhere in the unit");
-    return false;
-}
-
-void Verifier::checkStmt(StmtBase* s, const char* where) {
-    switch (s->getNodeType()) {
-    case NODE_MOVE: {
-        auto* m = static_cast<MOVE*>(s);
-        checkExpr(m->getDst(), s, "MOVE destination");
-        checkExpr(m->getSrc(), s, "MOVE source");
-        ExprBase* d = m->getDst();
-        if (d && !d->isLValue() && !isAssignableName(d))
-            report(s, std::string("MOVE: expected a TEMP, BUF_TEMP, MEM, NAME or pointer conversion "
-                                  "as destination, found ") +
-                          (d->getNodeType() == NODE_NAME ? "the address " + nodeRefText(d)
-                                                         : std::string(nodeTypeName(d->getNodeType()))));
+void Verifier::checkStmt(StmtBase* s, NodeType type, const char* where) {
+    switch (type) {
+    case NODE_MOVE:
+        checkMove(static_cast<MOVE*>(s));
         break;
-    }
     case NODE_EXP:
         checkExpr(static_cast<EXP*>(s)->getExpr(), s, "EXP expression");
         break;
@@ -282,8 +383,15 @@ void Verifier::checkStmt(StmtBase* s, const char* where) {
     case NODE_NOP:
         break;
     default:
-        report(s, std::string(where) + ": expected a statement, found " + nodeTypeName(s->getNodeType()));
+        report(s, std::string(where) + ": expected a statement, found " + nodeTypeName(type));
     }
+}
+
+void Verifier::checkMove(MOVE* m) {
+    checkExpr(m->getDst(), m, "MOVE destination");
+    checkExpr(m->getSrc(), m, "MOVE source");
+    ExprBase* d = m->getDst();
+    if (d && !d->isLValue() && !isAssignableName(d)) reportBadDestination(m, d);
 }
 
 void Verifier::checkJump(JUMP* j) {
@@ -305,11 +413,7 @@ void Verifier::checkCJump(CJUMP* j) {
 }
 
 void Verifier::checkLabelRef(LABEL* l, TreeBase* user, const char* what) {
-    if (!l)
-        report(user, std::string(what) + ": expected a label of " + subprogText() + ", found none");
-    else if (!labels.contains(l))
-        report(user, std::string(what) + ": expected a label of " + subprogText() + ", found " +
-                         nodeRefText(l) + ", which is not in its label table");
+    if (!l || !ownsLabel(l)) reportLabelRef(l, user, what);
 }
 
 // Expressions wait on an explicit stack too, children in reverse so that
@@ -318,48 +422,27 @@ void Verifier::checkLabelRef(LABEL* l, TreeBase* user, const char* what) {
 // and not entered further.
 void Verifier::checkExpr(ExprBase* e, TreeBase* parent, const char* where) {
     PendingExpr root{e, parent, where, 1};
-    if (checkedAsLeaf(root)) return;
-    pendingExprs.assign(1, root);
+    NodeType type;
+    if (checkedAsLeaf(root, type)) return;
+    pendingExprs.clear();
+    checkOperator(root, type);
     while (!pendingExprs.empty()) {
         PendingExpr p = pendingExprs.back();
         pendingExprs.pop_back();
-        if (!checkedAsLeaf(p)) checkOperator(p);
+        if (!checkedAsLeaf(p, type)) checkOperator(p, type);
     }
 }
 
-// An absent operand, a temporary, a name or a constant: all there is to
-// check of it is checked, and nothing below it waits.
-bool Verifier::checkedAsLeaf(const PendingExpr& p) {
+void Verifier::checkOperator(const PendingExpr& p, NodeType type) {
     ExprBase* e = p.expr;
-    if (!e) {
-        report(p.parent, std::string(p.where) + ": expected an expression, found none");
-        return true;
-    }
-    NodeType t = e->getNodeType();
-    bool leaf = t == NODE_TEMP || t == NODE_BUF_TEMP || t == NODE_NAME || t == NODE_CONST;
-    if (!leaf) return false;
-    if (!inRange(e->getDataType(), DATATYPE_COUNT))
-        report(e, std::string(nodeTypeName(t)) + ": expected a data type, found value " +
-                      std::to_string(e->getDataType()));
-    if (t == NODE_NAME)
-        checkNameUse(static_cast<NAME*>(e));
-    else if (t != NODE_CONST)
-        checkTempUse(static_cast<TEMP*>(e));
-    return true;
-}
-
-void Verifier::checkOperator(const PendingExpr& p) {
-    ExprBase* e = p.expr;
-    if (!inRange(e->getDataType(), DATATYPE_COUNT))
-        report(e, std::string(nodeTypeName(e->getNodeType())) + ": expected a data type, found value " +
-                      std::to_string(e->getDataType()));
+    if (!inRange(e->getDataType(), DATATYPE_COUNT)) reportDataType(e, type);
     if (p.depth > MAX_EXPR_DEPTH) {
-        report(e, std::string(nodeTypeName(e->getNodeType())) + ": expected expressions nested at most " +
+        report(e, std::string(nodeTypeName(type)) + ": expected expressions nested at most " +
                       std::to_string(MAX_EXPR_DEPTH) + " deep, found a deeper one");
         pendingExprs.clear();
         return;
     }
-    if (firstVisit(e, p.where)) checkChildren(e, p.depth + 1);
+    if (firstVisit(e, p.where)) checkChildren(e, type, p.depth + 1);
 }
 
 // Operands are checked left to right: those in front that are leaves at
@@ -368,25 +451,29 @@ void Verifier::checkOperator(const PendingExpr& p) {
 void Verifier::checkOperands(ExprBase* const* operands, size_t count, const char* where, ExprBase* parent,
                              uint32_t depth) {
     size_t first = 0;
-    while (first < count && checkedAsLeaf({operands[first], parent, where, depth})) ++first;
+    NodeType type;
+    while (first < count && checkedAsLeaf({operands[first], parent, where, depth}, type)) ++first;
     for (size_t i = count; i > first; --i) pendingExprs.push_back({operands[i - 1], parent, where, depth});
 }
 
-void Verifier::checkChildren(ExprBase* e, uint32_t depth) {
-    switch (e->getNodeType()) {
-    case NODE_BINOP: {
-        auto* b = static_cast<BINOP*>(e);
-        if (!inRange(b->getOp(), MAX_BINOP))
-            report(e, "BINOP: expected an operator PLUS to XOR, found value " + std::to_string(b->getOp()));
-        if (checkedAsLeaf({b->getLeft(), e, "BINOP left operand", depth})) {
-            if (!checkedAsLeaf({b->getRight(), e, "BINOP right operand", depth}))
-                pendingExprs.push_back({b->getRight(), e, "BINOP right operand", depth});
-            return;
-        }
-        pendingExprs.push_back({b->getRight(), e, "BINOP right operand", depth});
-        pendingExprs.push_back({b->getLeft(), e, "BINOP left operand", depth});
+void Verifier::checkBinop(BINOP* b, uint32_t depth) {
+    if (!inRange(b->getOp(), MAX_BINOP))
+        report(b, "BINOP: expected an operator PLUS to XOR, found value " + std::to_string(b->getOp()));
+    NodeType type;
+    if (checkedAsLeaf({b->getLeft(), b, "BINOP left operand", depth}, type)) {
+        if (!checkedAsLeaf({b->getRight(), b, "BINOP right operand", depth}, type))
+            pendingExprs.push_back({b->getRight(), b, "BINOP right operand", depth});
         return;
     }
+    pendingExprs.push_back({b->getRight(), b, "BINOP right operand", depth});
+    pendingExprs.push_back({b->getLeft(), b, "BINOP left operand", depth});
+}
+
+void Verifier::checkChildren(ExprBase* e, NodeType type, uint32_t depth) {
+    switch (type) {
+    case NODE_BINOP:
+        checkBinop(static_cast<BINOP*>(e), depth);
+        return;
     case NODE_UNOP: {
         auto* u = static_cast<UNOP*>(e);
         if (!inRange(u->getOp(), MAX_UNOP))
@@ -405,7 +492,7 @@ void Verifier::checkChildren(ExprBase* e, uint32_t depth) {
         checkCall(static_cast<CALL*>(e), depth);
         return;
     default:
-        report(e, std::string("expected an expression, found ") + nodeTypeName(e->getNodeType()));
+        report(e, std::string("expected an expression, found ") + nodeTypeName(type));
     }
 }
 
@@ -425,13 +512,19 @@ void Verifier::checkCall(CALL* c, uint32_t depth) {
 // alloca is built in.
 void Verifier::checkCallee(CALL* c) {
     const ArenaString& callee = c->getFunctionName();
-    std::string name(callee.data(), callee.size());
-    if (const FunctionPrototype* p = unit.getDeclaredPrototype(name)) {
-        checkAgainstPrototype(c, *p);
-        return;
+    std::string_view text(callee.data(), callee.size());
+    if (!calleeKnown || text != knownCallee) {
+        std::string name(text);
+        const FunctionPrototype* p = unit.getDeclaredPrototype(name);
+        if (!p && !isAllocaName(callee) && !unit.definesSubprog(name) && !unit.getCallPrototypes().count(name)) {
+            report(c, "CALL of " + quoted(callee) + ": expected a prototype of the function, found none");
+            return;
+        }
+        knownCallee = std::move(name);
+        knownPrototype = p;
+        calleeKnown = true;
     }
-    if (isAllocaName(callee) || unit.definesSubprog(name) || unit.getCallPrototypes().count(name)) return;
-    report(c, "CALL of " + quoted(callee) + ": expected a prototype of the function, found none");
+    if (knownPrototype) checkAgainstPrototype(c, *knownPrototype);
 }
 
 void Verifier::checkAgainstPrototype(CALL* c, const FunctionPrototype& p) {
@@ -460,14 +553,6 @@ void Verifier::checkAgainstPrototype(CALL* c, const FunctionPrototype& p) {
             report(c, where + "an argument of type " + dataTypeName(want) + ", found " +
                           enumText(dataTypeName(a->getDataType()), a->getDataType()));
     }
-}
-
-void Verifier::checkTempUse(TEMP* t) {
-    if (!current)
-        report(t, "expected no temporary outside a subprogram, found " + nodeRefText(t));
-    else if (!temps.contains(t))
-        report(t, "expected a temporary of " + subprogText() + ", found " + nodeRefText(t) +
-                      ", which it does not own");
 }
 
 void Verifier::checkNameUse(NAME* n) {

@@ -60,19 +60,25 @@ private:
     void checkBufferBytes(SUBPROG* s);
     void checkLocalNames(SUBPROG* s);
     void checkNameContents(NAME* n);
+    void indexSubprog(SUBPROG* s);
     void checkLabel(LABEL* l);
     void checkLabelEnd(LABEL* l, StmtBase* last);
     StmtBase* firstJumpIn(LABEL* l, StmtBase* s, bool& followed);
-    void checkStmtTree(StmtBase* root);
-    void checkStmt(StmtBase* s, const char* where);
+    void checkStmtTree(StmtBase* root, NodeType type);
+    void checkSeqTree(StmtBase* root);
+    void checkStmt(StmtBase* s, NodeType type, const char* where);
+    void checkMove(MOVE* m);
     void checkJump(JUMP* j);
     void checkCJump(CJUMP* j);
     void checkExpr(ExprBase* e, TreeBase* parent, const char* where);
-    bool checkedAsLeaf(const PendingExpr& p);
-    void checkOperator(const PendingExpr& p);
+    // True once all of `p` is checked; otherwise `type` is the node type of
+    // its expression, an operator still to check.
+    bool checkedAsLeaf(const PendingExpr& p, NodeType& type);
+    void checkOperator(const PendingExpr& p, NodeType type);
     void checkOperands(ExprBase* const* operands, size_t count, const char* where, ExprBase* parent,
                        uint32_t depth);
-    void checkChildren(ExprBase* e, uint32_t depth);
+    void checkChildren(ExprBase* e, NodeType type, uint32_t depth);
+    void checkBinop(BINOP* b, uint32_t depth);
     void checkCall(CALL* c, uint32_t depth);
     void checkCallee(CALL* c);
     void checkAgainstPrototype(CALL* c, const FunctionPrototype& p);
@@ -81,6 +87,15 @@ private:
     void checkNameUse(NAME* n);
     void checkLabelRef(LABEL* l, TreeBase* user, const char* what);
     bool firstVisit(TreeBase* n, const char* where);
+    bool ownsTemp(TEMP* t) const;
+    bool ownsLabel(LABEL* l) const;
+    // The reports of the checks above, kept out of their way.
+    void reportMissingExpr(const PendingExpr& p);
+    void reportDataType(ExprBase* e, NodeType type);
+    void reportTempUse(TEMP* t);
+    void reportLabelRef(LABEL* l, TreeBase* user, const char* what);
+    void reportShared(TreeBase* n, const char* where);
+    void reportBadDestination(MOVE* m, ExprBase* d);
     void report(TreeBase* node, std::string message);
 
     std::string subprogText() const;
@@ -91,6 +106,17 @@ private:
     PointerSet<TEMP> temps;
     PointerSet<NAME> locals;
     PointerSet<LABEL> labels;
+    // The current subprogram's temporaries and labels by id, where each id
+    // is its own: most ownership questions are settled by one comparison,
+    // the rest by the sets above.
+    std::vector<TEMP*> tempsById;
+    std::vector<LABEL*> labelsById;
+    // The function the current subprogram called last by a name that has a
+    // prototype (or needs none), and its declared prototype, if any: calls
+    // tend to come in runs of one callee.
+    std::string knownCallee;
+    const FunctionPrototype* knownPrototype = nullptr;
+    bool calleeKnown = false;
     // Operators, MEMs, CALLs and statements already met anywhere in the
     // unit: each has one place in the tree, and a second one is reported.
     PointerSet<TreeBase> seen;

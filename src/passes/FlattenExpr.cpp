@@ -2,6 +2,7 @@
 
 #include "../ir/TreeSurgery.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace ICR {
@@ -74,6 +75,8 @@ void FlattenExpr::visit(CJUMP* n) {
 // temporary.
 void FlattenExpr::visit(CALL* n) {
     AllVisitor::visit(n);
+    const auto& given = n->getArgs();
+    if (std::none_of(given.begin(), given.end(), isComputed)) return;
     std::vector<ExprBase*> args;
     args.reserve(n->getArgs().size());
     for (ExprBase* arg : n->getArgs()) {
@@ -136,10 +139,12 @@ void FlattenExpr::visit(LABEL* n) {
     const LABEL::StmtList& stmts = n->getStmts();
     for (auto it = stmts.begin(); it != stmts.end(); ++it) {
         (*it)->accept(this);
+        if (pendingStmts.empty()) continue;
         TreeSurgery::insert(n, it, pendingStmts.begin(), pendingStmts.end());
         pendingStmts.clear();
     }
     for (int d = 0; d < DATATYPE_COUNT; ++d) {
+        if (usedTemps[d].empty()) continue;
         reusableTemps[d].insert(reusableTemps[d].end(), usedTemps[d].begin(), usedTemps[d].end());
         usedTemps[d].clear();
     }

@@ -54,6 +54,12 @@ const Case kCases[] = {
          return x.ft;
      },
      "expected a temporary of subprogram 'g', found t1, which it does not own"},
+    {"temporary of another subprogram with the id of one of its own",
+     [](Fixture& x) {
+         x.inG(new MOVE(x.gt, x.f->getReturnTemp()));
+         return x.f->getReturnTemp();
+     },
+     "expected a temporary of subprogram 'g', found t0, which it does not own"},
     {"jump to a label of another subprogram",
      [](Fixture& x) {
          auto* j = new JUMP(x.fl);

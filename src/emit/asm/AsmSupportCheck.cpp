@@ -6,6 +6,10 @@
 #include "../../ir/SeqWalk.h"
 #include "../../ir/TypeFacts.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace ICR {
 
 namespace {
@@ -28,51 +32,100 @@ DataType wideDeclaredType(CALL* c, const ICR_file& unit) {
     return VOID;
 }
 
-// Pre-order: the node itself, then its operands left to right. The
+// The first node of a statement or expression that the code cannot
+// handle. Pre-order: the node itself, then its operands left to right. The
 // elements of a NAME are data, not code, and are not looked at. A call
-// that follows a declared prototype counts as wide when the prototype is.
-ExprBase* firstWideExpr(ExprBase* e, const ICR_file& unit) {
-    if (!e) return nullptr;
-    if (isBeyond32Bit(e->getDataType())) return e;
-    switch (e->getNodeType()) {
-    case NODE_BINOP: {
-        auto* b = static_cast<BINOP*>(e);
-        if (ExprBase* found = firstWideExpr(b->getLeft(), unit)) return found;
-        return firstWideExpr(b->getRight(), unit);
+// that follows a declared prototype counts as wide when the prototype is;
+// what the last callee's prototype says is remembered, since calls tend to
+// come in runs of one callee.
+class WideSearch {
+public:
+    explicit WideSearch(const ICR_file& unit);
+    ExprBase* inStmt(StmtBase* s);
+    ExprBase* inExpr(ExprBase* e);
+
+private:
+    bool wide(int t) const { return static_cast<unsigned>(t) < 32 && (wideTypes >> t & 1u); }
+    bool wideCall(CALL* c);
+
+    const ICR_file& unit;
+    unsigned wideTypes = 0; // isBeyond32Bit, one bit per DataType
+    std::vector<ExprBase*> pending;
+    std::string lastCallee;
+    bool lastWide = false;
+    bool known = false;
+};
+
+WideSearch::WideSearch(const ICR_file& unit) : unit(unit) {
+    static_assert(DATATYPE_COUNT <= 32, "a bit per data type");
+    for (int t = 0; t < DATATYPE_COUNT; ++t)
+        if (isBeyond32Bit(static_cast<DataType>(t))) wideTypes |= 1u << t;
+}
+
+bool WideSearch::wideCall(CALL* c) {
+    if (c->getFunctionPointer()) return false;
+    std::string_view name(c->getFunctionName().data(), c->getFunctionName().size());
+    if (!known || name != lastCallee) {
+        lastWide = wideDeclaredType(c, unit) != VOID;
+        lastCallee.assign(name.data(), name.size());
+        known = true;
     }
-    case NODE_UNOP: return firstWideExpr(static_cast<UNOP*>(e)->getExpr(), unit);
-    case NODE_MEM: return firstWideExpr(static_cast<MEM*>(e)->getExpr(), unit);
-    case NODE_CALL: {
-        auto* c = static_cast<CALL*>(e);
-        if (wideDeclaredType(c, unit) != VOID) return c;
-        if (ExprBase* found = firstWideExpr(c->getFunctionPointer(), unit)) return found;
-        for (ExprBase* a : c->getArgs())
-            if (ExprBase* found = firstWideExpr(a, unit)) return found;
-        return nullptr;
-    }
-    default: return nullptr;
+    return lastWide;
+}
+
+// Operands still to look at wait on a stack, the next one on top.
+ExprBase* WideSearch::inExpr(ExprBase* e) {
+    pending.clear();
+    for (;;) {
+        if (e) {
+            if (wide(e->getDataType())) return e;
+            switch (e->getNodeType()) {
+            case NODE_BINOP:
+                pending.push_back(static_cast<BINOP*>(e)->getRight());
+                e = static_cast<BINOP*>(e)->getLeft();
+                continue;
+            case NODE_UNOP:
+                e = static_cast<UNOP*>(e)->getExpr();
+                continue;
+            case NODE_MEM:
+                e = static_cast<MEM*>(e)->getExpr();
+                continue;
+            case NODE_CALL: {
+                auto* c = static_cast<CALL*>(e);
+                if (wideCall(c)) return c;
+                const auto& args = c->getArgs();
+                for (size_t i = args.size(); i > 0; --i) pending.push_back(args[i - 1]);
+                e = c->getFunctionPointer();
+                continue;
+            }
+            default: break;
+            }
+        }
+        if (pending.empty()) return nullptr;
+        e = pending.back();
+        pending.pop_back();
     }
 }
 
-ExprBase* firstWideStmt(StmtBase* s, const ICR_file& unit) {
+ExprBase* WideSearch::inStmt(StmtBase* s) {
     if (!s) return nullptr;
     switch (s->getNodeType()) {
     case NODE_MOVE: {
         auto* m = static_cast<MOVE*>(s);
-        if (ExprBase* found = firstWideExpr(m->getDst(), unit)) return found;
-        return firstWideExpr(m->getSrc(), unit);
+        if (ExprBase* found = inExpr(m->getDst())) return found;
+        return inExpr(m->getSrc());
     }
     case NODE_CJUMP: {
         auto* c = static_cast<CJUMP*>(s);
-        if (ExprBase* found = firstWideExpr(c->getLeft(), unit)) return found;
-        return firstWideExpr(c->getRight(), unit);
+        if (ExprBase* found = inExpr(c->getLeft())) return found;
+        return inExpr(c->getRight());
     }
-    case NODE_JUMP: return firstWideExpr(static_cast<JUMP*>(s)->getExpr(), unit);
-    case NODE_EXP: return firstWideExpr(static_cast<EXP*>(s)->getExpr(), unit);
+    case NODE_JUMP: return inExpr(static_cast<JUMP*>(s)->getExpr());
+    case NODE_EXP: return inExpr(static_cast<EXP*>(s)->getExpr());
     case NODE_SEQ: {
         ExprBase* found = nullptr;
-        walkSeqTree(s, [&found, &unit](StmtBase* part) {
-            if (!found) found = firstWideStmt(part, unit);
+        walkSeqTree(s, [&found, this](StmtBase* part) {
+            if (!found) found = inStmt(part);
         });
         return found;
     }
@@ -112,9 +165,10 @@ TreeBase* DecompileASM::firstUntranslatableNode(const ICR_file& unit, SUBPROG* s
             return t;
         }
     }
+    WideSearch search(unit);
     for (const auto& entry : s->getAllLabels()) {
         for (StmtBase* stmt : entry.second->getStmts()) {
-            if (ExprBase* found = firstWideStmt(stmt, unit)) {
+            if (ExprBase* found = search.inStmt(stmt)) {
                 if (reason) *reason = describeWide(found, unit);
                 return found;
             }
