@@ -137,7 +137,7 @@ void DecompileASM::visit(LABEL* l) {
 }
 
 void DecompileASM::writeEpilogue() {
-    for (bool& b : regBusy) b = false;
+    regBusy = 0;
     if (curSubprog->getReturnType() != VOID && curSubprog->getReturnTemp()) {
         TEMP* r = curSubprog->getReturnTemp();
         r->accept(this);
@@ -163,7 +163,7 @@ void DecompileASM::visit(CALL* c) {
     unsigned off = argumentBytes(c) - 4;
     unsigned staging = NO_REGISTER;
     for (unsigned r = EAX; r <= EDX && staging == NO_REGISTER; ++r)
-        if (!regBusy[r]) staging = claimRegister(r);
+        if (!busy(r)) staging = claimRegister(r);
     if (staging == NO_REGISTER) staging = stealRegister(DWORD_CLASS);
     const auto& args = c->getArgs();
     const FunctionPrototype* proto = declarationOf(c);

@@ -28,19 +28,38 @@ static_assert(DecompileASM::NO_REGISTER == DecompileASM::REG_CODES, "one busy fl
 // Width classes of a register view.
 enum DecompileASM::WidthClass : unsigned { BYTE_CLASS = 0, HIGH_BYTE_CLASS, DWORD_CLASS, QWORD_CLASS, WIDTH_CLASSES };
 
-// What regOfWidth answers, tabled for the questions the register
-// bookkeeping asks of every holder on every step: each code's 32-bit view,
-// and the set of its views in all width classes. Filled from regOfWidth.
+// The register model as tables, for the questions the register
+// bookkeeping asks on every step: each code's view in every width class,
+// the set of its views, the busy flags that a reservation of the code sets,
+// and its printed names. Filled once from the rules in AsmRegisters.cpp.
 struct RegisterViewTable {
+    unsigned char view[DecompileASM::REG_CODES + 1][DecompileASM::WIDTH_CLASSES];
     uint64_t views[DecompileASM::REG_CODES]; // bit v: v is a view of the code
-    unsigned char dword[DecompileASM::REG_CODES + 1];
+    uint64_t busy[DecompileASM::REG_CODES + 1]; // bit b: reserving the code reserves b
+    std::string_view name[2][DecompileASM::REG_CODES + 2]; // plain, as a memory operand; last: unknown
 };
 extern const RegisterViewTable REGISTER_VIEWS;
 
-// regOfWidth(r, DWORD_CLASS).
-inline unsigned dwordView(unsigned r) {
-    return r <= DecompileASM::NO_REGISTER ? REGISTER_VIEWS.dword[r] : unsigned(DecompileASM::NO_REGISTER);
+inline unsigned DecompileASM::regOfWidth(unsigned r, WidthClass w) {
+    return r <= NO_REGISTER ? REGISTER_VIEWS.view[r][w] : unsigned(NO_REGISTER);
 }
+inline std::string_view DecompileASM::regName(unsigned r, bool indirect) {
+    return REGISTER_VIEWS.name[indirect][r <= NO_REGISTER ? r : REG_CODES + 1];
+}
+// Code ranges of the classes: bytes 0-7, 32-bit 32-39, 64-bit 48-55; the
+// high-byte class has no range of its own.
+inline bool DecompileASM::inClass(unsigned r, WidthClass w) {
+    unsigned first = w == BYTE_CLASS ? 0 : w == DWORD_CLASS ? 32 : w == QWORD_CLASS ? 48 : 0;
+    unsigned end = w == BYTE_CLASS ? 8 : w == DWORD_CLASS ? 40 : w == QWORD_CLASS ? 56 : 0;
+    return r >= first && r < end;
+}
+inline void DecompileASM::setRegBusy(unsigned r, bool busy) {
+    uint64_t bits = REGISTER_VIEWS.busy[r <= NO_REGISTER ? r : unsigned(NO_REGISTER)];
+    regBusy = busy ? (regBusy | bits) : (regBusy & ~bits);
+}
+
+// regOfWidth(r, DWORD_CLASS).
+inline unsigned dwordView(unsigned r) { return DecompileASM::regOfWidth(r, DecompileASM::DWORD_CLASS); }
 // Whether r is regOfWidth(x, w) for some width class w: the two share storage.
 inline bool isViewOf(unsigned r, unsigned x) {
     return r < DecompileASM::REG_CODES && x < DecompileASM::REG_CODES && (REGISTER_VIEWS.views[x] >> r & 1);

@@ -7,6 +7,7 @@
 // needs its register, and comes back before the two are combined.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -67,20 +68,21 @@ public:
     static bool holdsUnsigned(ExprBase* e);
 
     // Register model, for the emitter's own tests (AsmModel.h).
-    static std::string_view regName(unsigned r, bool indirect);
-    static unsigned regOfWidth(unsigned r, WidthClass w);
-    static bool inClass(unsigned r, WidthClass w);
+    static inline std::string_view regName(unsigned r, bool indirect);
+    static inline unsigned regOfWidth(unsigned r, WidthClass w);
+    static inline bool inClass(unsigned r, WidthClass w);
     static std::string_view ptrPrefix(ExprBase* e);
     static unsigned slotSize(ExprBase* e);
     static std::string dataDirective(DataType t);
-    bool isRegBusy(unsigned r) const { return r < REG_CODES && regBusy[r]; }
+    bool isRegBusy(unsigned r) const { return r < REG_CODES && (regBusy >> r & 1); }
     ExprBase* holderAt(unsigned slot) const { return holders[slot]; }
     // Asked for every operand: defined inline beside ExprAnnotation.
     static ExprAnnotation* annotationOf(TreeBase* n);
 
 private:
     // ---- registers (AsmRegisters.cpp)
-    void setRegBusy(unsigned r, bool busy);
+    inline void setRegBusy(unsigned r, bool busy);
+    bool busy(unsigned r) const { return regBusy >> r & 1; }
     void evictSlot(unsigned slot);
     void evictOverlapping(unsigned r);
     void freeRegister(unsigned r);
@@ -204,7 +206,7 @@ private:
     // first, so the holders of a label stay near the bottom).
     unsigned holderEnd = 0;
 
-    bool regBusy[REG_CODES] = {};
+    uint64_t regBusy = 0; // bit r: register code r is reserved for the statement
     // Values computed and waiting for a sibling operand, innermost last; the
     // one at depth k spills to the k-th spill slot below the locals.
     std::vector<ExprBase*> parked;
