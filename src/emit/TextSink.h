@@ -45,6 +45,18 @@ public:
         writeBeyondRoom(text, length);
     }
 
+    // Room for `length` more bytes at the end of the text, to be filled and
+    // then taken into the text by advance; null for a piece of more than a
+    // chunk, which write takes instead.
+    char* room(size_t length) {
+        if (length > buffer.size() - used) {
+            if (length > CHUNK_BYTES) return nullptr;
+            makeRoom(length);
+        }
+        return &buffer[used];
+    }
+    void advance(size_t length) { used += length; }
+
     void put(char c) {
         if (used == buffer.size()) makeRoom(1);
         buffer[used++] = c;

@@ -55,7 +55,7 @@ unsigned DecompileASM::layoutSlots(SUBPROG* s) {
     unsigned above = 4;
     for (TEMP* t : s->getAllArgTemps()) {
         unsigned z = std::max(slotSize(t), 4u);
-        t->setAnnotation(new ExprAnnotation(static_cast<int>(above + 4)), true);
+        t->setAnnotation(new ExprAnnotation(t, static_cast<int>(above + 4)), true);
         writeSlotDefinition(t);
         above += z;
     }
@@ -69,7 +69,7 @@ unsigned DecompileASM::layoutSlots(SUBPROG* s) {
             below = roundUp(below, 8);
         else if (z >= 2)
             below = roundUp(below, 4);
-        t->setAnnotation(new ExprAnnotation(-static_cast<int>(below)), true);
+        t->setAnnotation(new ExprAnnotation(t, -static_cast<int>(below)), true);
         writeSlotDefinition(t);
     }
     return below;

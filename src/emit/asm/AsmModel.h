@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -67,12 +68,21 @@ inline bool isViewOf(unsigned r, unsigned x) {
 
 // What the emitter knows about one expression node: its stack slot, the
 // register that holds it (its address when `indirect`) and its operand
-// text when it is not in a register.
+// text when it is not in a register. The facts of the node that every step
+// asks (its kind, the width of its type) are taken once, when the
+// annotation is made.
 class DecompileASM::ExprAnnotation final : public TreeAnnotation {
 public:
-    explicit ExprAnnotation(int offset) : offset(offset) {}
+    ExprAnnotation(ExprBase* e, int offset);
     ~ExprAnnotation() override = default;
 
+    NodeType kind;
+    // Its data type is 8 bits wide; `narrow` when the value is also read as
+    // a byte (it is not an operator's result, see isNarrow).
+    bool byte;
+    bool narrow;
+    WidthClass width; // the register width that holds a value of its type
+    std::string_view sizeKeyword; // ptrPrefix
     int offset;
     RegCode reg = NO_REGISTER;
     bool indirect = false;
@@ -113,6 +123,7 @@ public:
         return o;
     }
 
+    std::string_view first() const { return prefix; }
     std::string_view last() const {
         return digitCount ? std::string_view(digits + sizeof digits - digitCount, digitCount) : body;
     }
@@ -129,6 +140,67 @@ private:
     unsigned char digitCount = 0;
 };
 
+// Copies a short piece with a few moves of fixed width that stay inside
+// the piece; a longer one goes to memcpy.
+[[gnu::always_inline]] inline void copyPiece(char* to, const char* from, size_t n) {
+    if (n >= 8 && n <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0 && n < 4) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    } else if (n > 16) {
+        std::memcpy(to, from, n);
+    }
+}
+
+// The pieces of one line, each as a view; an operand is two.
+template <unsigned N>
+struct LinePieces {
+    std::string_view piece[N];
+    unsigned count = 0;
+
+    [[gnu::always_inline]] void add(std::string_view s) { piece[count++] = s; }
+    template <size_t M>
+    [[gnu::always_inline]] void add(const char (&s)[M]) { add(std::string_view(s, M - 1)); }
+    [[gnu::always_inline]] void add(const char* s) { add(std::string_view(s)); }
+    [[gnu::always_inline]] void add(const std::string& s) { add(std::string_view(s)); }
+    [[gnu::always_inline]] void add(const DecompileASM::Operand& o) {
+        add(o.first());
+        add(o.last());
+    }
+};
+
+// The whole line (indentation, pieces, end) goes into room the text has,
+// with one check of that room: a literal's length is known where it is
+// written, so its copy is a few moves.
+template <class... Parts>
+[[gnu::always_inline]] inline void DecompileASM::line(const Parts&... parts) {
+    LinePieces<2 * sizeof...(Parts)> p;
+    (p.add(parts), ...);
+    size_t length = 4 * size_t(indentLevel) + 1;
+    for (unsigned i = 0; i < p.count; ++i) length += p.piece[i].size();
+    char* to = out->room(length);
+    if (!to) return writePieces(p.piece, p.count);
+    for (unsigned i = 0; i < indentLevel; ++i, to += 4) std::memcpy(to, "    ", 4);
+    for (unsigned i = 0; i < p.count; ++i) {
+        copyPiece(to, p.piece[i].data(), p.piece[i].size());
+        to += p.piece[i].size();
+    }
+    *to = '\n';
+    out->advance(length);
+}
+
 // ExprAnnotation is final, so comparing the exact type answers what a
 // dynamic_cast would, without its walk of the class tree.
 inline DecompileASM::ExprAnnotation* DecompileASM::annotationOf(TreeBase* n) {
@@ -137,6 +209,11 @@ inline DecompileASM::ExprAnnotation* DecompileASM::annotationOf(TreeBase* n) {
 }
 
 inline bool DecompileASM::isWaiting(ExprAnnotation* a) { return a->parkedAt != 0; }
+
+inline DecompileASM::ExprAnnotation* DecompileASM::ensureAnnotation(ExprBase* e) {
+    ExprAnnotation* a = annotationOf(e);
+    return a ? a : newAnnotation(e);
+}
 
 // An indexed memory operand being formed.
 struct DecompileASM::IndexedAddress {

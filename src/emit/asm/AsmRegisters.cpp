@@ -205,7 +205,7 @@ unsigned DecompileASM::stealRegister(WidthClass w) {
 // register, so that no node ever keeps a register the table does not know.
 void DecompileASM::bindRegister(ExprBase* e, unsigned r, bool indirect) {
     ExprAnnotation* a = ensureAnnotation(e);
-    NodeType kind = e->getNodeType();
+    NodeType kind = a->kind;
     if (kind == NODE_MEM) {
         for (unsigned i = 0; i < holderEnd; ++i)
             if (holders[i] && holderAnn[i]->temp && holderAnn[i]->reg == r) holderAnn[i]->addressBase = true;

@@ -54,9 +54,8 @@ bool DecompileASM::spillable(unsigned family) const {
 // Drops one holding; a waiting value that exists only in its register is
 // first stored in the spill slot of its depth.
 void DecompileASM::spillHolder(unsigned slot) {
-    ExprBase* e = holders[slot];
     ExprAnnotation* a = holderAnn[slot];
-    NodeType kind = e->getNodeType();
+    NodeType kind = a->kind;
     if (isWaiting(a) && kind != NODE_TEMP && kind != NODE_CONST) {
         unsigned depth = a->parkedAt - 1;
         spillSlots = std::max(spillSlots, depth + 1);
@@ -107,7 +106,7 @@ void DecompileASM::releaseOperand(ExprBase* e, unsigned keep) {
     if (!a || a->reg == NO_REGISTER) return;
     unsigned family = regOfWidth(a->reg, DWORD_CLASS);
     if (family == regOfWidth(keep, DWORD_CLASS)) {
-        if (e->getNodeType() != NODE_TEMP) forget(e);
+        if (a->kind != NODE_TEMP) forget(e);
         return;
     }
     if (!sharedWithOtherValues(family, e)) releaseScratch(family);

@@ -97,9 +97,9 @@ void DecompileASM::moveGeneral(ExprBase* d, ExprBase* s) {
     s->accept(this);
     acceptWhileWaiting(d, s);
     ExprAnnotation* D = ensureAnnotation(d);
-    if (d->getNodeType() == NODE_NAME && D->text.compare(0, 6, "OFFSET") == 0) return; // not storable
-    std::string source = sourceText(s, widthOf(d), false);
-    if (d->getNodeType() == NODE_TEMP) {
+    if (D->kind == NODE_NAME && D->text.compare(0, 6, "OFFSET") == 0) return; // not storable
+    Operand source = sourceText(s, D->byte ? BYTE_CLASS : DWORD_CLASS, false);
+    if (D->kind == NODE_TEMP) {
         line("mov ", operandText(d, false), ", ", source);
         ExprAnnotation* S = annotationOf(s);
         if (S && S->reg != NO_REGISTER && !S->indirect)

@@ -125,7 +125,8 @@ private:
     void releaseOperand(ExprBase* e, unsigned keep);
 
     // ---- operands (AsmOperands.cpp)
-    ExprAnnotation* ensureAnnotation(ExprBase* e);
+    inline ExprAnnotation* ensureAnnotation(ExprBase* e);
+    static ExprAnnotation* newAnnotation(ExprBase* e);
     Operand operandText(ExprBase* e, bool useReg);
     Operand byteOperandText(ExprBase* e);
     Operand immediate(CONST* c, WidthClass w);
@@ -139,12 +140,10 @@ private:
     std::string extendMnemonic(ExprBase* e);
     void writeNodeComment(TreeBase* n);
     // One instruction line at the current indentation, its parts written
-    // one after the other: no text is built to be copied again.
+    // one after the other: no text is built to be copied again (AsmModel.h).
     template <class... Parts>
-    void line(const Parts&... parts) {
-        TextSink& o = indent(indentLevel);
-        (o << ... << parts) << '\n';
-    }
+    void line(const Parts&... parts);
+    void writePieces(const std::string_view* pieces, unsigned count);
 
     // ---- frame, labels, calls (AsmFrame.cpp)
     void writeSlotDefinition(TEMP* t);
