@@ -98,6 +98,9 @@ public:
     bool spilledIndirect = false;
     // 1 + its depth among the waiting values; 0: not waiting.
     unsigned parkedAt = 0;
+    // A constant's text is formed when an operand first needs it (most
+    // constants are immediates, written from their value).
+    bool textDue = false;
     ArenaString text;
 };
 
@@ -209,6 +212,14 @@ inline DecompileASM::ExprAnnotation* DecompileASM::annotationOf(TreeBase* n) {
 }
 
 inline bool DecompileASM::isWaiting(ExprAnnotation* a) { return a->parkedAt != 0; }
+
+// A temporary already held or named needs no visit: the visit would find
+// just that and return.
+inline void DecompileASM::visitOperand(ExprBase* e) {
+    ExprAnnotation* a = annotationOf(e);
+    if (a && a->kind == NODE_TEMP && (a->reg != NO_REGISTER || !a->text.empty())) return;
+    e->accept(this);
+}
 
 inline DecompileASM::ExprAnnotation* DecompileASM::ensureAnnotation(ExprBase* e) {
     ExprAnnotation* a = annotationOf(e);

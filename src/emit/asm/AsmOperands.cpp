@@ -58,7 +58,8 @@ DecompileASM::Operand DecompileASM::operandText(ExprBase* e, bool useReg) {
         unsigned view = regOfWidth(a->reg, a->width);
         return regName(view == NO_REGISTER ? a->reg : view, false);
     }
-    if (a->kind == NODE_NAME || a->kind == NODE_CONST) return Operand(a->text);
+    if (a->kind == NODE_CONST) return Operand(constText(static_cast<CONST*>(e), a));
+    if (a->kind == NODE_NAME) return Operand(a->text);
     return Operand(a->sizeKeyword, a->text);
 }
 
@@ -66,7 +67,8 @@ DecompileASM::Operand DecompileASM::byteOperandText(ExprBase* e) {
     ExprAnnotation* a = ensureAnnotation(e);
     NodeType kind = a->kind;
     if (a->reg == NO_REGISTER) {
-        if (kind == NODE_NAME || kind == NODE_CONST) return Operand(a->text);
+        if (kind == NODE_CONST) return Operand(constText(static_cast<CONST*>(e), a));
+        if (kind == NODE_NAME) return Operand(a->text);
         return Operand(BYTE_PTR, a->text);
     }
     if (a->indirect) return Operand(BYTE_PTR, regName(regOfWidth(a->reg, DWORD_CLASS), true));
@@ -81,7 +83,7 @@ DecompileASM::Operand DecompileASM::immediate(CONST* c, WidthClass w) {
     case CHAR_U: v = static_cast<uint8_t>(v); break;
     case CHAR_S: v = static_cast<int8_t>(v); break;
     case POINTER:
-    case VOID: return Operand(ensureAnnotation(c)->text);
+    case VOID: return Operand(constText(c, ensureAnnotation(c)));
     default: v = static_cast<int32_t>(v); break;
     }
     if (w == BYTE_CLASS) v = static_cast<int8_t>(v);

@@ -146,11 +146,15 @@ void DecompileASM::resetRegisters() {
         if (holders[i]) evictSlot(i);
 }
 
-bool DecompileASM::hasHolder(unsigned r) const {
-    unsigned family = dwordView(r);
-    for (unsigned i = 0; i < holderEnd; ++i)
-        if (holders[i] && dwordView(holderAnn[i]->reg) == family) return true;
-    return false;
+// The 32-bit registers that hold a node, as bits from eax on.
+unsigned DecompileASM::heldFamilies() const {
+    unsigned held = 0;
+    for (unsigned i = 0; i < holderEnd; ++i) {
+        if (!holders[i]) continue;
+        unsigned family = dwordView(holderAnn[i]->reg);
+        if (family != NO_REGISTER) held |= 1u << (family - EAX);
+    }
+    return held;
 }
 
 // A free register without a cached value is taken first, so that cached
@@ -158,8 +162,9 @@ bool DecompileASM::hasHolder(unsigned r) const {
 // dropped; then one stolen from an unpinned temporary; last, one freed by
 // spilling a waiting value.
 unsigned DecompileASM::allocFrom(unsigned first, unsigned last, WidthClass w) {
+    unsigned held = heldFamilies();
     for (unsigned r = first; r <= last; ++r)
-        if (!busy(r) && !hasHolder(r)) return claimRegister(r);
+        if (!busy(r) && !(held >> (dwordView(r) - EAX) & 1)) return claimRegister(r);
     for (unsigned r = first; r <= last; ++r)
         if (!busy(r)) return claimRegister(r);
     unsigned stolen = stealRegister(w);

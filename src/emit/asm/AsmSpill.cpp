@@ -17,7 +17,7 @@ std::string spillOperand(bool byte, int offset) {
 
 void DecompileASM::acceptWhileWaiting(ExprBase* next, ExprBase* waiting) {
     WaitingValue wait(*this, waiting);
-    next->accept(this);
+    visitOperand(next);
 }
 
 // A node that appears twice in one tree may wait at two depths at once; it

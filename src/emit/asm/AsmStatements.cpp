@@ -94,7 +94,7 @@ void DecompileASM::moveMemFromMem(MEM* d, MEM* s) {
 // Every other pair. The source is an immediate or a register (a memory
 // source goes through a register, as two memory operands cannot meet).
 void DecompileASM::moveGeneral(ExprBase* d, ExprBase* s) {
-    s->accept(this);
+    visitOperand(s);
     acceptWhileWaiting(d, s);
     ExprAnnotation* D = ensureAnnotation(d);
     if (D->kind == NODE_NAME && D->text.compare(0, 6, "OFFSET") == 0) return; // not storable

@@ -94,7 +94,7 @@ private:
     unsigned allocQwordRegister();
     unsigned allocRegisterFor(ExprBase* e);
     unsigned stealRegister(WidthClass w);
-    bool hasHolder(unsigned r) const;
+    unsigned heldFamilies() const;
     void bindRegister(ExprBase* e, unsigned r, bool indirect);
     void forget(ExprBase* e);
     void releaseAfterStatement(StmtBase* s);
@@ -127,6 +127,8 @@ private:
     // ---- operands (AsmOperands.cpp)
     inline ExprAnnotation* ensureAnnotation(ExprBase* e);
     static ExprAnnotation* newAnnotation(ExprBase* e);
+    inline void visitOperand(ExprBase* e);
+    const ArenaString& constText(CONST* c, ExprAnnotation* a);
     Operand operandText(ExprBase* e, bool useReg);
     Operand byteOperandText(ExprBase* e);
     Operand immediate(CONST* c, WidthClass w);
