@@ -9,11 +9,11 @@ namespace ICR {
 
 namespace {
 
-// Two-operand instructions by operator; null where the operator needs more.
-const char* const simpleMnemonics[MAX_BINOP] = {
-    "add ", "sub ", nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, "and ", "or ", "xor ",
+// Two-operand instructions by operator; empty where the operator needs more.
+const std::string_view simpleMnemonics[MAX_BINOP] = {
+    "add ", "sub ", {}, {}, {}, {}, {},
+    {}, {}, {}, {}, {}, {},
+    {}, {}, "and ", "or ", "xor ",
 };
 
 // Condition codes of the relations EQ to GE, signed and unsigned.

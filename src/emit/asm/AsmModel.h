@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 
 #include "DecompileASM.h"
@@ -167,39 +168,58 @@ private:
     }
 }
 
-// The pieces of one line, each as a view; an operand is two.
-template <unsigned N>
-struct LinePieces {
-    std::string_view piece[N];
-    unsigned count = 0;
+// The parts of a line: literals (their length known where they are
+// written), views, strings, and operands (two views each).
+template <size_t M>
+[[gnu::always_inline]] inline size_t partLength(const char (&)[M]) { return M - 1; }
+[[gnu::always_inline]] inline size_t partLength(std::string_view s) { return s.size(); }
+// A pointer to text of unknown length (a table entry, a choice of two
+// literals): not a literal, whose length is known.
+template <class T>
+using IfTextPointer = std::enable_if_t<std::is_same_v<T, const char*> || std::is_same_v<T, char*>, int>;
+template <class T, IfTextPointer<T> = 0>
+[[gnu::always_inline]] inline size_t partLength(const T& s) { return std::strlen(s); }
+[[gnu::always_inline]] inline size_t partLength(const std::string& s) { return s.size(); }
+[[gnu::always_inline]] inline size_t partLength(const DecompileASM::Operand& o) {
+    return o.first().size() + o.last().size();
+}
 
-    [[gnu::always_inline]] void add(std::string_view s) { piece[count++] = s; }
-    template <size_t M>
-    [[gnu::always_inline]] void add(const char (&s)[M]) { add(std::string_view(s, M - 1)); }
-    [[gnu::always_inline]] void add(const char* s) { add(std::string_view(s)); }
-    [[gnu::always_inline]] void add(const std::string& s) { add(std::string_view(s)); }
-    [[gnu::always_inline]] void add(const DecompileASM::Operand& o) {
-        add(o.first());
-        add(o.last());
-    }
-};
+template <size_t M>
+[[gnu::always_inline]] inline void putPart(char*& to, const char (&s)[M]) {
+    std::memcpy(to, s, M - 1);
+    to += M - 1;
+}
+[[gnu::always_inline]] inline void putPart(char*& to, std::string_view s) {
+    copyPiece(to, s.data(), s.size());
+    to += s.size();
+}
+[[gnu::always_inline]] inline void putPart(char*& to, const std::string& s) { putPart(to, std::string_view(s)); }
+template <class T, IfTextPointer<T> = 0>
+[[gnu::always_inline]] inline void putPart(char*& to, const T& s) { putPart(to, std::string_view(s)); }
+[[gnu::always_inline]] inline void putPart(char*& to, const DecompileASM::Operand& o) {
+    putPart(to, o.first());
+    putPart(to, o.last());
+}
 
-// The whole line (indentation, pieces, end) goes into room the text has,
-// with one check of that room: a literal's length is known where it is
-// written, so its copy is a few moves.
+// The whole line (indentation, parts, end) goes into room the text has,
+// with one check of that room and no loop over its parts.
 template <class... Parts>
 [[gnu::always_inline]] inline void DecompileASM::line(const Parts&... parts) {
-    LinePieces<2 * sizeof...(Parts)> p;
-    (p.add(parts), ...);
-    size_t length = 4 * size_t(indentLevel) + 1;
-    for (unsigned i = 0; i < p.count; ++i) length += p.piece[i].size();
+    size_t length = 4 * size_t(indentLevel) + 1 + (partLength(parts) + ...);
     char* to = out->room(length);
-    if (!to) return writePieces(p.piece, p.count);
-    for (unsigned i = 0; i < indentLevel; ++i, to += 4) std::memcpy(to, "    ", 4);
-    for (unsigned i = 0; i < p.count; ++i) {
-        copyPiece(to, p.piece[i].data(), p.piece[i].size());
-        to += p.piece[i].size();
+    if (!to) {
+        // Longer than the room a text offers at once: piece by piece.
+        TextSink& o = indent(indentLevel);
+        (o << ... << parts) << '\n';
+        return;
     }
+    if (indentLevel == 1) {
+        std::memcpy(to, "    ", 4);
+        to += 4;
+    } else {
+        for (unsigned i = 0; i < indentLevel; ++i, to += 4) std::memcpy(to, "    ", 4);
+    }
+    (putPart(to, parts), ...);
     *to = '\n';
     out->advance(length);
 }

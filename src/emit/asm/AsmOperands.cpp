@@ -214,13 +214,6 @@ DecompileASM::Operand DecompileASM::rightOperand32(ExprBase* right, bool immedia
     return operandText(right, true);
 }
 
-// A line too long for the room a text offers at once: piece by piece.
-void DecompileASM::writePieces(const std::string_view* pieces, unsigned count) {
-    TextSink& o = indent(indentLevel);
-    for (unsigned i = 0; i < count; ++i) o << pieces[i];
-    o << '\n';
-}
-
 // Comments are never kept by the nodes, so this writes nothing in practice.
 void DecompileASM::writeNodeComment(TreeBase* n) {
     const char* comment = n->getComment();

@@ -145,7 +145,6 @@ private:
     // one after the other: no text is built to be copied again (AsmModel.h).
     template <class... Parts>
     void line(const Parts&... parts);
-    void writePieces(const std::string_view* pieces, unsigned count);
 
     // ---- frame, labels, calls (AsmFrame.cpp)
     void writeSlotDefinition(TEMP* t);
