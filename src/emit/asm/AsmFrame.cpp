@@ -2,6 +2,7 @@
 #include "AsmModel.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "../../ir/TypeFacts.h"
 #include "../../passes/UsedTemps.h"
@@ -41,9 +42,16 @@ std::string DecompileASM::tempSymbol(TEMP* t) const {
 // The first subprogram of a unit keeps the plain label form; later ones add
 // their number, so that no label is defined twice in one file.
 std::string DecompileASM::labelSymbol(unsigned id, unsigned index) const {
-    std::string symbol = names.prefix(GeneratedNames::ASM_LABEL) + std::to_string(id);
-    if (index > 0) symbol += "_" + std::to_string(index);
-    return symbol;
+    const std::string& prefix = names.prefix(GeneratedNames::ASM_LABEL);
+    char digits[24];
+    char* end = std::to_chars(digits, digits + 11, id).ptr;
+    if (index > 0) {
+        *end++ = '_';
+        end = std::to_chars(end, digits + sizeof digits, index).ptr;
+    }
+    std::string symbol;
+    symbol.reserve(prefix.size() + static_cast<size_t>(end - digits));
+    return symbol.append(prefix).append(digits, end);
 }
 
 std::string DecompileASM::labelSymbol(LABEL* l) const { return labelSymbol(l->getId(), subprogIndex); }

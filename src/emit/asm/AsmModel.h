@@ -233,6 +233,26 @@ inline DecompileASM::ExprAnnotation* DecompileASM::annotationOf(TreeBase* n) {
 
 inline bool DecompileASM::isWaiting(ExprAnnotation* a) { return a->parkedAt != 0; }
 
+// A node that appears twice in one tree may wait at two depths at once; it
+// keeps the deeper one until that ends.
+inline DecompileASM::ExprAnnotation* DecompileASM::park(ExprBase* e) {
+    parked.push_back(e);
+    ExprAnnotation* a = ensureAnnotation(e);
+    if (a->parkedAt == 0) a->parkedAt = static_cast<unsigned>(parked.size());
+    return a;
+}
+
+inline void DecompileASM::unpark(ExprBase* e, ExprAnnotation* a) {
+    if (a->parkedAt == parked.size()) a->parkedAt = 0;
+    parked.pop_back();
+    if (spillCursor > parked.size()) spillCursor = parked.size();
+    if (a->spillOffset != 0) reload(e);
+}
+
+inline DecompileASM::WaitingValue::WaitingValue(DecompileASM& emitter, ExprBase* value)
+    : emitter(emitter), value(value), annotation(emitter.park(value)) {}
+inline DecompileASM::WaitingValue::~WaitingValue() { emitter.unpark(value, annotation); }
+
 // A temporary already held or named needs no visit: the visit would find
 // just that and return.
 inline void DecompileASM::visitOperand(ExprBase* e) {

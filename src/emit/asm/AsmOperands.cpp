@@ -4,6 +4,7 @@
 
 #include "../../ir/TypeFacts.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -28,12 +29,36 @@ std::string_view DecompileASM::ptrPrefix(ExprBase* e) {
     return dataTypeFacts(e->getDataType()).sizeKeyword;
 }
 
+namespace {
+
+// What an annotation keeps of its node's data type, by type (the last entry
+// for a value outside DataType).
+struct TypeWidths {
+    bool byte;
+    DecompileASM::WidthClass width;
+    std::string_view sizeKeyword;
+};
+
+const TypeWidths& typeWidths(DataType t) {
+    static const auto table = [] {
+        std::array<TypeWidths, DATATYPE_COUNT + 1> widths{};
+        for (int k = 0; k <= DATATYPE_COUNT; ++k) {
+            const DataTypeFacts& facts = dataTypeFacts(k);
+            widths[k] = {facts.size == 1, valueWidth(static_cast<DataType>(k)), facts.sizeKeyword};
+        }
+        return widths;
+    }();
+    return table[static_cast<unsigned>(t) < DATATYPE_COUNT ? t : DATATYPE_COUNT];
+}
+
+} // namespace
+
 DecompileASM::ExprAnnotation::ExprAnnotation(ExprBase* e, int offset)
     : kind(e->getNodeType()), offset(offset) {
-    const DataTypeFacts& facts = dataTypeFacts(e->getDataType());
-    byte = facts.size == 1;
+    const TypeWidths& facts = typeWidths(e->getDataType());
+    byte = facts.byte;
     narrow = byte && kind != NODE_BINOP && kind != NODE_UNOP;
-    width = valueWidth(e->getDataType());
+    width = facts.width;
     sizeKeyword = facts.sizeKeyword;
 }
 

@@ -20,22 +20,6 @@ void DecompileASM::acceptWhileWaiting(ExprBase* next, ExprBase* waiting) {
     visitOperand(next);
 }
 
-// A node that appears twice in one tree may wait at two depths at once; it
-// keeps the deeper one until that ends.
-void DecompileASM::park(ExprBase* e) {
-    parked.push_back(e);
-    ExprAnnotation* a = ensureAnnotation(e);
-    if (a->parkedAt == 0) a->parkedAt = static_cast<unsigned>(parked.size());
-}
-
-void DecompileASM::unpark(ExprBase* e) {
-    ExprAnnotation* a = annotationOf(e);
-    if (a->parkedAt == parked.size()) a->parkedAt = 0;
-    parked.pop_back();
-    spillCursor = std::min(spillCursor, parked.size());
-    if (a->spillOffset != 0) reload(e);
-}
-
 // A family can be given up when every node it holds is a waiting value
 // (saved before the register goes) or a temporary cached there and not in
 // use by the statement (its slot is up to date).

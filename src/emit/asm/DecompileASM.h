@@ -105,18 +105,20 @@ private:
     // register may be spilled, and it is back in a register afterwards.
     class WaitingValue {
     public:
-        WaitingValue(DecompileASM& emitter, ExprBase* value) : emitter(emitter), value(value) { emitter.park(value); }
-        ~WaitingValue() { emitter.unpark(value); }
+        // Defined beside the waiting values' bookkeeping (AsmModel.h).
+        inline WaitingValue(DecompileASM& emitter, ExprBase* value);
+        inline ~WaitingValue();
         WaitingValue(const WaitingValue&) = delete;
         WaitingValue& operator=(const WaitingValue&) = delete;
 
     private:
         DecompileASM& emitter;
         ExprBase* value;
+        ExprAnnotation* annotation;
     };
     void acceptWhileWaiting(ExprBase* next, ExprBase* waiting);
-    void park(ExprBase* e);
-    void unpark(ExprBase* e);
+    inline ExprAnnotation* park(ExprBase* e);
+    inline void unpark(ExprBase* e, ExprAnnotation* a);
     bool spillParked(WidthClass w);
     bool spillable(unsigned family) const;
     static bool isWaiting(ExprAnnotation* a);
