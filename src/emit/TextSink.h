@@ -45,6 +45,18 @@ public:
         writeBeyondRoom(text, length);
     }
 
+    // Room for `length` more bytes at the end of the text, to be filled and
+    // then taken into the text by advance; null for a piece of more than a
+    // chunk, which write takes instead.
+    char* room(size_t length) {
+        if (length > buffer.size() - used) {
+            if (length > CHUNK_BYTES) return nullptr;
+            makeRoom(length);
+        }
+        return &buffer[used];
+    }
+    void advance(size_t length) { used += length; }
+
     void put(char c) {
         if (used == buffer.size()) makeRoom(1);
         buffer[used++] = c;
@@ -59,8 +71,15 @@ public:
 
     // Writes the text a held sink keeps into `target`.
     void writeTo(TextSink& target) const {
-        for (const std::string& chunk : chunks) target.write(chunk.data(), chunk.size());
+        for (const std::string& chunk : chunks) target.writeWhole(chunk.data(), chunk.size());
         target.write(buffer.data(), used);
+    }
+    // A piece already kept whole goes to a stream as it is, once the text
+    // pending before it is out, instead of being copied into the buffer.
+    void writeWhole(const char* text, size_t length) {
+        if (!stream) return write(text, length);
+        drain();
+        stream->write(text, static_cast<std::streamsize>(length));
     }
 
     // All text so far, for a sink without a stream that is not held.

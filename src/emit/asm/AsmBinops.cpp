@@ -9,11 +9,11 @@ namespace ICR {
 
 namespace {
 
-// Two-operand instructions by operator; null where the operator needs more.
-const char* const simpleMnemonics[MAX_BINOP] = {
-    "add ", "sub ", nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, "and ", "or ", "xor ",
+// Two-operand instructions by operator; empty where the operator needs more.
+const std::string_view simpleMnemonics[MAX_BINOP] = {
+    "add ", "sub ", {}, {}, {}, {}, {},
+    {}, {}, {}, {}, {}, {},
+    {}, {}, "and ", "or ", "xor ",
 };
 
 // Condition codes of the relations EQ to GE, signed and unsigned.
@@ -78,7 +78,7 @@ unsigned DecompileASM::emitMul(BinopKind, ExprBase* left, ExprBase* right) {
     bool inEax = L->reg != NO_REGISTER && !L->indirect && !narrow && regOfWidth(L->reg, DWORD_CLASS) == EAX &&
                  !sharedWithOtherValues(EAX, left);
     bool isSigned = isSignedType(left->getDataType());
-    if ((!inEax && regBusy[EAX]) || (!isSigned && regBusy[EDX])) {
+    if ((!inEax && busy(EAX)) || (!isSigned && busy(EDX))) {
         unsigned r = ownedValueRegister(left);
         line("imul ", regName(r, false), ", ", rightOperand32(right, true));
         overwritten(r);
@@ -118,8 +118,8 @@ unsigned DecompileASM::emitDivMod(BinopKind op, ExprBase* left, ExprBase* right)
     std::string divisor = rightOperand32(right, true);
     bool pushDivisor = right->getNodeType() == NODE_CONST || heldInFamily(right, EAX) || heldInFamily(right, EDX) ||
                        (right->getNodeType() == NODE_NAME && divisor.compare(0, 6, "OFFSET") == 0);
-    bool saveA = r != EAX && regBusy[EAX];
-    bool saveD = r != EDX && regBusy[EDX];
+    bool saveA = r != EAX && busy(EAX);
+    bool saveD = r != EDX && busy(EDX);
     if (saveA) line("push eax");
     if (saveD) line("push edx");
     if (pushDivisor) {
@@ -160,7 +160,7 @@ unsigned DecompileASM::emitShift(BinopKind op, ExprBase* left, ExprBase* right) 
     }
     std::string count = rightOperand32(right, true);
     bool countInEcx = heldInFamily(right, ECX) && !annotationOf(right)->indirect;
-    bool saveC = !countInEcx && regBusy[ECX];
+    bool saveC = !countInEcx && busy(ECX);
     if (saveC) line("push ecx");
     if (!countInEcx) line("mov ecx, ", count);
     line(mnemonic, regName(r, false), ", cl");

@@ -72,8 +72,16 @@ void DecompileASM::visit(CONST* c) {
     writeNodeComment(c);
     ExprAnnotation* a = ensureAnnotation(c);
     if (!a->text.empty() || a->reg != NO_REGISTER) return;
-    std::string text = formatConst(c);
-    a->text.assign(text.data(), text.size());
+    a->textDue = true;
+}
+
+const ArenaString& DecompileASM::constText(CONST* c, ExprAnnotation* a) {
+    if (a->textDue) {
+        std::string text = formatConst(c);
+        a->text.assign(text.data(), text.size());
+        a->textDue = false;
+    }
+    return a->text;
 }
 
 // The address is brought into a register (its value, even when the address
@@ -83,7 +91,7 @@ void DecompileASM::visit(MEM* m) {
     ExprAnnotation* a = ensureAnnotation(m);
     if (a->reg != NO_REGISTER) return;
     ExprBase* address = m->getExpr();
-    address->accept(this);
+    visitOperand(address);
     unsigned r = valueRegister(address);
     releaseOperand(address, r);
     bindRegister(m, r, true);
@@ -103,7 +111,7 @@ void DecompileASM::visit(BINOP* b) {
     if (a->reg != NO_REGISTER) return;
     ExprBase* left = b->getLeft();
     ExprBase* right = b->getRight();
-    left->accept(this);
+    visitOperand(left);
     acceptWhileWaiting(right, left);
     unsigned r = emitBinop(b->getOp(), left, right);
     releaseOperand(left, r);

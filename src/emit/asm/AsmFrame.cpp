@@ -2,6 +2,7 @@
 #include "AsmModel.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "../../ir/TypeFacts.h"
 #include "../../passes/UsedTemps.h"
@@ -41,9 +42,16 @@ std::string DecompileASM::tempSymbol(TEMP* t) const {
 // The first subprogram of a unit keeps the plain label form; later ones add
 // their number, so that no label is defined twice in one file.
 std::string DecompileASM::labelSymbol(unsigned id, unsigned index) const {
-    std::string symbol = names.prefix(GeneratedNames::ASM_LABEL) + std::to_string(id);
-    if (index > 0) symbol += "_" + std::to_string(index);
-    return symbol;
+    const std::string& prefix = names.prefix(GeneratedNames::ASM_LABEL);
+    char digits[24];
+    char* end = std::to_chars(digits, digits + 11, id).ptr;
+    if (index > 0) {
+        *end++ = '_';
+        end = std::to_chars(end, digits + sizeof digits, index).ptr;
+    }
+    std::string symbol;
+    symbol.reserve(prefix.size() + static_cast<size_t>(end - digits));
+    return symbol.append(prefix).append(digits, end);
 }
 
 std::string DecompileASM::labelSymbol(LABEL* l) const { return labelSymbol(l->getId(), subprogIndex); }
@@ -55,7 +63,7 @@ unsigned DecompileASM::layoutSlots(SUBPROG* s) {
     unsigned above = 4;
     for (TEMP* t : s->getAllArgTemps()) {
         unsigned z = std::max(slotSize(t), 4u);
-        t->setAnnotation(new ExprAnnotation(static_cast<int>(above + 4)), true);
+        t->setAnnotation(new ExprAnnotation(t, static_cast<int>(above + 4)), true);
         writeSlotDefinition(t);
         above += z;
     }
@@ -69,7 +77,7 @@ unsigned DecompileASM::layoutSlots(SUBPROG* s) {
             below = roundUp(below, 8);
         else if (z >= 2)
             below = roundUp(below, 4);
-        t->setAnnotation(new ExprAnnotation(-static_cast<int>(below)), true);
+        t->setAnnotation(new ExprAnnotation(t, -static_cast<int>(below)), true);
         writeSlotDefinition(t);
     }
     return below;
@@ -137,7 +145,7 @@ void DecompileASM::visit(LABEL* l) {
 }
 
 void DecompileASM::writeEpilogue() {
-    for (bool& b : regBusy) b = false;
+    regBusy = 0;
     if (curSubprog->getReturnType() != VOID && curSubprog->getReturnTemp()) {
         TEMP* r = curSubprog->getReturnTemp();
         r->accept(this);
@@ -163,7 +171,7 @@ void DecompileASM::visit(CALL* c) {
     unsigned off = argumentBytes(c) - 4;
     unsigned staging = NO_REGISTER;
     for (unsigned r = EAX; r <= EDX && staging == NO_REGISTER; ++r)
-        if (!regBusy[r]) staging = claimRegister(r);
+        if (!busy(r)) staging = claimRegister(r);
     if (staging == NO_REGISTER) staging = stealRegister(DWORD_CLASS);
     const auto& args = c->getArgs();
     const FunctionPrototype* proto = declarationOf(c);

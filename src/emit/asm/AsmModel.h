@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 
 #include "DecompileASM.h"
@@ -28,19 +30,38 @@ static_assert(DecompileASM::NO_REGISTER == DecompileASM::REG_CODES, "one busy fl
 // Width classes of a register view.
 enum DecompileASM::WidthClass : unsigned { BYTE_CLASS = 0, HIGH_BYTE_CLASS, DWORD_CLASS, QWORD_CLASS, WIDTH_CLASSES };
 
-// What regOfWidth answers, tabled for the questions the register
-// bookkeeping asks of every holder on every step: each code's 32-bit view,
-// and the set of its views in all width classes. Filled from regOfWidth.
+// The register model as tables, for the questions the register
+// bookkeeping asks on every step: each code's view in every width class,
+// the set of its views, the busy flags that a reservation of the code sets,
+// and its printed names. Filled once from the rules in AsmRegisters.cpp.
 struct RegisterViewTable {
+    unsigned char view[DecompileASM::REG_CODES + 1][DecompileASM::WIDTH_CLASSES];
     uint64_t views[DecompileASM::REG_CODES]; // bit v: v is a view of the code
-    unsigned char dword[DecompileASM::REG_CODES + 1];
+    uint64_t busy[DecompileASM::REG_CODES + 1]; // bit b: reserving the code reserves b
+    std::string_view name[2][DecompileASM::REG_CODES + 2]; // plain, as a memory operand; last: unknown
 };
 extern const RegisterViewTable REGISTER_VIEWS;
 
-// regOfWidth(r, DWORD_CLASS).
-inline unsigned dwordView(unsigned r) {
-    return r <= DecompileASM::NO_REGISTER ? REGISTER_VIEWS.dword[r] : unsigned(DecompileASM::NO_REGISTER);
+inline unsigned DecompileASM::regOfWidth(unsigned r, WidthClass w) {
+    return r <= NO_REGISTER ? REGISTER_VIEWS.view[r][w] : unsigned(NO_REGISTER);
 }
+inline std::string_view DecompileASM::regName(unsigned r, bool indirect) {
+    return REGISTER_VIEWS.name[indirect][r <= NO_REGISTER ? r : REG_CODES + 1];
+}
+// Code ranges of the classes: bytes 0-7, 32-bit 32-39, 64-bit 48-55; the
+// high-byte class has no range of its own.
+inline bool DecompileASM::inClass(unsigned r, WidthClass w) {
+    unsigned first = w == BYTE_CLASS ? 0 : w == DWORD_CLASS ? 32 : w == QWORD_CLASS ? 48 : 0;
+    unsigned end = w == BYTE_CLASS ? 8 : w == DWORD_CLASS ? 40 : w == QWORD_CLASS ? 56 : 0;
+    return r >= first && r < end;
+}
+inline void DecompileASM::setRegBusy(unsigned r, bool busy) {
+    uint64_t bits = REGISTER_VIEWS.busy[r <= NO_REGISTER ? r : unsigned(NO_REGISTER)];
+    regBusy = busy ? (regBusy | bits) : (regBusy & ~bits);
+}
+
+// regOfWidth(r, DWORD_CLASS).
+inline unsigned dwordView(unsigned r) { return DecompileASM::regOfWidth(r, DecompileASM::DWORD_CLASS); }
 // Whether r is regOfWidth(x, w) for some width class w: the two share storage.
 inline bool isViewOf(unsigned r, unsigned x) {
     return r < DecompileASM::REG_CODES && x < DecompileASM::REG_CODES && (REGISTER_VIEWS.views[x] >> r & 1);
@@ -48,12 +69,21 @@ inline bool isViewOf(unsigned r, unsigned x) {
 
 // What the emitter knows about one expression node: its stack slot, the
 // register that holds it (its address when `indirect`) and its operand
-// text when it is not in a register.
+// text when it is not in a register. The facts of the node that every step
+// asks (its kind, the width of its type) are taken once, when the
+// annotation is made.
 class DecompileASM::ExprAnnotation final : public TreeAnnotation {
 public:
-    explicit ExprAnnotation(int offset) : offset(offset) {}
+    ExprAnnotation(ExprBase* e, int offset);
     ~ExprAnnotation() override = default;
 
+    NodeType kind;
+    // Its data type is 8 bits wide; `narrow` when the value is also read as
+    // a byte (it is not an operator's result, see isNarrow).
+    bool byte;
+    bool narrow;
+    WidthClass width; // the register width that holds a value of its type
+    std::string_view sizeKeyword; // ptrPrefix
     int offset;
     RegCode reg = NO_REGISTER;
     bool indirect = false;
@@ -69,6 +99,9 @@ public:
     bool spilledIndirect = false;
     // 1 + its depth among the waiting values; 0: not waiting.
     unsigned parkedAt = 0;
+    // A constant's text is formed when an operand first needs it (most
+    // constants are immediates, written from their value).
+    bool textDue = false;
     ArenaString text;
 };
 
@@ -94,6 +127,7 @@ public:
         return o;
     }
 
+    std::string_view first() const { return prefix; }
     std::string_view last() const {
         return digitCount ? std::string_view(digits + sizeof digits - digitCount, digitCount) : body;
     }
@@ -110,6 +144,86 @@ private:
     unsigned char digitCount = 0;
 };
 
+// Copies a short piece with a few moves of fixed width that stay inside
+// the piece; a longer one goes to memcpy.
+[[gnu::always_inline]] inline void copyPiece(char* to, const char* from, size_t n) {
+    if (n >= 8 && n <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0 && n < 4) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    } else if (n > 16) {
+        std::memcpy(to, from, n);
+    }
+}
+
+// The parts of a line: literals (their length known where they are
+// written), views, strings, and operands (two views each).
+template <size_t M>
+[[gnu::always_inline]] inline size_t partLength(const char (&)[M]) { return M - 1; }
+[[gnu::always_inline]] inline size_t partLength(std::string_view s) { return s.size(); }
+// A pointer to text of unknown length (a table entry, a choice of two
+// literals): not a literal, whose length is known.
+template <class T>
+using IfTextPointer = std::enable_if_t<std::is_same_v<T, const char*> || std::is_same_v<T, char*>, int>;
+template <class T, IfTextPointer<T> = 0>
+[[gnu::always_inline]] inline size_t partLength(const T& s) { return std::strlen(s); }
+[[gnu::always_inline]] inline size_t partLength(const std::string& s) { return s.size(); }
+[[gnu::always_inline]] inline size_t partLength(const DecompileASM::Operand& o) {
+    return o.first().size() + o.last().size();
+}
+
+template <size_t M>
+[[gnu::always_inline]] inline void putPart(char*& to, const char (&s)[M]) {
+    std::memcpy(to, s, M - 1);
+    to += M - 1;
+}
+[[gnu::always_inline]] inline void putPart(char*& to, std::string_view s) {
+    copyPiece(to, s.data(), s.size());
+    to += s.size();
+}
+[[gnu::always_inline]] inline void putPart(char*& to, const std::string& s) { putPart(to, std::string_view(s)); }
+template <class T, IfTextPointer<T> = 0>
+[[gnu::always_inline]] inline void putPart(char*& to, const T& s) { putPart(to, std::string_view(s)); }
+[[gnu::always_inline]] inline void putPart(char*& to, const DecompileASM::Operand& o) {
+    putPart(to, o.first());
+    putPart(to, o.last());
+}
+
+// The whole line (indentation, parts, end) goes into room the text has,
+// with one check of that room and no loop over its parts.
+template <class... Parts>
+[[gnu::always_inline]] inline void DecompileASM::line(const Parts&... parts) {
+    size_t length = 4 * size_t(indentLevel) + 1 + (partLength(parts) + ...);
+    char* to = out->room(length);
+    if (!to) {
+        // Longer than the room a text offers at once: piece by piece.
+        TextSink& o = indent(indentLevel);
+        (o << ... << parts) << '\n';
+        return;
+    }
+    if (indentLevel == 1) {
+        std::memcpy(to, "    ", 4);
+        to += 4;
+    } else {
+        for (unsigned i = 0; i < indentLevel; ++i, to += 4) std::memcpy(to, "    ", 4);
+    }
+    (putPart(to, parts), ...);
+    *to = '\n';
+    out->advance(length);
+}
+
 // ExprAnnotation is final, so comparing the exact type answers what a
 // dynamic_cast would, without its walk of the class tree.
 inline DecompileASM::ExprAnnotation* DecompileASM::annotationOf(TreeBase* n) {
@@ -118,6 +232,39 @@ inline DecompileASM::ExprAnnotation* DecompileASM::annotationOf(TreeBase* n) {
 }
 
 inline bool DecompileASM::isWaiting(ExprAnnotation* a) { return a->parkedAt != 0; }
+
+// A node that appears twice in one tree may wait at two depths at once; it
+// keeps the deeper one until that ends.
+inline DecompileASM::ExprAnnotation* DecompileASM::park(ExprBase* e) {
+    parked.push_back(e);
+    ExprAnnotation* a = ensureAnnotation(e);
+    if (a->parkedAt == 0) a->parkedAt = static_cast<unsigned>(parked.size());
+    return a;
+}
+
+inline void DecompileASM::unpark(ExprBase* e, ExprAnnotation* a) {
+    if (a->parkedAt == parked.size()) a->parkedAt = 0;
+    parked.pop_back();
+    if (spillCursor > parked.size()) spillCursor = parked.size();
+    if (a->spillOffset != 0) reload(e);
+}
+
+inline DecompileASM::WaitingValue::WaitingValue(DecompileASM& emitter, ExprBase* value)
+    : emitter(emitter), value(value), annotation(emitter.park(value)) {}
+inline DecompileASM::WaitingValue::~WaitingValue() { emitter.unpark(value, annotation); }
+
+// A temporary already held or named needs no visit: the visit would find
+// just that and return.
+inline void DecompileASM::visitOperand(ExprBase* e) {
+    ExprAnnotation* a = annotationOf(e);
+    if (a && a->kind == NODE_TEMP && (a->reg != NO_REGISTER || !a->text.empty())) return;
+    e->accept(this);
+}
+
+inline DecompileASM::ExprAnnotation* DecompileASM::ensureAnnotation(ExprBase* e) {
+    ExprAnnotation* a = annotationOf(e);
+    return a ? a : newAnnotation(e);
+}
 
 // An indexed memory operand being formed.
 struct DecompileASM::IndexedAddress {

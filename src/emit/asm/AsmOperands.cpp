@@ -4,7 +4,9 @@
 
 #include "../../ir/TypeFacts.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace ICR {
 
@@ -27,12 +29,42 @@ std::string_view DecompileASM::ptrPrefix(ExprBase* e) {
     return dataTypeFacts(e->getDataType()).sizeKeyword;
 }
 
-DecompileASM::ExprAnnotation* DecompileASM::ensureAnnotation(ExprBase* e) {
-    ExprAnnotation* a = annotationOf(e);
-    if (!a) {
-        a = new ExprAnnotation(0);
-        e->setAnnotation(a, true);
-    }
+namespace {
+
+// What an annotation keeps of its node's data type, by type (the last entry
+// for a value outside DataType).
+struct TypeWidths {
+    bool byte;
+    DecompileASM::WidthClass width;
+    std::string_view sizeKeyword;
+};
+
+const TypeWidths& typeWidths(DataType t) {
+    static const auto table = [] {
+        std::array<TypeWidths, DATATYPE_COUNT + 1> widths{};
+        for (int k = 0; k <= DATATYPE_COUNT; ++k) {
+            const DataTypeFacts& facts = dataTypeFacts(k);
+            widths[k] = {facts.size == 1, valueWidth(static_cast<DataType>(k)), facts.sizeKeyword};
+        }
+        return widths;
+    }();
+    return table[static_cast<unsigned>(t) < DATATYPE_COUNT ? t : DATATYPE_COUNT];
+}
+
+} // namespace
+
+DecompileASM::ExprAnnotation::ExprAnnotation(ExprBase* e, int offset)
+    : kind(e->getNodeType()), offset(offset) {
+    const TypeWidths& facts = typeWidths(e->getDataType());
+    byte = facts.byte;
+    narrow = byte && kind != NODE_BINOP && kind != NODE_UNOP;
+    width = facts.width;
+    sizeKeyword = facts.sizeKeyword;
+}
+
+DecompileASM::ExprAnnotation* DecompileASM::newAnnotation(ExprBase* e) {
+    auto* a = new ExprAnnotation(e, 0);
+    e->setAnnotation(a, true);
     return a;
 }
 
@@ -40,27 +72,28 @@ DecompileASM::ExprAnnotation* DecompileASM::ensureAnnotation(ExprBase* e) {
 // says it, and the assembler rejects the keyword there.
 DecompileASM::Operand DecompileASM::operandText(ExprBase* e, bool useReg) {
     ExprAnnotation* a = ensureAnnotation(e);
-    if (a->reg == NO_REGISTER && e->getNodeType() == NODE_BUF_TEMP) {
+    if (a->reg == NO_REGISTER && a->kind == NODE_BUF_TEMP) {
         // The register that held the address was taken since the visit.
         unsigned r = bufferAddress(static_cast<BUF_TEMP*>(e));
         setRegBusy(r, true);
         return regName(r, false);
     }
     if (a->reg != NO_REGISTER && useReg) {
-        if (a->indirect) return Operand(ptrPrefix(e), regName(regOfWidth(a->reg, DWORD_CLASS), true));
-        unsigned view = regOfWidth(a->reg, valueWidth(e->getDataType()));
+        if (a->indirect) return Operand(a->sizeKeyword, regName(regOfWidth(a->reg, DWORD_CLASS), true));
+        unsigned view = regOfWidth(a->reg, a->width);
         return regName(view == NO_REGISTER ? a->reg : view, false);
     }
-    NodeType kind = e->getNodeType();
-    if (kind == NODE_NAME || kind == NODE_CONST) return Operand(a->text);
-    return Operand(ptrPrefix(e), a->text);
+    if (a->kind == NODE_CONST) return Operand(constText(static_cast<CONST*>(e), a));
+    if (a->kind == NODE_NAME) return Operand(a->text);
+    return Operand(a->sizeKeyword, a->text);
 }
 
 DecompileASM::Operand DecompileASM::byteOperandText(ExprBase* e) {
     ExprAnnotation* a = ensureAnnotation(e);
-    NodeType kind = e->getNodeType();
+    NodeType kind = a->kind;
     if (a->reg == NO_REGISTER) {
-        if (kind == NODE_NAME || kind == NODE_CONST) return Operand(a->text);
+        if (kind == NODE_CONST) return Operand(constText(static_cast<CONST*>(e), a));
+        if (kind == NODE_NAME) return Operand(a->text);
         return Operand(BYTE_PTR, a->text);
     }
     if (a->indirect) return Operand(BYTE_PTR, regName(regOfWidth(a->reg, DWORD_CLASS), true));
@@ -75,7 +108,7 @@ DecompileASM::Operand DecompileASM::immediate(CONST* c, WidthClass w) {
     case CHAR_U: v = static_cast<uint8_t>(v); break;
     case CHAR_S: v = static_cast<int8_t>(v); break;
     case POINTER:
-    case VOID: return Operand(ensureAnnotation(c)->text);
+    case VOID: return Operand(constText(c, ensureAnnotation(c)));
     default: v = static_cast<int32_t>(v); break;
     }
     if (w == BYTE_CLASS) v = static_cast<int8_t>(v);
@@ -95,16 +128,15 @@ std::string DecompileASM::loadMnemonic(ExprBase* e, unsigned target) {
 // register (viewed in its width), which is reserved for the statement.
 unsigned DecompileASM::loadToRegister(ExprBase* e, bool) {
     ExprAnnotation* a = ensureAnnotation(e);
-    if (a->reg == NO_REGISTER && e->getNodeType() == NODE_BUF_TEMP) return bufferAddress(static_cast<BUF_TEMP*>(e));
+    if (a->reg == NO_REGISTER && a->kind == NODE_BUF_TEMP) return bufferAddress(static_cast<BUF_TEMP*>(e));
     if (a->reg == NO_REGISTER) {
         unsigned r = allocRegisterFor(e);
         line("mov ", regName(r, false), ", ", operandText(e, true));
         bindRegister(e, r, false);
         return r;
     }
-    DataType t = e->getDataType();
-    if (t != VOID) {
-        WidthClass w = (isByteType(t) && !isNarrow(e)) ? DWORD_CLASS : valueWidth(t);
+    if (e->getDataType() != VOID) {
+        WidthClass w = (a->byte && !a->narrow) ? DWORD_CLASS : a->width;
         unsigned view = regOfWidth(a->reg, w);
         if (view != NO_REGISTER) a->reg = static_cast<RegCode>(view);
     }
@@ -117,8 +149,8 @@ unsigned DecompileASM::loadToRegister(ExprBase* e, bool) {
 // the caller may read and overwrite; e is bound to it.
 unsigned DecompileASM::valueRegister(ExprBase* e) {
     ExprAnnotation* a = ensureAnnotation(e);
-    bool narrow = isNarrow(e);
-    if (e->getNodeType() == NODE_CONST) {
+    bool narrow = a->narrow;
+    if (a->kind == NODE_CONST) {
         unsigned r = allocDwordRegister();
         line("mov ", regName(r, false), ", ", immediate(static_cast<CONST*>(e), DWORD_CLASS));
         bindRegister(e, r, false);
@@ -126,7 +158,7 @@ unsigned DecompileASM::valueRegister(ExprBase* e) {
     }
     if (a->reg != NO_REGISTER && a->indirect) {
         unsigned r = regOfWidth(a->reg, DWORD_CLASS);
-        std::string source = operandText(e, true);
+        Operand source = operandText(e, true);
         if (sharedWithOtherValues(r, e)) r = allocDwordRegister(); // the address serves another operand too
         line(loadMnemonic(e, r), regName(r, false), ", ", source);
         evictOverlapping(r);
@@ -141,7 +173,7 @@ unsigned DecompileASM::valueRegister(ExprBase* e) {
         return r;
     }
     if (a->reg == NO_REGISTER && !narrow) return loadToRegister(e, false);
-    std::string source = byteOperandText(e);
+    Operand source = byteOperandText(e);
     unsigned r = allocDwordRegister();
     line(extendMnemonic(e), regName(r, false), ", ", source);
     bindRegister(e, r, false);
@@ -178,10 +210,10 @@ unsigned DecompileASM::ownedValueRegister(ExprBase* e) {
 // The value of s as the source of a store of width w: an immediate, a
 // register, or (when allowed and of the same width) a memory operand.
 DecompileASM::Operand DecompileASM::sourceText(ExprBase* s, WidthClass w, bool memoryAllowed) {
-    if (s->getNodeType() == NODE_CONST) return immediate(static_cast<CONST*>(s), w);
     ExprAnnotation* a = ensureAnnotation(s);
-    bool narrow = isNarrow(s);
-    if (s->getNodeType() == NODE_NAME && a->text.compare(0, 12, OFFSET_PREFIX) == 0)
+    if (a->kind == NODE_CONST) return immediate(static_cast<CONST*>(s), w);
+    bool narrow = a->narrow;
+    if (a->kind == NODE_NAME && a->text.compare(0, 12, OFFSET_PREFIX) == 0)
         return Operand(a->text);
     if (a->reg != NO_REGISTER && !a->indirect) {
         if (w == DWORD_CLASS && narrow) return regName(valueRegister(s), false);
@@ -196,14 +228,13 @@ DecompileASM::Operand DecompileASM::sourceText(ExprBase* s, WidthClass w, bool m
 // 32-bit register or a 32-bit memory operand.
 DecompileASM::Operand DecompileASM::rightOperand32(ExprBase* right, bool immediateAllowed) {
     ExprAnnotation* a = ensureAnnotation(right);
-    bool isImmediate = right->getNodeType() == NODE_CONST ||
-                       (right->getNodeType() == NODE_NAME && a->text.compare(0, 12, OFFSET_PREFIX) == 0);
+    bool isImmediate = a->kind == NODE_CONST || (a->kind == NODE_NAME && a->text.compare(0, 12, OFFSET_PREFIX) == 0);
     if (isImmediate) {
         if (!immediateAllowed) return regName(valueRegister(right), false);
-        if (right->getNodeType() == NODE_CONST) return immediate(static_cast<CONST*>(right), DWORD_CLASS);
+        if (a->kind == NODE_CONST) return immediate(static_cast<CONST*>(right), DWORD_CLASS);
         return Operand(a->text);
     }
-    if (isNarrow(right)) return regName(valueRegister(right), false);
+    if (a->narrow) return regName(valueRegister(right), false);
     if (a->reg != NO_REGISTER && !a->indirect) return regName(regOfWidth(a->reg, DWORD_CLASS), false);
     return operandText(right, true);
 }

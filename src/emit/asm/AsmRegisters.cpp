@@ -51,24 +51,53 @@ const unsigned familyViews[FAMILIES][DecompileASM::WIDTH_CLASSES] = {
     {DecompileASM::NO_REGISTER, DecompileASM::NO_REGISTER, DecompileASM::ESP, DecompileASM::RSP},
 };
 
-// Code ranges of the classes (first code, one past the last); the high-byte
-// class has no range of its own.
-const unsigned classRange[DecompileASM::WIDTH_CLASSES][2] = {{0, 8}, {0, 0}, {32, 40}, {48, 56}};
-
 bool isByteCode(unsigned r) { return r < 8; }
 bool isWideCode(unsigned r) { return (r >= 32 && r < 40) || (r >= 48 && r < 56); }
 bool isWordCode(unsigned r) { return r >= 16 && r < 24; }
 
+unsigned ruleOfWidth(unsigned r, DecompileASM::WidthClass w) {
+    if (isByteCode(r)) return (w == DecompileASM::BYTE_CLASS || w == DecompileASM::HIGH_BYTE_CLASS) ? r : familyViews[r / 2][w];
+    if (isWideCode(r)) return familyViews[r % 16][w];
+    return DecompileASM::NO_REGISTER;
+}
+
+// A byte register is reserved alone; a wider code reserves both byte
+// registers of its family. Every view of the family's wider widths goes
+// with either; bp and sp are never handed out.
+uint64_t busyBits(unsigned r) {
+    unsigned family;
+    uint64_t bits = 0;
+    if (isByteCode(r)) {
+        bits = uint64_t(1) << r;
+        family = r / 2;
+    } else if (isWideCode(r) || isWordCode(r)) {
+        family = r % 16;
+        if (family >= 6) return 0;
+        if (family < BYTE_FAMILIES) bits = uint64_t(3) << (2 * family);
+    } else {
+        return 0;
+    }
+    return bits | uint64_t(1) << (16 + family) | uint64_t(1) << (32 + family) | uint64_t(1) << (48 + family);
+}
+
+std::string_view nameOf(unsigned r, bool indirect) {
+    if (r == DecompileASM::NO_REGISTER) return {};
+    if (r >= DecompileASM::REG_CODES || regNames[r].empty()) return UNKNOWN_REGISTER;
+    return indirect ? indirectRegNames[r] : regNames[r];
+}
+
 RegisterViewTable makeRegisterViews() {
     RegisterViewTable t{};
     for (unsigned r = 0; r <= DecompileASM::NO_REGISTER; ++r) {
-        t.dword[r] = static_cast<unsigned char>(DecompileASM::regOfWidth(r, DecompileASM::DWORD_CLASS));
-        if (r == DecompileASM::NO_REGISTER) break;
+        t.busy[r] = busyBits(r);
         for (unsigned w = 0; w < DecompileASM::WIDTH_CLASSES; ++w) {
-            unsigned v = DecompileASM::regOfWidth(r, static_cast<DecompileASM::WidthClass>(w));
-            if (v < DecompileASM::REG_CODES) t.views[r] |= uint64_t(1) << v;
+            unsigned v = ruleOfWidth(r, static_cast<DecompileASM::WidthClass>(w));
+            t.view[r][w] = static_cast<unsigned char>(v);
+            if (r < DecompileASM::REG_CODES && v < DecompileASM::REG_CODES) t.views[r] |= uint64_t(1) << v;
         }
     }
+    for (unsigned r = 0; r < DecompileASM::REG_CODES + 2; ++r)
+        for (unsigned indirect = 0; indirect < 2; ++indirect) t.name[indirect][r] = nameOf(r, indirect);
     return t;
 }
 
@@ -81,37 +110,6 @@ DecompileASM::DecompileASM(std::ostream& out, bool gcc)
 DecompileASM::DecompileASM(std::ostream& out, const OutputOptions& options)
     : DecompileBase(out, options), symbols(std::make_unique<AsmSymbols>()) {}
 DecompileASM::~DecompileASM() = default;
-
-std::string_view DecompileASM::regName(unsigned r, bool indirect) {
-    if (r == NO_REGISTER) return {};
-    if (r >= REG_CODES || regNames[r].empty()) return UNKNOWN_REGISTER;
-    return indirect ? indirectRegNames[r] : regNames[r];
-}
-
-unsigned DecompileASM::regOfWidth(unsigned r, WidthClass w) {
-    if (isByteCode(r)) return (w == BYTE_CLASS || w == HIGH_BYTE_CLASS) ? r : familyViews[r / 2][w];
-    if (isWideCode(r)) return familyViews[r % 16][w];
-    return NO_REGISTER;
-}
-
-bool DecompileASM::inClass(unsigned r, WidthClass w) {
-    return r >= classRange[w][0] && r < classRange[w][1];
-}
-
-void DecompileASM::setRegBusy(unsigned r, bool busy) {
-    unsigned family;
-    if (isByteCode(r)) {
-        regBusy[r] = busy;
-        family = r / 2;
-    } else if (isWideCode(r) || isWordCode(r)) {
-        family = r % 16;
-        if (family >= 6) return; // bp and sp are never handed out
-        if (family < BYTE_FAMILIES) regBusy[2 * family] = regBusy[2 * family + 1] = busy;
-    } else {
-        return;
-    }
-    regBusy[16 + family] = regBusy[32 + family] = regBusy[48 + family] = busy;
-}
 
 void DecompileASM::evictSlot(unsigned slot) {
     ExprAnnotation* a = holderAnn[slot];
@@ -143,16 +141,20 @@ unsigned DecompileASM::claimRegister(unsigned r) {
 }
 
 void DecompileASM::resetRegisters() {
-    for (bool& b : regBusy) b = false;
+    regBusy = 0;
     for (unsigned i = 0; i < holderEnd; ++i)
         if (holders[i]) evictSlot(i);
 }
 
-bool DecompileASM::hasHolder(unsigned r) const {
-    unsigned family = dwordView(r);
-    for (unsigned i = 0; i < holderEnd; ++i)
-        if (holders[i] && dwordView(holderAnn[i]->reg) == family) return true;
-    return false;
+// The 32-bit registers that hold a node, as bits from eax on.
+unsigned DecompileASM::heldFamilies() const {
+    unsigned held = 0;
+    for (unsigned i = 0; i < holderEnd; ++i) {
+        if (!holders[i]) continue;
+        unsigned family = dwordView(holderAnn[i]->reg);
+        if (family != NO_REGISTER) held |= 1u << (family - EAX);
+    }
+    return held;
 }
 
 // A free register without a cached value is taken first, so that cached
@@ -160,10 +162,11 @@ bool DecompileASM::hasHolder(unsigned r) const {
 // dropped; then one stolen from an unpinned temporary; last, one freed by
 // spilling a waiting value.
 unsigned DecompileASM::allocFrom(unsigned first, unsigned last, WidthClass w) {
+    unsigned held = heldFamilies();
     for (unsigned r = first; r <= last; ++r)
-        if (!regBusy[r] && !hasHolder(r)) return claimRegister(r);
+        if (!busy(r) && !(held >> (dwordView(r) - EAX) & 1)) return claimRegister(r);
     for (unsigned r = first; r <= last; ++r)
-        if (!regBusy[r]) return claimRegister(r);
+        if (!busy(r)) return claimRegister(r);
     unsigned stolen = stealRegister(w);
     if (stolen == NO_REGISTER && spillParked(w)) return allocFrom(first, last, w);
     return stolen;
@@ -189,14 +192,14 @@ unsigned DecompileASM::stealRegister(WidthClass w) {
     for (unsigned i = 0; i < holderEnd; ++i) {
         if (!holders[i] || !holderAnn[i]->temp) continue;
         ExprAnnotation* a = holderAnn[i];
-        if (!a->pinned && !a->addressBase && inClass(a->reg, w) && !regBusy[a->reg])
+        if (!a->pinned && !a->addressBase && inClass(a->reg, w) && !busy(a->reg))
             return claimRegister(a->reg);
     }
     for (unsigned i = 0; i < holderEnd; ++i) {
         if (!holders[i] || !holderAnn[i]->temp) continue;
         ExprAnnotation* a = holderAnn[i];
         unsigned c = regOfWidth(a->reg, w);
-        if (a->pinned || regBusy[a->reg] || c == NO_REGISTER) continue;
+        if (a->pinned || busy(a->reg) || c == NO_REGISTER) continue;
         freeRegister(a->reg);
         return claimRegister(c);
     }
@@ -207,7 +210,7 @@ unsigned DecompileASM::stealRegister(WidthClass w) {
 // register, so that no node ever keeps a register the table does not know.
 void DecompileASM::bindRegister(ExprBase* e, unsigned r, bool indirect) {
     ExprAnnotation* a = ensureAnnotation(e);
-    NodeType kind = e->getNodeType();
+    NodeType kind = a->kind;
     if (kind == NODE_MEM) {
         for (unsigned i = 0; i < holderEnd; ++i)
             if (holders[i] && holderAnn[i]->temp && holderAnn[i]->reg == r) holderAnn[i]->addressBase = true;
@@ -262,7 +265,7 @@ void DecompileASM::releaseAfterStatement(StmtBase* s) {
         else
             evictSlot(i);
     }
-    for (bool& b : regBusy) b = false;
+    regBusy = 0;
 }
 
 // A register that served one step of a statement is handed back: a

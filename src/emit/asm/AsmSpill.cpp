@@ -17,23 +17,7 @@ std::string spillOperand(bool byte, int offset) {
 
 void DecompileASM::acceptWhileWaiting(ExprBase* next, ExprBase* waiting) {
     WaitingValue wait(*this, waiting);
-    next->accept(this);
-}
-
-// A node that appears twice in one tree may wait at two depths at once; it
-// keeps the deeper one until that ends.
-void DecompileASM::park(ExprBase* e) {
-    parked.push_back(e);
-    ExprAnnotation* a = ensureAnnotation(e);
-    if (a->parkedAt == 0) a->parkedAt = static_cast<unsigned>(parked.size());
-}
-
-void DecompileASM::unpark(ExprBase* e) {
-    ExprAnnotation* a = annotationOf(e);
-    if (a->parkedAt == parked.size()) a->parkedAt = 0;
-    parked.pop_back();
-    spillCursor = std::min(spillCursor, parked.size());
-    if (a->spillOffset != 0) reload(e);
+    visitOperand(next);
 }
 
 // A family can be given up when every node it holds is a waiting value
@@ -54,9 +38,8 @@ bool DecompileASM::spillable(unsigned family) const {
 // Drops one holding; a waiting value that exists only in its register is
 // first stored in the spill slot of its depth.
 void DecompileASM::spillHolder(unsigned slot) {
-    ExprBase* e = holders[slot];
     ExprAnnotation* a = holderAnn[slot];
-    NodeType kind = e->getNodeType();
+    NodeType kind = a->kind;
     if (isWaiting(a) && kind != NODE_TEMP && kind != NODE_CONST) {
         unsigned depth = a->parkedAt - 1;
         spillSlots = std::max(spillSlots, depth + 1);
@@ -107,7 +90,7 @@ void DecompileASM::releaseOperand(ExprBase* e, unsigned keep) {
     if (!a || a->reg == NO_REGISTER) return;
     unsigned family = regOfWidth(a->reg, DWORD_CLASS);
     if (family == regOfWidth(keep, DWORD_CLASS)) {
-        if (e->getNodeType() != NODE_TEMP) forget(e);
+        if (a->kind != NODE_TEMP) forget(e);
         return;
     }
     if (!sharedWithOtherValues(family, e)) releaseScratch(family);

@@ -94,12 +94,12 @@ void DecompileASM::moveMemFromMem(MEM* d, MEM* s) {
 // Every other pair. The source is an immediate or a register (a memory
 // source goes through a register, as two memory operands cannot meet).
 void DecompileASM::moveGeneral(ExprBase* d, ExprBase* s) {
-    s->accept(this);
+    visitOperand(s);
     acceptWhileWaiting(d, s);
     ExprAnnotation* D = ensureAnnotation(d);
-    if (d->getNodeType() == NODE_NAME && D->text.compare(0, 6, "OFFSET") == 0) return; // not storable
-    std::string source = sourceText(s, widthOf(d), false);
-    if (d->getNodeType() == NODE_TEMP) {
+    if (D->kind == NODE_NAME && D->text.compare(0, 6, "OFFSET") == 0) return; // not storable
+    Operand source = sourceText(s, D->byte ? BYTE_CLASS : DWORD_CLASS, false);
+    if (D->kind == NODE_TEMP) {
         line("mov ", operandText(d, false), ", ", source);
         ExprAnnotation* S = annotationOf(s);
         if (S && S->reg != NO_REGISTER && !S->indirect)

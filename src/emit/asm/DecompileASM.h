@@ -7,6 +7,7 @@
 // needs its register, and comes back before the two are combined.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -67,20 +68,21 @@ public:
     static bool holdsUnsigned(ExprBase* e);
 
     // Register model, for the emitter's own tests (AsmModel.h).
-    static std::string_view regName(unsigned r, bool indirect);
-    static unsigned regOfWidth(unsigned r, WidthClass w);
-    static bool inClass(unsigned r, WidthClass w);
+    static inline std::string_view regName(unsigned r, bool indirect);
+    static inline unsigned regOfWidth(unsigned r, WidthClass w);
+    static inline bool inClass(unsigned r, WidthClass w);
     static std::string_view ptrPrefix(ExprBase* e);
     static unsigned slotSize(ExprBase* e);
     static std::string dataDirective(DataType t);
-    bool isRegBusy(unsigned r) const { return r < REG_CODES && regBusy[r]; }
+    bool isRegBusy(unsigned r) const { return r < REG_CODES && (regBusy >> r & 1); }
     ExprBase* holderAt(unsigned slot) const { return holders[slot]; }
     // Asked for every operand: defined inline beside ExprAnnotation.
     static ExprAnnotation* annotationOf(TreeBase* n);
 
 private:
     // ---- registers (AsmRegisters.cpp)
-    void setRegBusy(unsigned r, bool busy);
+    inline void setRegBusy(unsigned r, bool busy);
+    bool busy(unsigned r) const { return regBusy >> r & 1; }
     void evictSlot(unsigned slot);
     void evictOverlapping(unsigned r);
     void freeRegister(unsigned r);
@@ -92,7 +94,7 @@ private:
     unsigned allocQwordRegister();
     unsigned allocRegisterFor(ExprBase* e);
     unsigned stealRegister(WidthClass w);
-    bool hasHolder(unsigned r) const;
+    unsigned heldFamilies() const;
     void bindRegister(ExprBase* e, unsigned r, bool indirect);
     void forget(ExprBase* e);
     void releaseAfterStatement(StmtBase* s);
@@ -103,18 +105,20 @@ private:
     // register may be spilled, and it is back in a register afterwards.
     class WaitingValue {
     public:
-        WaitingValue(DecompileASM& emitter, ExprBase* value) : emitter(emitter), value(value) { emitter.park(value); }
-        ~WaitingValue() { emitter.unpark(value); }
+        // Defined beside the waiting values' bookkeeping (AsmModel.h).
+        inline WaitingValue(DecompileASM& emitter, ExprBase* value);
+        inline ~WaitingValue();
         WaitingValue(const WaitingValue&) = delete;
         WaitingValue& operator=(const WaitingValue&) = delete;
 
     private:
         DecompileASM& emitter;
         ExprBase* value;
+        ExprAnnotation* annotation;
     };
     void acceptWhileWaiting(ExprBase* next, ExprBase* waiting);
-    void park(ExprBase* e);
-    void unpark(ExprBase* e);
+    inline ExprAnnotation* park(ExprBase* e);
+    inline void unpark(ExprBase* e, ExprAnnotation* a);
     bool spillParked(WidthClass w);
     bool spillable(unsigned family) const;
     static bool isWaiting(ExprAnnotation* a);
@@ -123,7 +127,10 @@ private:
     void releaseOperand(ExprBase* e, unsigned keep);
 
     // ---- operands (AsmOperands.cpp)
-    ExprAnnotation* ensureAnnotation(ExprBase* e);
+    inline ExprAnnotation* ensureAnnotation(ExprBase* e);
+    static ExprAnnotation* newAnnotation(ExprBase* e);
+    inline void visitOperand(ExprBase* e);
+    const ArenaString& constText(CONST* c, ExprAnnotation* a);
     Operand operandText(ExprBase* e, bool useReg);
     Operand byteOperandText(ExprBase* e);
     Operand immediate(CONST* c, WidthClass w);
@@ -137,12 +144,9 @@ private:
     std::string extendMnemonic(ExprBase* e);
     void writeNodeComment(TreeBase* n);
     // One instruction line at the current indentation, its parts written
-    // one after the other: no text is built to be copied again.
+    // one after the other: no text is built to be copied again (AsmModel.h).
     template <class... Parts>
-    void line(const Parts&... parts) {
-        TextSink& o = indent(indentLevel);
-        (o << ... << parts) << '\n';
-    }
+    void line(const Parts&... parts);
 
     // ---- frame, labels, calls (AsmFrame.cpp)
     void writeSlotDefinition(TEMP* t);
@@ -204,7 +208,7 @@ private:
     // first, so the holders of a label stay near the bottom).
     unsigned holderEnd = 0;
 
-    bool regBusy[REG_CODES] = {};
+    uint64_t regBusy = 0; // bit r: register code r is reserved for the statement
     // Values computed and waiting for a sibling operand, innermost last; the
     // one at depth k spills to the k-th spill slot below the locals.
     std::vector<ExprBase*> parked;
