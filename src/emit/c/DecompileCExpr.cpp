@@ -4,6 +4,7 @@
 #include "../NumberText.h"
 #include "../../ir/TypeFacts.h"
 
+#include <array>
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
@@ -89,11 +90,42 @@ bool isPlainOperand(ExprBase* e) {
     return t == NODE_TEMP || t == NODE_BUF_TEMP || t == NODE_CONST;
 }
 
+// These two functions return a block of bytes: their calls are written with
+// a cast.
+bool returnsBytes(const ArenaString& name) {
+    return name.size() == 6 && (name == "alloca" || name == "malloc");
+}
+
 } // namespace
 
 const char* DecompileC::typeName(int t) { return dataTypeFacts(t).cName; }
 const char* DecompileC::binopText(int op) { return binopFacts(op).cText; }
 const char* DecompileC::unopText(int op) { return unopFacts(op).cText; }
+
+// The operator of a BINOP or CJUMP with the blank on either side, indexed by
+// BinopKind; the last entry serves every value outside it.
+const ShortText& DecompileC::binopPiece(int op) {
+    static const auto pieces = [] {
+        std::array<ShortText, MAX_BINOP + 1> a;
+        for (int k = 0; k <= MAX_BINOP; ++k) {
+            a[k].append(" ");
+            a[k].append(binopFacts(k).cText);
+            a[k].append(" ");
+        }
+        return a;
+    }();
+    return pieces[op >= 0 && op < MAX_BINOP ? op : MAX_BINOP];
+}
+
+// typeName as one piece; the last entry serves every value outside DataType.
+const ShortText& DecompileC::typeText(int t) {
+    static const auto texts = [] {
+        std::array<ShortText, DATATYPE_COUNT + 1> a;
+        for (int k = 0; k <= DATATYPE_COUNT; ++k) a[k] = ShortText(typeName(k));
+        return a;
+    }();
+    return texts[t >= 0 && t < DATATYPE_COUNT ? t : DATATYPE_COUNT];
+}
 
 void DecompileC::nested(ExprBase* e) {
     unsigned saved = indentLevel;
@@ -121,25 +153,34 @@ std::string DecompileC::wrappedText(ExprBase* e) {
     return text.text();
 }
 
-void DecompileC::tempRef(TEMP* t) { tempName(indent(indentLevel), t); }
-
-// Temporaries are the most frequent operands: the prefix and the digits are
-// put together here and reach the sink in one piece.
-void DecompileC::tempName(TextSink& o, TEMP* t) const {
-    const std::string& prefix = names.prefix(GeneratedNames::TEMP_NAME);
-    char text[64];
-    constexpr size_t DIGITS_ROOM = 10; // an unsigned id
-    if (prefix.size() > sizeof text - DIGITS_ROOM) {
-        o << prefix << t->getId();
-        return;
-    }
-    std::memcpy(text, prefix.data(), prefix.size());
-    char* end = std::to_chars(text + prefix.size(), text + sizeof text, t->getId()).ptr;
-    o.write(text, static_cast<size_t>(end - text));
+void DecompileC::tempRef(TEMP* t) {
+    indent(indentLevel);
+    tempName(t);
 }
 
-std::string DecompileC::labelName(unsigned id) const {
-    return names.prefix(GeneratedNames::C_LABEL) + std::to_string(id);
+// The prefixes as they stand, taken again whenever beginUnit changes them.
+void DecompileC::cachePrefixes() {
+    constexpr size_t DIGITS_ROOM = 10; // an unsigned id
+    for (int k = 0; k < GeneratedNames::KIND_COUNT; ++k) {
+        const std::string& prefix = names.prefix(static_cast<GeneratedNames::Kind>(k));
+        prefixTexts[k].fits = prefix.size() + DIGITS_ROOM <= ShortText::ROOM;
+        prefixTexts[k].text = ShortText(prefix);
+    }
+}
+
+// Temporaries are the most frequent operands, and labels and data names
+// follow: the prefix and the digits are put together here and reach the
+// sink in one piece.
+void DecompileC::madeUpName(GeneratedNames::Kind k, unsigned id) {
+    const PrefixText& prefix = prefixTexts[k];
+    if (!prefix.fits) {
+        *out << names.prefix(k) << id;
+        return;
+    }
+    ShortText name = prefix.text;
+    char* end = std::to_chars(name.bytes + name.size, name.bytes + ShortText::ROOM, id).ptr;
+    name.size = static_cast<unsigned char>(end - name.bytes);
+    out->write(name);
 }
 
 void DecompileC::visit(TEMP* n) { tempRef(n); }
@@ -153,8 +194,7 @@ void DecompileC::visit(CONST* n) {
 }
 
 void DecompileC::dataName(NAME* n) {
-    GeneratedNames::Kind k = n->isDeclaredLocal() ? GeneratedNames::LOCAL_DATA : GeneratedNames::GLOBAL_DATA;
-    indent(0) << names.prefix(k) << n->getId();
+    madeUpName(n->isDeclaredLocal() ? GeneratedNames::LOCAL_DATA : GeneratedNames::GLOBAL_DATA, n->getId());
 }
 
 // A static variable made from a text goes by that text; one made from a
@@ -167,7 +207,10 @@ void DecompileC::staticDataVariable(NAME* n) {
 
 void DecompileC::visit(NAME* n) {
     switch (n->getKind()) {
-    case LABEL_REF: indent(0) << "&&" << labelName(n->getId()); break;
+    case LABEL_REF:
+        indent(0) << "&&";
+        labelName(n->getId());
+        break;
     case SUBPROG_REF: indent(0) << "(void *)" << n->getStringValue(); break;
     case CONST_ARRAY_REF:
     case DATA_ARRAY_REF:
@@ -179,7 +222,7 @@ void DecompileC::visit(NAME* n) {
 }
 
 void DecompileC::visit(MEM* n) {
-    indent(indentLevel) << "*((" << typeName(n->getDataType()) << "*)";
+    indent(indentLevel) << "*((" << typeText(n->getDataType()) << "*)";
     wrapped(n->getExpr());
     indent(0) << ")";
 }
@@ -222,7 +265,7 @@ void DecompileC::arithmeticOperand(ExprBase* e) {
 void DecompileC::visit(BINOP* n) {
     indent(0) << "(";
     arithmeticOperand(n->getLeft());
-    indent(0) << " " << binopText(n->getOp()) << " ";
+    indent(0) << binopPiece(n->getOp());
     arithmeticOperand(n->getRight());
     indent(0) << ")";
 }
@@ -230,14 +273,14 @@ void DecompileC::visit(BINOP* n) {
 void DecompileC::visit(CALL* n) {
     indent(indentLevel);
     if (TEMP* fp = n->getFunctionPointer()) {
-        indent(0) << "((" << typeName(n->getDataType()) << " (*)(";
+        indent(0) << "((" << typeText(n->getDataType()) << " (*)(";
         typeList(n->getArgs());
         indent(0) << "))";
         wrapped(fp);
         indent(0) << ")";
     } else {
         const ArenaString& name = n->getFunctionName();
-        if (name == "alloca" || name == "malloc") indent(0) << "(char *)";
+        if (returnsBytes(name)) indent(0) << "(char *)";
         indent(0) << name;
     }
     indent(0) << "(";
