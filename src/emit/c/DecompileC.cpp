@@ -19,15 +19,11 @@ bool isArrayName(ExprBase* e) {
 
 // Array names are arrays of other element types, or const text: storing
 // their address, or an address computed from it, takes a cast.
-bool needsPointerCast(ExprBase* src) {
-    if (isArrayName(src)) return true;
-    if (src->getNodeType() != NODE_BINOP) return false;
+bool needsPointerCast(ExprBase* src, NodeType srcType) {
+    if (srcType == NODE_NAME) return isArrayName(src);
+    if (srcType != NODE_BINOP) return false;
     auto* b = static_cast<BINOP*>(src);
     return isArrayName(b->getLeft()) || isArrayName(b->getRight());
-}
-
-bool isLabelAddress(ExprBase* e) {
-    return e->getNodeType() == NODE_NAME && static_cast<NAME*>(e)->isLabelRef();
 }
 
 } // namespace
@@ -98,15 +94,21 @@ void DecompileC::visit(SEQ* n) {
     walkSeqTree(n, [this](StmtBase* s) { s->accept(this); });
 }
 
+// The destination is most often a temporary, written here without its visit.
 void DecompileC::visit(MOVE* n) {
-    if (!gcc && isLabelAddress(n->getSrc())) {
+    ExprBase* src = n->getSrc();
+    NodeType srcType = src->getNodeType();
+    if (!gcc && srcType == NODE_NAME && static_cast<NAME*>(src)->isLabelRef()) {
         labelAddressStore(n);
         return;
     }
-    n->getDst()->accept(this);
+    ExprBase* dst = n->getDst();
+    NodeType dstType = dst->getNodeType();
+    if (dstType == NODE_TEMP || dstType == NODE_BUF_TEMP) tempRef(static_cast<TEMP*>(dst));
+    else dst->accept(this);
     indent(0) << " = ";
-    if (needsPointerCast(n->getSrc())) indent(0) << "(char *)";
-    nested(n->getSrc());
+    if (needsPointerCast(src, srcType)) indent(0) << "(char *)";
+    nested(src, srcType);
     indent(0) << ";\n";
 }
 
@@ -246,29 +248,35 @@ void DecompileC::collectUses(SUBPROG* s, TempMarks& marks) {
     labelsKnown = true;
 }
 
+// Most statements are no SEQ, and go without the SEQ walk's set-up.
 void DecompileC::usesIn(StmtBase* s, TempMarks* marks) {
-    walkSeqTree(s, [this, marks](StmtBase* part) {
-        switch (part->getNodeType()) {
-        case NODE_MOVE:
-            usesIn(static_cast<MOVE*>(part)->getDst(), marks);
-            usesIn(static_cast<MOVE*>(part)->getSrc(), marks);
-            break;
-        case NODE_EXP: usesIn(static_cast<EXP*>(part)->getExpr(), marks); break;
-        case NODE_CJUMP:
-            usesIn(static_cast<CJUMP*>(part)->getLeft(), marks);
-            usesIn(static_cast<CJUMP*>(part)->getRight(), marks);
-            break;
-        case NODE_JUMP:
-            if (static_cast<JUMP*>(part)->getKind() == DIRECT_EXPR) usesIn(static_cast<JUMP*>(part)->getExpr(), marks);
-            break;
-        default: break;
-        }
-    });
+    NodeType type = s->getNodeType();
+    if (type != NODE_SEQ) return usesInPart(s, type, marks);
+    walkSeqTree(s, [this, marks](StmtBase* part) { usesInPart(part, part->getNodeType(), marks); });
+}
+
+void DecompileC::usesInPart(StmtBase* part, NodeType type, TempMarks* marks) {
+    switch (type) {
+    case NODE_MOVE:
+        usesIn(static_cast<MOVE*>(part)->getDst(), marks);
+        usesIn(static_cast<MOVE*>(part)->getSrc(), marks);
+        break;
+    case NODE_EXP: usesIn(static_cast<EXP*>(part)->getExpr(), marks); break;
+    case NODE_CJUMP:
+        usesIn(static_cast<CJUMP*>(part)->getLeft(), marks);
+        usesIn(static_cast<CJUMP*>(part)->getRight(), marks);
+        break;
+    case NODE_JUMP:
+        if (static_cast<JUMP*>(part)->getKind() == DIRECT_EXPR) usesIn(static_cast<JUMP*>(part)->getExpr(), marks);
+        break;
+    default: break;
+    }
 }
 
 // Without `marks` only label addresses are collected. An operand chain is
 // followed in a loop, its other operands by recursion, as the text itself is
-// written.
+// written; the rarer nodes with lists of operands have calls of their own,
+// so that the frequent path stays short.
 void DecompileC::usesIn(ExprBase* e, TempMarks* marks) {
     while (e) {
         switch (e->getNodeType()) {
@@ -282,21 +290,21 @@ void DecompileC::usesIn(ExprBase* e, TempMarks* marks) {
             usesIn(static_cast<BINOP*>(e)->getLeft(), marks);
             e = static_cast<BINOP*>(e)->getRight();
             break;
-        case NODE_CALL: {
-            auto* c = static_cast<CALL*>(e);
-            if (c->getFunctionPointer()) usesIn(c->getFunctionPointer(), marks);
-            for (ExprBase* arg : c->getArgs()) usesIn(arg, marks);
-            return;
-        }
-        case NODE_NAME: {
-            auto* n = static_cast<NAME*>(e);
-            if (n->isLabelRef()) referencedLabels.insert(n->getLabelRef());
-            for (ExprBase* element : n->getList()) usesIn(element, marks);
-            return;
-        }
+        case NODE_CALL: return usesInCall(static_cast<CALL*>(e), marks);
+        case NODE_NAME: return usesInName(static_cast<NAME*>(e), marks);
         default: return;
         }
     }
+}
+
+void DecompileC::usesInCall(CALL* c, TempMarks* marks) {
+    if (c->getFunctionPointer()) usesIn(c->getFunctionPointer(), marks);
+    for (ExprBase* arg : c->getArgs()) usesIn(arg, marks);
+}
+
+void DecompileC::usesInName(NAME* n, TempMarks* marks) {
+    if (n->isLabelRef()) referencedLabels.insert(n->getLabelRef());
+    for (ExprBase* element : n->getList()) usesIn(element, marks);
 }
 
 // The jumps of a SEQ tree are found without a recursion per link: a label

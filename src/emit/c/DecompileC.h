@@ -50,16 +50,19 @@ private:
     class TempMarks;
 
     // Expressions (DecompileCExpr.cpp).
-    void nested(ExprBase* e);
-    void wrapped(ExprBase* e);
+    void nested(ExprBase* e) { nested(e, e->getNodeType()); }
+    void nested(ExprBase* e, NodeType type);
+    void wrapped(ExprBase* e) { wrapped(e, e->getNodeType()); }
+    void wrapped(ExprBase* e, NodeType type);
     void arithmeticOperand(ExprBase* e);
     std::string wrappedText(ExprBase* e);
     static const ShortText& typeText(int t);
     static const ShortText& binopPiece(int op);
     void tempRef(TEMP* t);
     void cachePrefixes();
+    ShortText madeUpText(GeneratedNames::Kind k, unsigned id) const;
     void madeUpName(GeneratedNames::Kind k, unsigned id);
-    void tempName(TEMP* t) { madeUpName(GeneratedNames::TEMP_NAME, t->getId()); }
+    void tempName(TEMP* t);
     void labelName(unsigned id) { madeUpName(GeneratedNames::C_LABEL, id); }
     void dataName(NAME* n);
     void staticDataVariable(NAME* n);
@@ -77,7 +80,10 @@ private:
     void declareLocals(SUBPROG* s, TempMarks& marks);
     void collectUses(SUBPROG* s, TempMarks& marks);
     void usesIn(StmtBase* s, TempMarks* marks);
+    void usesInPart(StmtBase* part, NodeType type, TempMarks* marks);
     void usesIn(ExprBase* e, TempMarks* marks);
+    [[gnu::noinline]] void usesInCall(CALL* c, TempMarks* marks);
+    [[gnu::noinline]] void usesInName(NAME* n, TempMarks* marks);
     void collectJumpTargets(StmtBase* s);
 
     // Data (DecompileCData.cpp).
@@ -102,6 +108,8 @@ private:
         bool fits = false;
     };
     PrefixText prefixTexts[GeneratedNames::KIND_COUNT];
+    // The names of temporaries by id, once written (an empty piece: not yet).
+    std::vector<ShortText> tempNames;
 };
 
 template <class Seq>

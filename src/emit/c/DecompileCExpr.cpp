@@ -4,6 +4,7 @@
 #include "../NumberText.h"
 #include "../../ir/TypeFacts.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cinttypes>
@@ -17,8 +18,22 @@ namespace {
 
 uint32_t low32(const CONST* c) { return static_cast<uint32_t>(c->getIValue()); }
 
+// A 32-bit number in decimal as one piece, with room for a suffix: the
+// constants that fill most of a text are of this kind.
+template <class Int32>
+ShortText decimal(Int32 v) {
+    static_assert(sizeof(Int32) == 4, "eleven characters at most");
+    ShortText text;
+    text.size = static_cast<unsigned char>(std::to_chars(text.bytes, text.bytes + ShortText::ROOM, v).ptr - text.bytes);
+    return text;
+}
+
 void writeUChar(TextSink& o, const CONST* c) { o << "(unsigned char)" << low32(c); }
-void writeUInt(TextSink& o, const CONST* c) { o << low32(c) << 'U'; }
+void writeUInt(TextSink& o, const CONST* c) {
+    ShortText text = decimal(low32(c));
+    text.bytes[text.size++] = 'U';
+    o << text;
+}
 // An unsigned constant stays unsigned whatever its value: "LL" would make a
 // value of 2^63 or more a negative or a wider type, depending on the host.
 void writeUInt64(TextSink& o, const CONST* c) { o << static_cast<uint64_t>(c->getIValue()) << "ULL"; }
@@ -29,7 +44,7 @@ void writeChar(TextSink& o, const CONST* c) { o << "(char)" << static_cast<int32
 void writeInt(TextSink& o, const CONST* c) {
     int32_t v = static_cast<int32_t>(low32(c));
     if (v == INT32_MIN) o << "(-2147483647-1)";
-    else o << v;
+    else o << decimal(v);
 }
 void writeInt64(TextSink& o, const CONST* c) {
     if (c->getIValue() == INT64_MIN) o << "(-9223372036854775807LL-1)";
@@ -85,10 +100,8 @@ const ConstWriter CONST_WRITERS[DATATYPE_COUNT] = {
     writeFloat, writeDouble, writePointer, writeNothing,
 };
 
-bool isPlainOperand(ExprBase* e) {
-    NodeType t = e->getNodeType();
-    return t == NODE_TEMP || t == NODE_BUF_TEMP || t == NODE_CONST;
-}
+bool isPlainOperand(NodeType t) { return t == NODE_TEMP || t == NODE_BUF_TEMP || t == NODE_CONST; }
+
 
 // These two functions return a block of bytes: their calls are written with
 // a cast.
@@ -127,20 +140,26 @@ const ShortText& DecompileC::typeText(int t) {
     return texts[t >= 0 && t < DATATYPE_COUNT ? t : DATATYPE_COUNT];
 }
 
-void DecompileC::nested(ExprBase* e) {
+// A temporary, the most frequent operand, is written without the visit:
+// at level 0 it has no indentation to write.
+void DecompileC::nested(ExprBase* e, NodeType type) {
+    if (type == NODE_TEMP || type == NODE_BUF_TEMP) {
+        tempName(static_cast<TEMP*>(e));
+        return;
+    }
     unsigned saved = indentLevel;
     indentLevel = 0;
     e->accept(this);
     indentLevel = saved;
 }
 
-void DecompileC::wrapped(ExprBase* e) {
-    if (isPlainOperand(e)) {
-        nested(e);
+void DecompileC::wrapped(ExprBase* e, NodeType type) {
+    if (isPlainOperand(type)) {
+        nested(e, type);
         return;
     }
     indent(0) << "(";
-    nested(e);
+    nested(e, type);
     indent(0) << ")";
 }
 
@@ -166,21 +185,41 @@ void DecompileC::cachePrefixes() {
         prefixTexts[k].fits = prefix.size() + DIGITS_ROOM <= ShortText::ROOM;
         prefixTexts[k].text = ShortText(prefix);
     }
+    tempNames.clear();
 }
 
-// Temporaries are the most frequent operands, and labels and data names
-// follow: the prefix and the digits are put together here and reach the
-// sink in one piece.
-void DecompileC::madeUpName(GeneratedNames::Kind k, unsigned id) {
-    const PrefixText& prefix = prefixTexts[k];
-    if (!prefix.fits) {
-        *out << names.prefix(k) << id;
-        return;
-    }
-    ShortText name = prefix.text;
+// A prefix that fits and an id, put together in one piece.
+ShortText DecompileC::madeUpText(GeneratedNames::Kind k, unsigned id) const {
+    ShortText name = prefixTexts[k].text;
     char* end = std::to_chars(name.bytes + name.size, name.bytes + ShortText::ROOM, id).ptr;
     name.size = static_cast<unsigned char>(end - name.bytes);
-    out->write(name);
+    return name;
+}
+
+// Labels and data names: the prefix and the digits reach the sink in one
+// piece.
+void DecompileC::madeUpName(GeneratedNames::Kind k, unsigned id) {
+    if (prefixTexts[k].fits) out->write(madeUpText(k, id));
+    else *out << names.prefix(k) << id;
+}
+
+// Temporaries are the most frequent operands: the name of each id is made
+// once (for every id below a bound that only the largest subprograms pass)
+// and copied from then on.
+void DecompileC::tempName(TEMP* t) {
+    unsigned id = t->getId();
+    if (id < tempNames.size() && tempNames[id].size != 0) {
+        out->write(tempNames[id]);
+        return;
+    }
+    constexpr unsigned MAX_CACHED_IDS = 1u << 16;
+    if (!prefixTexts[GeneratedNames::TEMP_NAME].fits || id >= MAX_CACHED_IDS) {
+        madeUpName(GeneratedNames::TEMP_NAME, id);
+        return;
+    }
+    if (id >= tempNames.size()) tempNames.resize(std::max<size_t>(id + 1, 2 * tempNames.size()));
+    tempNames[id] = madeUpText(GeneratedNames::TEMP_NAME, id);
+    out->write(tempNames[id]);
 }
 
 void DecompileC::visit(TEMP* n) { tempRef(n); }
@@ -248,7 +287,8 @@ void DecompileC::visit(UNOP* n) {
 // array a name stands for. An array of wider elements is therefore taken as
 // bytes first.
 void DecompileC::arithmeticOperand(ExprBase* e) {
-    if (e->getNodeType() == NODE_NAME) {
+    NodeType type = e->getNodeType();
+    if (type == NODE_NAME) {
         auto* name = static_cast<NAME*>(e);
         NameKind k = name->getKind();
         if ((k == CONST_ARRAY_REF || k == DATA_ARRAY_REF) && !name->getList().empty() &&
@@ -259,7 +299,7 @@ void DecompileC::arithmeticOperand(ExprBase* e) {
             return;
         }
     }
-    wrapped(e);
+    wrapped(e, type);
 }
 
 void DecompileC::visit(BINOP* n) {
