@@ -1,5 +1,6 @@
 #include "DecompileBase.h"
 
+#include <typeinfo>
 #include <vector>
 
 #include "../ir/ICR_file.h"
@@ -20,6 +21,15 @@ LABEL* fallThroughTarget(StmtBase* s) {
     case NODE_CJUMP: return static_cast<CJUMP*>(s)->getIfFalse();
     default: return nullptr;
     }
+}
+
+// The annotation of `n` if it is of class A, else null. The classes are
+// final, so comparing the dynamic type tells what a cast would, without the
+// cost of a search through the class tree on every label and jump.
+template <class A>
+A* annotationOf(TreeBase* n) {
+    TreeAnnotation* a = n->getAnnotation();
+    return a && typeid(*a) == typeid(A) ? static_cast<A*>(a) : nullptr;
 }
 
 } // namespace
@@ -87,7 +97,7 @@ bool DecompileBase::decompileSubprog(SUBPROG* s) {
 }
 
 bool DecompileBase::place(LABEL* l) {
-    if (dynamic_cast<LABELAnnotation*>(l->getAnnotation())) return false;
+    if (annotationOf<LABELAnnotation>(l)) return false;
     l->setAnnotation(new LABELAnnotation, true);
     labelOrder.push_back(l);
     return true;
@@ -137,7 +147,7 @@ void DecompileBase::traceStmt(StmtBase* s, LABEL*& current) {
 }
 
 bool DecompileBase::fallsThrough(StmtBase* jump) const {
-    auto* trace = dynamic_cast<TraceAnnotation*>(jump->getAnnotation());
+    auto* trace = annotationOf<TraceAnnotation>(jump);
     return trace && trace->fromLabel == curLabel;
 }
 

@@ -22,7 +22,7 @@ class ICR_file;
 class VORNICR_API DecompileBase : public VisitorBase {
 public:
     // Marks a label that already has its place in the layout.
-    class LABELAnnotation : public TreeAnnotation {
+    class LABELAnnotation final : public TreeAnnotation {
     public:
         ~LABELAnnotation() override = default;
         bool placed = true;
@@ -30,7 +30,7 @@ public:
 
     // Put on a jump whose fall-through target the layout placed directly
     // after `fromLabel`; while that label is written the jump is left out.
-    class TraceAnnotation : public TreeAnnotation {
+    class TraceAnnotation final : public TreeAnnotation {
     public:
         explicit TraceAnnotation(LABEL* from) : fromLabel(from) {}
         ~TraceAnnotation() override = default;
@@ -76,9 +76,10 @@ public:
     bool keepsMadeUpNames(SUBPROG* s) const;
 
     // Writes n steps of four blanks; every piece of text goes through here,
-    // mostly with none, so that case is inline.
+    // mostly with none or one (a statement's), so those cases are inline.
     TextSink& indent(unsigned n) {
-        if (n) writeIndent(n);
+        if (n == 1) out->write("    ", 4);
+        else if (n) writeIndent(n);
         return *out;
     }
 

@@ -19,6 +19,28 @@
 
 namespace ICR {
 
+// A text of at most ROOM bytes kept in a fixed room of ROOM bytes, so that a
+// sink copies it as one block of known size whatever its length: the
+// emitters' most frequent pieces (made-up names, type names, operators) are
+// of this kind and are written without a call of memcpy.
+struct ShortText {
+    static constexpr size_t ROOM = 16;
+    char bytes[ROOM] = {};
+    unsigned char size = 0;
+
+    ShortText() = default;
+    // The first ROOM bytes of `text` at most.
+    explicit ShortText(std::string_view text) { append(text); }
+    // Adds what room is left for; false when that was not all of `text`.
+    bool append(std::string_view text) {
+        size_t n = std::min(text.size(), ROOM - size);
+        std::memcpy(bytes + size, text.data(), n);
+        size = static_cast<unsigned char>(size + n);
+        return n == text.size();
+    }
+    std::string_view view() const { return {bytes, size}; }
+};
+
 class TextSink {
 public:
     explicit TextSink(std::ostream* stream = nullptr) : stream(stream) {
@@ -56,6 +78,15 @@ public:
         return &buffer[used];
     }
     void advance(size_t length) { used += length; }
+
+    void write(const ShortText& text) {
+        if (buffer.size() - used >= ShortText::ROOM) {
+            std::memcpy(&buffer[used], text.bytes, ShortText::ROOM);
+            used += text.size;
+            return;
+        }
+        write(text.bytes, text.size);
+    }
 
     void put(char c) {
         if (used == buffer.size()) makeRoom(1);
@@ -106,6 +137,10 @@ public:
     }
     TextSink& operator<<(std::string_view text) {
         write(text.data(), text.size());
+        return *this;
+    }
+    TextSink& operator<<(const ShortText& text) {
+        write(text);
         return *this;
     }
     TextSink& operator<<(const std::string& text) {

@@ -7,15 +7,13 @@
 // the type names "int64" and "uint64" without declaring them.
 #pragma once
 
-#include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "../DecompileBase.h"
 #include "../../ir/Export.h"
+#include "../../ir/PointerSet.h"
 
 namespace ICR {
 
@@ -35,8 +33,9 @@ public:
     VORNICR_API void emitSubprogPrototype(SUBPROG* s) override;
     VORNICR_API void emitCallPrototype(CALL* c) override;
     VORNICR_API void emitDeclaredPrototype(const std::string& name, const FunctionPrototype& p) override;
-    // Chooses the made-up names' prefixes, and learns at the same time (in
-    // one walk of each subprogram) what each subprogram's text needs first.
+    // Chooses the made-up names' prefixes; for a unit the Verifier has
+    // passed, the statements are walked for called names only when a
+    // declared function could collide with a made-up name.
     VORNICR_API void beginUnit(const ICR_file& unit, bool statementsKnown) override;
 
     // The C text of a type, ending in a blank except "char *"; "" for a
@@ -48,16 +47,23 @@ public:
     VORNICR_API static const char* unopText(int op);
 
 private:
-    class SubprogUses;
+    class TempMarks;
 
     // Expressions (DecompileCExpr.cpp).
-    void nested(ExprBase* e);
-    void wrapped(ExprBase* e);
+    void nested(ExprBase* e) { nested(e, e->getNodeType()); }
+    void nested(ExprBase* e, NodeType type);
+    void wrapped(ExprBase* e) { wrapped(e, e->getNodeType()); }
+    void wrapped(ExprBase* e, NodeType type);
     void arithmeticOperand(ExprBase* e);
     std::string wrappedText(ExprBase* e);
+    static const ShortText& typeText(int t);
+    static const ShortText& binopPiece(int op);
     void tempRef(TEMP* t);
-    void tempName(TextSink& o, TEMP* t) const;
-    std::string labelName(unsigned id) const;
+    void cachePrefixes();
+    ShortText madeUpText(GeneratedNames::Kind k, unsigned id) const;
+    void madeUpName(GeneratedNames::Kind k, unsigned id);
+    void tempName(TEMP* t);
+    void labelName(unsigned id) { madeUpName(GeneratedNames::C_LABEL, id); }
     void dataName(NAME* n);
     void staticDataVariable(NAME* n);
     template <class Seq>
@@ -69,10 +75,15 @@ private:
     void lineEnd();
     void labelAddressStore(MOVE* n);
     void computedJump(ExprBase* target);
+    void jumpTo(unsigned level, const LABEL* target);
     void declareTemp(TEMP* t);
-    std::unique_ptr<SubprogUses> takeUses(SUBPROG* s);
-    void declareLocals(SUBPROG* s, const SubprogUses& used);
-    void collectReferencedLabels();
+    void declareLocals(SUBPROG* s, TempMarks& marks);
+    void collectUses(SUBPROG* s, TempMarks& marks);
+    void usesIn(StmtBase* s, TempMarks* marks);
+    void usesInPart(StmtBase* part, NodeType type, TempMarks* marks);
+    void usesIn(ExprBase* e, TempMarks* marks);
+    [[gnu::noinline]] void usesInCall(CALL* c, TempMarks* marks);
+    [[gnu::noinline]] void usesInName(NAME* n, TempMarks* marks);
     void collectJumpTargets(StmtBase* s);
 
     // Data (DecompileCData.cpp).
@@ -87,19 +98,25 @@ private:
 
     // The headers already included in this stream.
     std::set<std::string> includedHeaders;
-    // What beginUnit learned of each subprogram, until it is written.
-    std::unordered_map<const SUBPROG*, std::unique_ptr<SubprogUses>> usesBySubprog;
     // The labels of the subprogram being written that something refers
     // to; only those are written (when labelsKnown).
-    std::unordered_set<const LABEL*> referencedLabels;
+    PointerSet<LABEL> referencedLabels;
     bool labelsKnown = false;
+    // Each made-up prefix as one piece, when it leaves room for an id.
+    struct PrefixText {
+        ShortText text;
+        bool fits = false;
+    };
+    PrefixText prefixTexts[GeneratedNames::KIND_COUNT];
+    // The names of temporaries by id, once written (an empty piece: not yet).
+    std::vector<ShortText> tempNames;
 };
 
 template <class Seq>
 void DecompileC::typeList(const Seq& exprs) {
     const char* sep = "";
     for (const auto* e : exprs) {
-        indent(0) << sep << typeName(e->getDataType());
+        indent(0) << sep << typeText(e->getDataType());
         sep = ", ";
     }
 }

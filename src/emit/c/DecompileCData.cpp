@@ -30,7 +30,7 @@ void DecompileC::arrayData(NAME* n) {
     if (elems.empty()) {
         // Nothing to take the element type or a value from: one element of
         // the name's own type, zeroed like all static storage.
-        indent(indentLevel) << "static " << typeName(n->getDataType());
+        indent(indentLevel) << "static " << typeText(n->getDataType());
         dataName(n);
         indent(0) << "[1];\n";
         return;
@@ -39,7 +39,7 @@ void DecompileC::arrayData(NAME* n) {
         asmLabelTable(n);
         return;
     }
-    indent(indentLevel) << "static " << typeName(elems.front()->getDataType());
+    indent(indentLevel) << "static " << typeText(elems.front()->getDataType());
     dataName(n);
     indent(0) << "[] = {";
     const char* sep = "";
@@ -67,13 +67,13 @@ void DecompileC::element(ExprBase* e) {
 // 4-byte entry per label.
 void DecompileC::asmLabelTable(NAME* n) {
     const ArenaList<ExprBase*>& elems = n->getList();
-    indent(indentLevel) << "static " << typeName(elems.front()->getDataType());
+    indent(indentLevel) << "static " << typeText(elems.front()->getDataType());
     dataName(n);
     indent(0) << "[" << elems.size() << "];\n__asm {\n";
     unsigned offset = 0;
     for (ExprBase* e : elems) {
         indent(0) << "MOV EAX, ";
-        if (isNameOfKind(e, LABEL_REF)) indent(0) << labelName(static_cast<NAME*>(e)->getLabelRef()->getId());
+        if (isNameOfKind(e, LABEL_REF)) labelName(static_cast<NAME*>(e)->getLabelRef()->getId());
         else nested(e); // an entry that is not a label: its value as an operand
         indent(0) << ";\nMOV DWORD PTR ";
         dataName(n);
@@ -93,7 +93,7 @@ void DecompileC::stringLiteralData(NAME* n) {
 
 // See staticDataVariable: a variable made from a text has no initial value.
 void DecompileC::staticData(NAME* n) {
-    indent(indentLevel) << "static " << typeName(n->getDataType());
+    indent(indentLevel) << "static " << typeText(n->getDataType());
     staticDataVariable(n);
     if (!n->getList().empty()) {
         indent(0) << " = ";
@@ -103,7 +103,7 @@ void DecompileC::staticData(NAME* n) {
 }
 
 void DecompileC::externData(NAME* n) {
-    indent(indentLevel) << "extern " << typeName(n->getDataType()) << n->getStringValue() << ";\n";
+    indent(indentLevel) << "extern " << typeText(n->getDataType()) << n->getStringValue() << ";\n";
 }
 
 // Only the object's address is used, as a POINTER: declared as bytes, the
@@ -135,7 +135,7 @@ void DecompileC::quoted(const ArenaString& text) {
 void DecompileC::emitCallPrototype(CALL* c) {
     if (c->getFunctionName().empty()) return;
     if (c->isCallStatic()) indent(0) << "static ";
-    indent(0) << typeName(c->getDataType()) << c->getFunctionName() << "(";
+    indent(0) << typeText(c->getDataType()) << c->getFunctionName() << "(";
     typeList(c->getArgs());
     indent(0) << ");\n";
 }
@@ -149,10 +149,10 @@ void DecompileC::emitDeclaredPrototype(const std::string& name, const FunctionPr
         if (includedHeaders.insert(p.header).second) indent(0) << "#include <" << p.header << ">\n";
         return;
     }
-    indent(0) << typeName(p.returnType) << name << "(";
+    indent(0) << typeText(p.returnType) << name << "(";
     const char* sep = "";
     for (DataType t : p.params) {
-        indent(0) << sep << typeName(t);
+        indent(0) << sep << typeText(t);
         sep = ", ";
     }
     if (p.variadic && !p.params.empty()) indent(0) << sep << "...";
@@ -163,7 +163,7 @@ void DecompileC::emitDeclaredPrototype(const std::string& name, const FunctionPr
 void DecompileC::emitSubprogPrototype(SUBPROG* s) {
     if (s->isStatic()) indent(0) << "static ";
     if (s->isExtern()) indent(0) << "extern ";
-    indent(0) << typeName(s->getReturnType()) << s->getName() << "(";
+    indent(0) << typeText(s->getReturnType()) << s->getName() << "(";
     typeList(s->getAllArgTemps());
     indent(0) << ");\n";
 }

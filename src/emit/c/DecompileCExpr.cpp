@@ -4,6 +4,8 @@
 #include "../NumberText.h"
 #include "../../ir/TypeFacts.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
@@ -16,8 +18,22 @@ namespace {
 
 uint32_t low32(const CONST* c) { return static_cast<uint32_t>(c->getIValue()); }
 
+// A 32-bit number in decimal as one piece, with room for a suffix: the
+// constants that fill most of a text are of this kind.
+template <class Int32>
+ShortText decimal(Int32 v) {
+    static_assert(sizeof(Int32) == 4, "eleven characters at most");
+    ShortText text;
+    text.size = static_cast<unsigned char>(std::to_chars(text.bytes, text.bytes + ShortText::ROOM, v).ptr - text.bytes);
+    return text;
+}
+
 void writeUChar(TextSink& o, const CONST* c) { o << "(unsigned char)" << low32(c); }
-void writeUInt(TextSink& o, const CONST* c) { o << low32(c) << 'U'; }
+void writeUInt(TextSink& o, const CONST* c) {
+    ShortText text = decimal(low32(c));
+    text.bytes[text.size++] = 'U';
+    o << text;
+}
 // An unsigned constant stays unsigned whatever its value: "LL" would make a
 // value of 2^63 or more a negative or a wider type, depending on the host.
 void writeUInt64(TextSink& o, const CONST* c) { o << static_cast<uint64_t>(c->getIValue()) << "ULL"; }
@@ -28,7 +44,7 @@ void writeChar(TextSink& o, const CONST* c) { o << "(char)" << static_cast<int32
 void writeInt(TextSink& o, const CONST* c) {
     int32_t v = static_cast<int32_t>(low32(c));
     if (v == INT32_MIN) o << "(-2147483647-1)";
-    else o << v;
+    else o << decimal(v);
 }
 void writeInt64(TextSink& o, const CONST* c) {
     if (c->getIValue() == INT64_MIN) o << "(-9223372036854775807LL-1)";
@@ -84,9 +100,13 @@ const ConstWriter CONST_WRITERS[DATATYPE_COUNT] = {
     writeFloat, writeDouble, writePointer, writeNothing,
 };
 
-bool isPlainOperand(ExprBase* e) {
-    NodeType t = e->getNodeType();
-    return t == NODE_TEMP || t == NODE_BUF_TEMP || t == NODE_CONST;
+bool isPlainOperand(NodeType t) { return t == NODE_TEMP || t == NODE_BUF_TEMP || t == NODE_CONST; }
+
+
+// These two functions return a block of bytes: their calls are written with
+// a cast.
+bool returnsBytes(const ArenaString& name) {
+    return name.size() == 6 && (name == "alloca" || name == "malloc");
 }
 
 } // namespace
@@ -95,20 +115,51 @@ const char* DecompileC::typeName(int t) { return dataTypeFacts(t).cName; }
 const char* DecompileC::binopText(int op) { return binopFacts(op).cText; }
 const char* DecompileC::unopText(int op) { return unopFacts(op).cText; }
 
-void DecompileC::nested(ExprBase* e) {
+// The operator of a BINOP or CJUMP with the blank on either side, indexed by
+// BinopKind; the last entry serves every value outside it.
+const ShortText& DecompileC::binopPiece(int op) {
+    static const auto pieces = [] {
+        std::array<ShortText, MAX_BINOP + 1> a;
+        for (int k = 0; k <= MAX_BINOP; ++k) {
+            a[k].append(" ");
+            a[k].append(binopFacts(k).cText);
+            a[k].append(" ");
+        }
+        return a;
+    }();
+    return pieces[op >= 0 && op < MAX_BINOP ? op : MAX_BINOP];
+}
+
+// typeName as one piece; the last entry serves every value outside DataType.
+const ShortText& DecompileC::typeText(int t) {
+    static const auto texts = [] {
+        std::array<ShortText, DATATYPE_COUNT + 1> a;
+        for (int k = 0; k <= DATATYPE_COUNT; ++k) a[k] = ShortText(typeName(k));
+        return a;
+    }();
+    return texts[t >= 0 && t < DATATYPE_COUNT ? t : DATATYPE_COUNT];
+}
+
+// A temporary, the most frequent operand, is written without the visit:
+// at level 0 it has no indentation to write.
+void DecompileC::nested(ExprBase* e, NodeType type) {
+    if (type == NODE_TEMP || type == NODE_BUF_TEMP) {
+        tempName(static_cast<TEMP*>(e));
+        return;
+    }
     unsigned saved = indentLevel;
     indentLevel = 0;
     e->accept(this);
     indentLevel = saved;
 }
 
-void DecompileC::wrapped(ExprBase* e) {
-    if (isPlainOperand(e)) {
-        nested(e);
+void DecompileC::wrapped(ExprBase* e, NodeType type) {
+    if (isPlainOperand(type)) {
+        nested(e, type);
         return;
     }
     indent(0) << "(";
-    nested(e);
+    nested(e, type);
     indent(0) << ")";
 }
 
@@ -121,25 +172,54 @@ std::string DecompileC::wrappedText(ExprBase* e) {
     return text.text();
 }
 
-void DecompileC::tempRef(TEMP* t) { tempName(indent(indentLevel), t); }
-
-// Temporaries are the most frequent operands: the prefix and the digits are
-// put together here and reach the sink in one piece.
-void DecompileC::tempName(TextSink& o, TEMP* t) const {
-    const std::string& prefix = names.prefix(GeneratedNames::TEMP_NAME);
-    char text[64];
-    constexpr size_t DIGITS_ROOM = 10; // an unsigned id
-    if (prefix.size() > sizeof text - DIGITS_ROOM) {
-        o << prefix << t->getId();
-        return;
-    }
-    std::memcpy(text, prefix.data(), prefix.size());
-    char* end = std::to_chars(text + prefix.size(), text + sizeof text, t->getId()).ptr;
-    o.write(text, static_cast<size_t>(end - text));
+void DecompileC::tempRef(TEMP* t) {
+    indent(indentLevel);
+    tempName(t);
 }
 
-std::string DecompileC::labelName(unsigned id) const {
-    return names.prefix(GeneratedNames::C_LABEL) + std::to_string(id);
+// The prefixes as they stand, taken again whenever beginUnit changes them.
+void DecompileC::cachePrefixes() {
+    constexpr size_t DIGITS_ROOM = 10; // an unsigned id
+    for (int k = 0; k < GeneratedNames::KIND_COUNT; ++k) {
+        const std::string& prefix = names.prefix(static_cast<GeneratedNames::Kind>(k));
+        prefixTexts[k].fits = prefix.size() + DIGITS_ROOM <= ShortText::ROOM;
+        prefixTexts[k].text = ShortText(prefix);
+    }
+    tempNames.clear();
+}
+
+// A prefix that fits and an id, put together in one piece.
+ShortText DecompileC::madeUpText(GeneratedNames::Kind k, unsigned id) const {
+    ShortText name = prefixTexts[k].text;
+    char* end = std::to_chars(name.bytes + name.size, name.bytes + ShortText::ROOM, id).ptr;
+    name.size = static_cast<unsigned char>(end - name.bytes);
+    return name;
+}
+
+// Labels and data names: the prefix and the digits reach the sink in one
+// piece.
+void DecompileC::madeUpName(GeneratedNames::Kind k, unsigned id) {
+    if (prefixTexts[k].fits) out->write(madeUpText(k, id));
+    else *out << names.prefix(k) << id;
+}
+
+// Temporaries are the most frequent operands: the name of each id is made
+// once (for every id below a bound that only the largest subprograms pass)
+// and copied from then on.
+void DecompileC::tempName(TEMP* t) {
+    unsigned id = t->getId();
+    if (id < tempNames.size() && tempNames[id].size != 0) {
+        out->write(tempNames[id]);
+        return;
+    }
+    constexpr unsigned MAX_CACHED_IDS = 1u << 16;
+    if (!prefixTexts[GeneratedNames::TEMP_NAME].fits || id >= MAX_CACHED_IDS) {
+        madeUpName(GeneratedNames::TEMP_NAME, id);
+        return;
+    }
+    if (id >= tempNames.size()) tempNames.resize(std::max<size_t>(id + 1, 2 * tempNames.size()));
+    tempNames[id] = madeUpText(GeneratedNames::TEMP_NAME, id);
+    out->write(tempNames[id]);
 }
 
 void DecompileC::visit(TEMP* n) { tempRef(n); }
@@ -153,8 +233,7 @@ void DecompileC::visit(CONST* n) {
 }
 
 void DecompileC::dataName(NAME* n) {
-    GeneratedNames::Kind k = n->isDeclaredLocal() ? GeneratedNames::LOCAL_DATA : GeneratedNames::GLOBAL_DATA;
-    indent(0) << names.prefix(k) << n->getId();
+    madeUpName(n->isDeclaredLocal() ? GeneratedNames::LOCAL_DATA : GeneratedNames::GLOBAL_DATA, n->getId());
 }
 
 // A static variable made from a text goes by that text; one made from a
@@ -167,7 +246,10 @@ void DecompileC::staticDataVariable(NAME* n) {
 
 void DecompileC::visit(NAME* n) {
     switch (n->getKind()) {
-    case LABEL_REF: indent(0) << "&&" << labelName(n->getId()); break;
+    case LABEL_REF:
+        indent(0) << "&&";
+        labelName(n->getId());
+        break;
     case SUBPROG_REF: indent(0) << "(void *)" << n->getStringValue(); break;
     case CONST_ARRAY_REF:
     case DATA_ARRAY_REF:
@@ -179,7 +261,7 @@ void DecompileC::visit(NAME* n) {
 }
 
 void DecompileC::visit(MEM* n) {
-    indent(indentLevel) << "*((" << typeName(n->getDataType()) << "*)";
+    indent(indentLevel) << "*((" << typeText(n->getDataType()) << "*)";
     wrapped(n->getExpr());
     indent(0) << ")";
 }
@@ -205,7 +287,8 @@ void DecompileC::visit(UNOP* n) {
 // array a name stands for. An array of wider elements is therefore taken as
 // bytes first.
 void DecompileC::arithmeticOperand(ExprBase* e) {
-    if (e->getNodeType() == NODE_NAME) {
+    NodeType type = e->getNodeType();
+    if (type == NODE_NAME) {
         auto* name = static_cast<NAME*>(e);
         NameKind k = name->getKind();
         if ((k == CONST_ARRAY_REF || k == DATA_ARRAY_REF) && !name->getList().empty() &&
@@ -216,13 +299,13 @@ void DecompileC::arithmeticOperand(ExprBase* e) {
             return;
         }
     }
-    wrapped(e);
+    wrapped(e, type);
 }
 
 void DecompileC::visit(BINOP* n) {
     indent(0) << "(";
     arithmeticOperand(n->getLeft());
-    indent(0) << " " << binopText(n->getOp()) << " ";
+    indent(0) << binopPiece(n->getOp());
     arithmeticOperand(n->getRight());
     indent(0) << ")";
 }
@@ -230,14 +313,14 @@ void DecompileC::visit(BINOP* n) {
 void DecompileC::visit(CALL* n) {
     indent(indentLevel);
     if (TEMP* fp = n->getFunctionPointer()) {
-        indent(0) << "((" << typeName(n->getDataType()) << " (*)(";
+        indent(0) << "((" << typeText(n->getDataType()) << " (*)(";
         typeList(n->getArgs());
         indent(0) << "))";
         wrapped(fp);
         indent(0) << ")";
     } else {
         const ArenaString& name = n->getFunctionName();
-        if (name == "alloca" || name == "malloc") indent(0) << "(char *)";
+        if (returnsBytes(name)) indent(0) << "(char *)";
         indent(0) << name;
     }
     indent(0) << "(";
