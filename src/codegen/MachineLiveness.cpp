@@ -304,19 +304,4 @@ void MachineLiveness::collectFixedRanges(size_t b) {
     }
 }
 
-bool MachineLiveness::fixedConflict(int reg, const LiveInterval& iv) const {
-    for (const LiveRange& r : ranges(iv))
-        if (fixedConflict(reg, r.start, r.end)) return true;
-    return false;
-}
-
-// Ranges of one register never overlap each other, so sorted by start they
-// are sorted by end too.
-bool MachineLiveness::fixedConflict(int reg, int start, int end) const {
-    const auto& ranges = fixed[reg];
-    auto it = std::lower_bound(ranges.begin(), ranges.end(), start,
-                               [](const FixedRange& r, int s) { return r.end < s; });
-    return it != ranges.end() && it->start <= end;
-}
-
 } // namespace ICR

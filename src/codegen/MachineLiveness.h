@@ -58,10 +58,9 @@ public:
 
     const std::vector<LiveInterval>& getIntervals() const { return intervals; }
     LiveRanges ranges(const LiveInterval& iv) const { return {rangeList.data() + iv.firstRange, iv.rangeCount}; }
-    // Whether physical register `reg` (one the allocator may hand out) is
-    // needed anywhere in [start, end], or anywhere the interval is live.
-    bool fixedConflict(int reg, int start, int end) const;
-    bool fixedConflict(int reg, const LiveInterval& iv) const;
+    // Where physical register `reg` (one the allocator may hand out) is
+    // needed: sorted, disjoint ranges.
+    LiveRanges fixedRanges(int reg) const { return {fixed[reg].data(), fixed[reg].size()}; }
 
     // The register a virtual register is first copied from or, when it is
     // the source, to a physical one (a template flagged as a move), or -1:
