@@ -20,7 +20,25 @@ void X86Lowering::lowerSubprog(SUBPROG* s, const std::list<LABEL*>& order) {
     startBlock(newBlock(""));
     lowerEntry(s);
     for (layoutIndex = 0; layoutIndex < layout.size(); ++layoutIndex) lowerLabel(layout[layoutIndex], layoutIndex);
+    finishBlock();
     patchLabelJumps();
+}
+
+void X86Lowering::startBlock(int b) {
+    finishBlock();
+    cur = b;
+}
+
+void X86Lowering::finishBlock() {
+    auto& instrs = f.blocks[cur].instrs;
+    instrs.insert(instrs.end(), pending.begin(), pending.end());
+    pending.clear();
+}
+
+const MachineInstr* X86Lowering::lastInstr() const {
+    if (!pending.empty()) return &pending.back();
+    const auto& instrs = f.blocks[cur].instrs;
+    return instrs.empty() ? nullptr : &instrs.back();
 }
 
 int X86Lowering::newBlock(const std::string& label) {
@@ -38,13 +56,13 @@ MachineInstr& X86Lowering::emit(int op, std::initializer_list<MachineOperand> op
     MachineInstr m;
     m.op = op;
     for (const MachineOperand& o : ops) m.ops[m.count++] = o;
-    f.blocks[cur].instrs.push_back(m);
-    return f.blocks[cur].instrs.back();
+    pending.push_back(m);
+    return pending.back();
 }
 
 void X86Lowering::jumpToLabel(int op, LABEL* l) {
     emit(op, {MachineOperand::block(-1)});
-    fixups.push_back({cur, f.blocks[cur].instrs.size() - 1, l});
+    fixups.push_back({cur, f.blocks[cur].instrs.size() + pending.size() - 1, l});
 }
 
 void X86Lowering::jumpToBlock(int op, int block) { emit(op, {MachineOperand::block(block)}); }
@@ -63,24 +81,6 @@ void X86Lowering::patchLabelJumps() {
 }
 
 int X86Lowering::newReg(DataType t) { return f.newVreg(t == FLOAT || t == DOUBLE ? FPR_CLASS : GPR_CLASS); }
-
-namespace {
-
-// The width a value of the type has in a register: 8-bit values compute as
-// int; a pointer is eight bytes.
-unsigned registerWidth(DataType t) {
-    switch (t) {
-    case INT64_U:
-    case INT64_S:
-    case POINTER:
-    case DOUBLE: return 8;
-    default: return 4;
-    }
-}
-
-} // namespace
-
-MachineOperand X86Lowering::reg(int r, DataType t) const { return MachineOperand::regOp(r, registerWidth(t)); }
 
 int X86Lowering::tempReg(TEMP* t) {
     auto found = tempRegs.find(t);
