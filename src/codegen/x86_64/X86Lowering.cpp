@@ -2,6 +2,7 @@
 #include "X86Lowering.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "../../ir/TypeFacts.h"
 
@@ -17,6 +18,7 @@ void X86Lowering::lowerSubprog(SUBPROG* s, const std::list<LABEL*>& order) {
     subprog = s;
     f.name = s->getName().c_str();
     layout.assign(order.begin(), order.end());
+    labelBlocks.reserve(layout.size());
     startBlock(newBlock(""));
     lowerEntry(s);
     for (layoutIndex = 0; layoutIndex < layout.size(); ++layoutIndex) lowerLabel(layout[layoutIndex], layoutIndex);
@@ -83,10 +85,11 @@ void X86Lowering::patchLabelJumps() {
 int X86Lowering::newReg(DataType t) { return f.newVreg(t == FLOAT || t == DOUBLE ? FPR_CLASS : GPR_CLASS); }
 
 int X86Lowering::tempReg(TEMP* t) {
+    TempCacheEntry& cached = tempCache[(reinterpret_cast<uintptr_t>(t) >> 4) % TEMP_CACHE_SIZE];
+    if (cached.temp == t) return cached.reg;
     auto found = tempRegs.find(t);
-    if (found != tempRegs.end()) return found->second;
-    int r = newReg(t->getDataType());
-    tempRegs.emplace(t, r);
+    int r = found != tempRegs.end() ? found->second : tempRegs.emplace(t, newReg(t->getDataType())).first->second;
+    cached = {t, r};
     return r;
 }
 

@@ -156,6 +156,14 @@ private:
     std::vector<MachineInstr> pending;
     unsigned internalCount = 0;
     std::unordered_map<TEMP*, int> tempRegs;
+    // The registers of TEMPs looked up lately, by their address: nearly
+    // every lookup of a statement's operands ends here, sparing the map.
+    struct TempCacheEntry {
+        TEMP* temp = nullptr;
+        int reg = -1;
+    };
+    static constexpr size_t TEMP_CACHE_SIZE = 256;
+    TempCacheEntry tempCache[TEMP_CACHE_SIZE];
     std::unordered_map<TEMP*, int> bufferSlots;
     std::unordered_map<LABEL*, int> labelBlocks;
     std::unordered_map<std::string, int> calleeSymbols;
