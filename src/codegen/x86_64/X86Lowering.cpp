@@ -55,11 +55,10 @@ int X86Lowering::internalBlock() {
 }
 
 MachineInstr& X86Lowering::emit(int op, std::initializer_list<MachineOperand> ops) {
-    MachineInstr m;
-    m.op = op;
+    MachineInstr& m = pending.emplace_back();
+    m.op = static_cast<uint16_t>(op);
     for (const MachineOperand& o : ops) m.ops[m.count++] = o;
-    pending.push_back(m);
-    return pending.back();
+    return m;
 }
 
 void X86Lowering::jumpToLabel(int op, LABEL* l) {

@@ -167,6 +167,14 @@ private:
     std::unordered_map<TEMP*, int> bufferSlots;
     std::unordered_map<LABEL*, int> labelBlocks;
     std::unordered_map<std::string, int> calleeSymbols;
+    // An argument of a call being lowered: its value and where it goes (an
+    // argument register, or -1 and its slot among the stack arguments).
+    struct CallArgument {
+        Val value;
+        int reg;
+        int stack;
+    };
+    std::vector<CallArgument> callArguments;
     // Jumps and label addresses whose block was not known when written.
     struct LabelFixup {
         int block;
