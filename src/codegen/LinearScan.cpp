@@ -14,29 +14,38 @@ const unsigned SPILL_BYTES = 8;
 
 // The intervals that occur, in order of `key` (their start or their end),
 // of register number on a tie: a radix sort by digits of 11 bits, so its
-// work and room grow with the intervals, not with the positions.
+// work and room grow with the intervals, not with the positions. It sorts
+// the keys with the intervals' numbers, which it reads in order, rather
+// than the intervals themselves.
 std::vector<const LiveInterval*> sortedBy(const std::vector<LiveInterval>& intervals, int LiveInterval::*key) {
     constexpr int DIGIT_BITS = 11;
     constexpr size_t RADIX = size_t(1) << DIGIT_BITS;
-    std::vector<const LiveInterval*> order;
+    struct Entry {
+        int key;
+        unsigned interval;
+    };
+    std::vector<Entry> order;
     order.reserve(intervals.size());
     int top = 0;
-    for (const LiveInterval& iv : intervals) {
+    for (size_t k = 0; k < intervals.size(); ++k) {
+        const LiveInterval& iv = intervals[k];
         if (iv.start < 0) continue;
-        order.push_back(&iv);
+        order.push_back({iv.*key, static_cast<unsigned>(k)});
         top = std::max(top, iv.*key);
     }
-    std::vector<const LiveInterval*> sorted(order.size());
+    std::vector<Entry> sorted(order.size());
     std::vector<size_t> first(RADIX);
     for (int shift = 0; shift < 31 && (top >> shift) > 0; shift += DIGIT_BITS) {
         std::fill(first.begin(), first.end(), 0);
-        for (const LiveInterval* iv : order) ++first[(iv->*key >> shift) & (RADIX - 1)];
+        for (const Entry& e : order) ++first[(e.key >> shift) & (RADIX - 1)];
         size_t sum = 0;
         for (size_t& f : first) sum += std::exchange(f, sum);
-        for (const LiveInterval* iv : order) sorted[first[(iv->*key >> shift) & (RADIX - 1)]++] = iv;
+        for (const Entry& e : order) sorted[first[(e.key >> shift) & (RADIX - 1)]++] = e;
         order.swap(sorted);
     }
-    return order;
+    std::vector<const LiveInterval*> result(order.size());
+    for (size_t k = 0; k < order.size(); ++k) result[k] = &intervals[order[k].interval];
+    return result;
 }
 
 // The first of `ranges` from `from` on that ends at or after `position`
