@@ -1,6 +1,7 @@
 #include "LinearScan.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "MachineLiveness.h"
 #include "TargetDesc.h"
@@ -11,6 +12,59 @@ namespace {
 
 const unsigned SPILL_BYTES = 8;
 
+// The intervals that occur, in order of `key` (their start or their end),
+// of register number on a tie: a radix sort by digits of 11 bits, so its
+// work and room grow with the intervals, not with the positions. It sorts
+// the keys with the intervals' numbers, which it reads in order, rather
+// than the intervals themselves.
+std::vector<const LiveInterval*> sortedBy(const std::vector<LiveInterval>& intervals, int LiveInterval::*key) {
+    constexpr int DIGIT_BITS = 11;
+    constexpr size_t RADIX = size_t(1) << DIGIT_BITS;
+    struct Entry {
+        int key;
+        unsigned interval;
+    };
+    std::vector<Entry> order;
+    order.reserve(intervals.size());
+    int top = 0;
+    for (size_t k = 0; k < intervals.size(); ++k) {
+        const LiveInterval& iv = intervals[k];
+        if (iv.start < 0) continue;
+        order.push_back({iv.*key, static_cast<unsigned>(k)});
+        top = std::max(top, iv.*key);
+    }
+    std::vector<Entry> sorted(order.size());
+    std::vector<size_t> first(RADIX);
+    for (int shift = 0; shift < 31 && (top >> shift) > 0; shift += DIGIT_BITS) {
+        std::fill(first.begin(), first.end(), 0);
+        for (const Entry& e : order) ++first[(e.key >> shift) & (RADIX - 1)];
+        size_t sum = 0;
+        for (size_t& f : first) sum += std::exchange(f, sum);
+        for (const Entry& e : order) sorted[first[(e.key >> shift) & (RADIX - 1)]++] = e;
+        order.swap(sorted);
+    }
+    std::vector<const LiveInterval*> result(order.size());
+    for (size_t k = 0; k < order.size(); ++k) result[k] = &intervals[order[k].interval];
+    return result;
+}
+
+// The first of `ranges` from `from` on that ends at or after `position`
+// (they are sorted by end), found by galloping: the cost grows with the
+// logarithm of the distance.
+size_t firstReaching(LiveRanges ranges, size_t from, int position) {
+    size_t n = ranges.size();
+    if (from == n || ranges[from].end >= position) return from;
+    size_t low = from, step = 1; // ranges[low] ends before position
+    while (low + step < n && ranges[low + step].end < position) {
+        low += step;
+        step *= 2;
+    }
+    size_t high = std::min(low + step, n);
+    return static_cast<size_t>(std::lower_bound(ranges.begin() + low + 1, ranges.begin() + high, position,
+                                                [](const LiveRange& r, int p) { return r.end < p; }) -
+                               ranges.begin());
+}
+
 class LinearScan {
 public:
     LinearScan(MachineFunction& f, const TargetDesc& target, const MachineLiveness& live)
@@ -18,13 +72,12 @@ public:
         result.physOf.assign(f.vregCount(), -1);
         result.spillSlot.assign(f.vregCount(), -1);
         holders.resize(target.physRegCount());
-        int lastEnd = -1;
-        for (const LiveInterval& iv : live.getIntervals()) lastEnd = std::max(lastEnd, iv.end);
-        endingAt.assign(static_cast<size_t>(lastEnd) + 1, -1);
+        fixedNext.assign(target.physRegCount(), 0);
     }
 
     RegisterAssignment run() {
-        for (const LiveInterval* iv : byStart()) allocate(*iv);
+        byEnd = sortedBy(live.getIntervals(), &LiveInterval::end);
+        for (const LiveInterval* iv : sortedBy(live.getIntervals(), &LiveInterval::start)) allocate(*iv);
         std::vector<bool> saved(target.physRegCount(), false);
         for (int r : result.physOf)
             if (r >= 0 && target.calleeSaved(r)) saved[r] = true;
@@ -34,23 +87,6 @@ public:
     }
 
 private:
-    // The intervals in order of start, of register number on a tie: a
-    // counting sort over the positions (the intervals come in register
-    // order).
-    std::vector<const LiveInterval*> byStart() const {
-        const auto& intervals = live.getIntervals();
-        int last = -1;
-        for (const LiveInterval& iv : intervals) last = std::max(last, iv.start);
-        std::vector<size_t> first(static_cast<size_t>(last) + 2, 0);
-        for (const LiveInterval& iv : intervals)
-            if (iv.start >= 0) ++first[iv.start + 1];
-        for (size_t p = 1; p < first.size(); ++p) first[p] += first[p - 1];
-        std::vector<const LiveInterval*> order(first.back());
-        for (const LiveInterval& iv : intervals)
-            if (iv.start >= 0) order[first[iv.start]++] = &iv;
-        return order;
-    }
-
     // An interval that holds a register, with the order in which it got it
     // (the oldest wins a tie when one must give its register up), and its
     // first range that has not ended before the interval being allocated
@@ -82,20 +118,38 @@ private:
     }
 
     // Holders whose interval ends before `start` let their register go.
-    // They are found by the position where they end, which only grows
-    // (so the sweep costs one step per position over the whole function);
-    // those of the other class go too, as no interval of theirs could
-    // start before `start` any more. One that was spilled meanwhile is no
-    // longer in its register's list and is passed over.
+    // They are found in order of where they end, which only grows (so the
+    // sweep costs one step per interval over the whole function); those of
+    // the other class go too, as no interval of theirs could start before
+    // `start` any more. One that was spilled meanwhile has no register and
+    // is passed over.
     void expire(int start) {
-        for (; swept < start && swept < static_cast<int>(endingAt.size()); ++swept) {
-            for (int k = endingAt[swept]; k >= 0; k = endings[k].next) {
-                const Ending& e = endings[k];
-                auto& list = holders[e.reg];
-                auto it = std::find_if(list.begin(), list.end(), [&e](const Holder& h) { return h.order == e.order; });
-                if (it != list.end()) list.erase(it);
-            }
+        for (; expired < byEnd.size() && byEnd[expired]->end < start; ++expired) {
+            const LiveInterval* iv = byEnd[expired];
+            int reg = result.physOf[iv->vreg - FIRST_VIRTUAL];
+            if (reg < 0) continue;
+            auto& list = holders[reg];
+            auto it = std::find_if(list.begin(), list.end(), [iv](const Holder& h) { return h.iv == iv; });
+            if (it != list.end()) list.erase(it);
         }
+    }
+
+    // Whether physical register `reg` is needed anywhere `iv` is live. Each
+    // register keeps a cursor on its first fixed range that has not ended
+    // before the interval being allocated starts (intervals come in order of
+    // start, so it only moves forward); from there each of `iv`'s ranges
+    // finds the first fixed range that reaches it by galloping forward.
+    bool fixedConflict(int reg, const LiveInterval& iv) {
+        LiveRanges fixed = live.fixedRanges(reg);
+        size_t& next = fixedNext[reg];
+        while (next < fixed.size() && fixed[next].end < iv.start) ++next;
+        size_t k = next;
+        for (const LiveRange& r : live.ranges(iv)) {
+            k = firstReaching(fixed, k, r.start);
+            if (k == fixed.size()) return false;
+            if (fixed[k].start <= r.end) return true;
+        }
+        return false;
     }
 
     // Whether an interval that holds `reg` is live where `iv` is; intervals that are not live at the moment (in a hole) keep
@@ -111,7 +165,7 @@ private:
         if (reg < 0 || reg >= target.physRegCount() || target.classOfPhys(reg) != c) return false;
         const auto& regs = target.allocatable(c);
         return std::find(regs.begin(), regs.end(), reg) != regs.end() && !occupied(reg, iv) &&
-               !live.fixedConflict(reg, iv);
+               !fixedConflict(reg, iv);
     }
 
     void allocate(const LiveInterval& iv) {
@@ -127,7 +181,7 @@ private:
             return;
         }
         for (int reg : target.allocatable(c)) {
-            if (occupied(reg, iv) || live.fixedConflict(reg, iv)) continue;
+            if (occupied(reg, iv) || fixedConflict(reg, iv)) continue;
             assign(iv, reg);
             return;
         }
@@ -136,9 +190,7 @@ private:
 
     void assign(const LiveInterval& iv, int reg) {
         result.physOf[iv.vreg - FIRST_VIRTUAL] = reg;
-        holders[reg].push_back({&iv, assigned, 0});
-        endings.push_back({reg, assigned++, endingAt[iv.end]});
-        endingAt[iv.end] = static_cast<int>(endings.size()) - 1;
+        holders[reg].push_back({&iv, assigned++, 0});
     }
 
     // The holding interval that ends last (the oldest of those that end
@@ -151,7 +203,7 @@ private:
         int victimReg = -1;
         for (int reg : target.allocatable(c)) {
             const Holder* h = onlyHolderLiveIn(reg, iv);
-            if (!h || h->iv->end <= iv.end || live.fixedConflict(reg, iv)) continue;
+            if (!h || h->iv->end <= iv.end || fixedConflict(reg, iv)) continue;
             if (!victim || h->iv->end > victim->iv->end || (h->iv->end == victim->iv->end && h->order < victim->order)) {
                 victim = h;
                 victimReg = reg;
@@ -188,16 +240,9 @@ private:
     const MachineLiveness& live;
     RegisterAssignment result;
     std::vector<std::vector<Holder>> holders; // per physical register
-    // Each holder by the position where its interval ends: endingAt[p]
-    // starts a list threaded through `endings` by `next`.
-    struct Ending {
-        int reg;
-        long order;
-        int next;
-    };
-    std::vector<int> endingAt;
-    std::vector<Ending> endings;
-    int swept = 0; // positions before this one have let their holders go
+    std::vector<size_t> fixedNext;            // per physical register: its cursor
+    std::vector<const LiveInterval*> byEnd;
+    size_t expired = 0; // intervals of byEnd before this one have let their registers go
     long assigned = 0;
 };
 

@@ -58,13 +58,32 @@ private:
     }
 };
 
+// Which name of a register's row an operand of each width writes (1, 2, 4,
+// 8 bytes; any other width the last).
+constexpr uint8_t WIDTH_COLUMN[8] = {3, 0, 1, 3, 2, 3, 3, 3};
+
+// Register operands, most of them, are written straight from the target's
+// table of names; the others by the target.
+struct OperandWriter {
+    const TargetDesc& target;
+    const TargetDesc::RegisterTextRow* registers;
+    int physRegCount;
+
+    void write(AsmText& out, const MachineOperand& o, const MachineFunction& f, const FrameInfo& frame) const {
+        if (o.kind == MachineOperand::REG && o.reg >= 0 && o.reg < physRegCount)
+            out << registers[o.reg][o.width < 8 ? WIDTH_COLUMN[o.width] : 3];
+        else
+            target.writeOperand(out, o, f, frame);
+    }
+};
+
 void writeInstr(AsmText& out, const MachineInstr& m, const TemplateText& t, const MachineFunction& f,
-                const TargetDesc& target, const FrameInfo& frame) {
+                const OperandWriter& operands, const FrameInfo& frame) {
     for (int k = 0; k < t.runs; ++k) {
         const TemplateText::Run& r = t.run[k];
         if (r.whole.empty()) out << r.padded;
         else out << r.whole;
-        if (r.operand >= 0) target.writeOperand(out, m.ops[r.operand], f, frame);
+        if (r.operand >= 0) operands.write(out, m.ops[r.operand], f, frame);
     }
     out << '\n';
 }
@@ -88,7 +107,8 @@ class MachinePrinter {
 public:
     MachinePrinter(TextSink& sink, const MachineFunction& f, const TargetDesc& target,
                    const AllocatedFunction& allocated)
-        : out(sink), f(f), target(target), frame(allocated.frame), rewriter(f, target, allocated.assignment) {}
+        : out(sink), f(f), target(target), frame(allocated.frame), rewriter(f, target, allocated.assignment),
+          operands{target, target.registerTexts(), target.physRegCount()} {}
 
     void write() {
         target.writePrologue(out, frame);
@@ -116,7 +136,7 @@ private:
         if (!*t.text || isSelfCopy(m, t) || jumpsToNext(m, t, block)) return;
         if (static_cast<size_t>(m.op) >= texts.size()) texts.resize(static_cast<size_t>(m.op) + 1);
         if (!texts[m.op].ready) texts[m.op].parse(t.text);
-        writeInstr(out, m, texts[m.op], f, target, frame);
+        writeInstr(out, m, texts[m.op], f, operands, frame);
     }
 
     AsmText out;
@@ -124,6 +144,7 @@ private:
     const TargetDesc& target;
     const FrameInfo& frame;
     SpillRewriter rewriter;
+    OperandWriter operands;
     std::vector<MachineInstr> before, after;
     std::vector<TemplateText> texts;
 };

@@ -7,9 +7,10 @@
 namespace ICR {
 
 // One walk over the blocks in layout order: each block's successors, the
-// occurrences of its virtual registers, its copies (one step forward over
-// its instructions) and the ranges of its physical registers (one step
-// back, while the instructions are still at hand).
+// occurrences of its virtual registers, its copies and the physical
+// registers each instruction reads and writes (one step forward over its
+// instructions), then the ranges of its physical registers (one step back
+// over those sets).
 MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) : f(f), target(target) {
     int n = f.vregCount();
     intervals.assign(n, LiveInterval{0, -1, -1, 0, 0});
@@ -44,6 +45,7 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
     block.successors.clear();
     bool fallsOn = true;
     int at = pos;
+    physical.clear();
     for (const MachineInstr& m : block.instrs) {
         const InstrTemplate& t = target.instrTemplate(m.op);
         linkBlock(b, m, t, fallsOn);
@@ -99,11 +101,18 @@ void MachineLiveness::notePartners(const MachineInstr& m) {
 // Each register's occurrence in the block being walked is kept in place;
 // when it turns up in a later block, the earlier one goes to the list of
 // global occurrences (and the register becomes global). Registers that
-// live in one block, most of them, cost no list of their own.
+// live in one block, most of them, cost no list of their own. The
+// physical registers go to the instruction's sets of them.
 void MachineLiveness::collectOccurrences(size_t b, const MachineInstr& m, const InstrTemplate& t, int pos) {
     int block = static_cast<int>(b);
+    PhysicalRegs phys;
     forEachReg(m, t, [&](int reg, int role) {
-        if (reg < FIRST_VIRTUAL) return;
+        if (reg < FIRST_VIRTUAL) {
+            if (reg < 0) return;
+            if (role & ROLE_USE) phys.uses |= regBit(reg);
+            if (role & ROLE_DEF) phys.defs |= regBit(reg);
+            return;
+        }
         int v = reg - FIRST_VIRTUAL;
         int first = role & ROLE_USE ? pos : pos + 1;
         int last = role & ROLE_DEF ? pos + 1 : pos;
@@ -121,6 +130,7 @@ void MachineLiveness::collectOccurrences(size_t b, const MachineInstr& m, const 
         }
         occ = {block, first, last, writes};
     });
+    physical.push_back(phys);
 }
 
 // An interval's ranges are added together, in order, so its last one is
@@ -246,41 +256,18 @@ void MachineLiveness::buildGlobalRanges() {
     }
 }
 
-// The physical registers an instruction reads and writes: its register
-// operands by their template roles, the registers of a memory operand's
-// address, the implicit ones.
-void MachineLiveness::physicalRegs(const MachineInstr& m, RegMask& uses, RegMask& defs) const {
-    const InstrTemplate& t = target.instrTemplate(m.op);
-    ImplicitRegs own = f.implicitOf(m);
-    uses = t.implicitUses | own.uses;
-    defs = t.implicitDefs | own.defs;
-    for (int k = 0; k < m.count; ++k) {
-        const MachineOperand& o = m.ops[k];
-        if (o.kind == MachineOperand::REG && o.reg >= 0 && o.reg < FIRST_VIRTUAL) {
-            if (t.roles[k] & ROLE_USE) uses |= regBit(o.reg);
-            if (t.roles[k] & ROLE_DEF) defs |= regBit(o.reg);
-        } else if (o.kind == MachineOperand::MEM) {
-            if (o.reg >= 0 && o.reg < FIRST_VIRTUAL) uses |= regBit(o.reg);
-            if (o.index >= 0 && o.index < FIRST_VIRTUAL) uses |= regBit(o.index);
-        }
-    }
-}
-
 // Physical registers never carry a value from one block to the next (the
 // lowering copies them into virtual registers at once), so their ranges are
 // found block by block, walking backwards from each read to its write. The
 // walk finds a block's ranges last first: they are turned round when the
 // block is done, so that each register's list comes out sorted.
 void MachineLiveness::collectFixedRanges(size_t b) {
-    const auto& instrs = f.blocks[b].instrs;
     RegMask touched = 0, live = 0;
-    int pos = blockStart[b] + 2 * static_cast<int>(instrs.size());
-    for (size_t i = instrs.size(); i-- > 0;) {
+    int pos = blockStart[b] + 2 * static_cast<int>(physical.size());
+    for (size_t i = physical.size(); i-- > 0;) {
         pos -= 2;
-        RegMask uses, defs;
-        physicalRegs(instrs[i], uses, defs);
-        uses &= tracked;
-        defs &= tracked;
+        RegMask uses = physical[i].uses & tracked;
+        RegMask defs = physical[i].defs & tracked;
         for (RegMask left = (defs | uses) & ~touched; left != 0; left &= left - 1) {
             int r = __builtin_ctzll(left);
             fixedFirst[r] = fixed[r].size();
@@ -302,21 +289,6 @@ void MachineLiveness::collectFixedRanges(size_t b) {
         int r = __builtin_ctzll(left);
         std::reverse(fixed[r].begin() + static_cast<long>(fixedFirst[r]), fixed[r].end());
     }
-}
-
-bool MachineLiveness::fixedConflict(int reg, const LiveInterval& iv) const {
-    for (const LiveRange& r : ranges(iv))
-        if (fixedConflict(reg, r.start, r.end)) return true;
-    return false;
-}
-
-// Ranges of one register never overlap each other, so sorted by start they
-// are sorted by end too.
-bool MachineLiveness::fixedConflict(int reg, int start, int end) const {
-    const auto& ranges = fixed[reg];
-    auto it = std::lower_bound(ranges.begin(), ranges.end(), start,
-                               [](const FixedRange& r, int s) { return r.end < s; });
-    return it != ranges.end() && it->start <= end;
 }
 
 } // namespace ICR

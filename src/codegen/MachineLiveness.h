@@ -58,10 +58,9 @@ public:
 
     const std::vector<LiveInterval>& getIntervals() const { return intervals; }
     LiveRanges ranges(const LiveInterval& iv) const { return {rangeList.data() + iv.firstRange, iv.rangeCount}; }
-    // Whether physical register `reg` (one the allocator may hand out) is
-    // needed anywhere in [start, end], or anywhere the interval is live.
-    bool fixedConflict(int reg, int start, int end) const;
-    bool fixedConflict(int reg, const LiveInterval& iv) const;
+    // Where physical register `reg` (one the allocator may hand out) is
+    // needed: sorted, disjoint ranges.
+    LiveRanges fixedRanges(int reg) const { return {fixed[reg].data(), fixed[reg].size()}; }
 
     // The register a virtual register is first copied from or, when it is
     // the source, to a physical one (a template flagged as a move), or -1:
@@ -79,7 +78,6 @@ private:
     void addRange(LiveInterval& iv, int start, int end);
     void linkPredecessors();
     void buildGlobalRanges();
-    void physicalRegs(const MachineInstr& m, RegMask& uses, RegMask& defs) const;
     template <class Visit>
     void forEachReg(const MachineInstr& m, const InstrTemplate& t, Visit&& visit) const;
 
@@ -96,6 +94,14 @@ private:
     // xmm register, which a function without floating values never asks
     // about.
     RegMask tracked = 0;
+    // The physical registers each instruction of the block being walked
+    // reads and writes (its operands by their roles, a memory operand's
+    // address registers, the implicit ones).
+    struct PhysicalRegs {
+        RegMask uses = 0;
+        RegMask defs = 0;
+    };
+    std::vector<PhysicalRegs> physical;
     std::vector<int> liveUntil;      // of the fixed-range walk: where a live register is read next
     std::vector<size_t> fixedFirst;  // each register's first fixed range of the block being walked
     // Registers seen in more than one block get global liveness (found

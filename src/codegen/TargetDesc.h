@@ -36,6 +36,12 @@ public:
     // The address computation `dst` := address of `mem`.
     virtual MachineInstr addressOf(const MachineOperand& dst, const MachineOperand& mem) const = 0;
 
+    // The name of each physical register as an operand writes it, at 1, 2,
+    // 4 and 8 bytes (an operand of any other width is written as the last):
+    // registerTexts()[reg][k]. The printer writes register operands from
+    // this table and asks writeOperand for the rest.
+    using RegisterTextRow = PaddedText[4];
+    virtual const RegisterTextRow* registerTexts() const = 0;
     // Writes one operand of an allocated instruction.
     virtual void writeOperand(AsmText& out, const MachineOperand& o, const MachineFunction& f,
                               const FrameInfo& frame) const = 0;

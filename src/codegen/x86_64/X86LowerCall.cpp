@@ -32,11 +32,6 @@ DataType parameterType(const FunctionPrototype* p, size_t i, DataType arg) {
     return promotedType(arg);
 }
 
-struct ArgumentPlace {
-    int reg;   // the argument register, or -1 for a stack slot
-    int stack; // the slot's index among the stack arguments
-};
-
 } // namespace
 
 X86Lowering::Val X86Lowering::lowerCall(CALL* c) {
@@ -45,10 +40,9 @@ X86Lowering::Val X86Lowering::lowerCall(CALL* c) {
     const FunctionPrototype* proto = c->getFunctionPointer() ? nullptr : host.prototypeOf(c);
     const X86CallingConvention& cc = x86CallingConvention();
     const auto& args = c->getArgs();
-    std::vector<Val> values;
-    std::vector<ArgumentPlace> places;
-    values.reserve(args.size());
-    places.reserve(args.size());
+    // This call's arguments go on the list of every call being lowered,
+    // which keeps its room from one call to the next.
+    const size_t first = callArguments.size();
     int ints = 0, sses = 0, stack = 0;
     for (size_t i = 0; i < args.size(); ++i) {
         Val v = operandOf(args[i]);
@@ -56,38 +50,41 @@ X86Lowering::Val X86Lowering::lowerCall(CALL* c) {
         v = convert(v, pt == VOID ? v.type : pt);
         bool sse = isFloating(v.type);
         int& used = sse ? sses : ints;
-        if (used < (sse ? cc.sseArgCount : cc.intArgCount)) places.push_back({sse ? cc.sseArgs[used] : cc.intArgs[used], -1});
-        else places.push_back({-1, stack++});
+        if (used < (sse ? cc.sseArgCount : cc.intArgCount)) callArguments.push_back({v, sse ? cc.sseArgs[used] : cc.intArgs[used], -1});
+        else callArguments.push_back({v, -1, stack++});
         ++used;
-        values.push_back(v);
     }
+    const size_t end = callArguments.size();
     Val target{};
     if (TEMP* fp = c->getFunctionPointer()) target = {reg(inReg(valueOf(fp)), POINTER), POINTER};
     // Stack slots first, then registers: nothing between the register
     // moves and the call may disturb them.
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (places[i].reg >= 0) continue;
+    for (size_t i = first; i < end; ++i) {
+        const CallArgument& a = callArguments[i];
+        if (a.reg >= 0) continue;
         MachineOperand slot;
         slot.kind = MachineOperand::MEM;
         slot.reg = RSP;
-        slot.value = static_cast<long long>(places[i].stack) * cc.stackSlotBytes;
-        slot.width = static_cast<uint8_t>(values[i].type == FLOAT ? 4 : 8);
-        if (isFloating(values[i].type)) {
-            emit(values[i].type == FLOAT ? X_MOVSS : X_MOVSD, {slot, reg(inReg(values[i]), values[i].type)});
+        slot.value = static_cast<long long>(a.stack) * cc.stackSlotBytes;
+        slot.width = static_cast<uint8_t>(a.value.type == FLOAT ? 4 : 8);
+        if (isFloating(a.value.type)) {
+            emit(a.value.type == FLOAT ? X_MOVSS : X_MOVSD, {slot, reg(inReg(a.value), a.value.type)});
         } else {
-            MachineOperand src = source(values[i]);
+            MachineOperand src = source(a.value);
             if (src.kind == MachineOperand::REG) src.width = 8;
             emit(X_MOV, {slot, src});
         }
     }
     RegMask uses = 0;
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (places[i].reg < 0) continue;
-        DataType t = values[i].type;
-        uses |= regBit(places[i].reg);
-        if (isFloating(t)) emit(X_MOVAPS, {reg(places[i].reg, t), reg(inReg(values[i]), t)});
-        else emit(X_MOV, {reg(places[i].reg, t), source(values[i])});
+    for (size_t i = first; i < end; ++i) {
+        const CallArgument& a = callArguments[i];
+        if (a.reg < 0) continue;
+        DataType t = a.value.type;
+        uses |= regBit(a.reg);
+        if (isFloating(t)) emit(X_MOVAPS, {reg(a.reg, t), reg(inReg(a.value), t)});
+        else emit(X_MOV, {reg(a.reg, t), source(a.value)});
     }
+    callArguments.resize(first);
     if (!proto || proto->variadic) {
         emit(X_MOV, {reg(RAX, INT_S), MachineOperand::imm(sses < cc.sseArgCount ? sses : cc.sseArgCount)});
         uses |= regBit(RAX);

@@ -9,8 +9,6 @@ namespace ICR {
 
 namespace {
 
-constexpr size_t INSTRS_PER_STMT = 4;
-
 bool isFloating(DataType t) { return t == FLOAT || t == DOUBLE; }
 
 // The condition that holds exactly when `c` does not.
@@ -28,7 +26,7 @@ X86Cond inverse(X86Cond c) {
 void X86Lowering::lowerEntry(SUBPROG* s) {
     const X86CallingConvention& cc = x86CallingConvention();
     emit(X_ENTRY, {});
-    size_t entryIndex = f.blocks[cur].instrs.size() - 1;
+    size_t entryIndex = pending.size() - 1;
     RegMask defined = 0;
     int ints = 0, sses = 0, stack = 0;
     for (TEMP* t : s->getAllArgTemps()) {
@@ -54,7 +52,7 @@ void X86Lowering::lowerEntry(SUBPROG* s) {
         Val v = load(slot, type);
         emit(sse ? X_MOVAPS : X_MOV, {reg(r, type), v.op});
     }
-    f.setImplicit(f.blocks[0].instrs[entryIndex], 0, defined);
+    f.setImplicit(pending[entryIndex], 0, defined);
 }
 
 // A label that ends without a jump goes on to the label laid out after it,
@@ -64,17 +62,14 @@ void X86Lowering::lowerLabel(LABEL* l, size_t position) {
     int b = newBlock(host.labelSymbol(l));
     labelBlocks[l] = b;
     startBlock(b);
-    // A flat statement takes a few instructions: room for that much at
-    // once spares the list most of its regrowth.
-    f.blocks[b].instrs.reserve(INSTRS_PER_STMT * l->getStmts().size() + 1);
     if (l->containsStmts())
         for (StmtBase* s : l->getStmts()) walkSeqTree(s, [this](StmtBase* part) { lowerStmt(part); });
     if (l->getKind() == EPILOGUE_LABEL) {
         lowerReturn(subprog);
         return;
     }
-    const auto& instrs = f.blocks[cur].instrs;
-    bool ended = !instrs.empty() && (instrs.back().op == X_JMP || instrs.back().op == X_JMP_INDIRECT);
+    const MachineInstr* last = lastInstr();
+    bool ended = last && (last->op == X_JMP || last->op == X_JMP_INDIRECT);
     if (!ended && position + 1 < layout.size()) jumpToLabel(X_JMP, layout[position + 1]);
 }
 
@@ -203,7 +198,7 @@ void X86Lowering::lowerReturn(SUBPROG* s) {
         emit(isFloating(t) ? X_MOVAPS : X_MOV, {reg(p, t), reg(tempReg(r), t)});
         f.setImplicit(ret, regBit(p), 0);
     }
-    f.blocks[cur].instrs.push_back(ret);
+    pending.push_back(ret);
 }
 
 } // namespace ICR

@@ -2,6 +2,7 @@
 #include "X86Lowering.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "../../ir/TypeFacts.h"
 
@@ -17,10 +18,29 @@ void X86Lowering::lowerSubprog(SUBPROG* s, const std::list<LABEL*>& order) {
     subprog = s;
     f.name = s->getName().c_str();
     layout.assign(order.begin(), order.end());
+    labelBlocks.reserve(layout.size());
     startBlock(newBlock(""));
     lowerEntry(s);
     for (layoutIndex = 0; layoutIndex < layout.size(); ++layoutIndex) lowerLabel(layout[layoutIndex], layoutIndex);
+    finishBlock();
     patchLabelJumps();
+}
+
+void X86Lowering::startBlock(int b) {
+    finishBlock();
+    cur = b;
+}
+
+void X86Lowering::finishBlock() {
+    auto& instrs = f.blocks[cur].instrs;
+    instrs.insert(instrs.end(), pending.begin(), pending.end());
+    pending.clear();
+}
+
+const MachineInstr* X86Lowering::lastInstr() const {
+    if (!pending.empty()) return &pending.back();
+    const auto& instrs = f.blocks[cur].instrs;
+    return instrs.empty() ? nullptr : &instrs.back();
 }
 
 int X86Lowering::newBlock(const std::string& label) {
@@ -35,16 +55,15 @@ int X86Lowering::internalBlock() {
 }
 
 MachineInstr& X86Lowering::emit(int op, std::initializer_list<MachineOperand> ops) {
-    MachineInstr m;
-    m.op = op;
+    MachineInstr& m = pending.emplace_back();
+    m.op = static_cast<uint16_t>(op);
     for (const MachineOperand& o : ops) m.ops[m.count++] = o;
-    f.blocks[cur].instrs.push_back(m);
-    return f.blocks[cur].instrs.back();
+    return m;
 }
 
 void X86Lowering::jumpToLabel(int op, LABEL* l) {
     emit(op, {MachineOperand::block(-1)});
-    fixups.push_back({cur, f.blocks[cur].instrs.size() - 1, l});
+    fixups.push_back({cur, f.blocks[cur].instrs.size() + pending.size() - 1, l});
 }
 
 void X86Lowering::jumpToBlock(int op, int block) { emit(op, {MachineOperand::block(block)}); }
@@ -64,29 +83,12 @@ void X86Lowering::patchLabelJumps() {
 
 int X86Lowering::newReg(DataType t) { return f.newVreg(t == FLOAT || t == DOUBLE ? FPR_CLASS : GPR_CLASS); }
 
-namespace {
-
-// The width a value of the type has in a register: 8-bit values compute as
-// int; a pointer is eight bytes.
-unsigned registerWidth(DataType t) {
-    switch (t) {
-    case INT64_U:
-    case INT64_S:
-    case POINTER:
-    case DOUBLE: return 8;
-    default: return 4;
-    }
-}
-
-} // namespace
-
-MachineOperand X86Lowering::reg(int r, DataType t) const { return MachineOperand::regOp(r, registerWidth(t)); }
-
 int X86Lowering::tempReg(TEMP* t) {
+    TempCacheEntry& cached = tempCache[(reinterpret_cast<uintptr_t>(t) >> 4) % TEMP_CACHE_SIZE];
+    if (cached.temp == t) return cached.reg;
     auto found = tempRegs.find(t);
-    if (found != tempRegs.end()) return found->second;
-    int r = newReg(t->getDataType());
-    tempRegs.emplace(t, r);
+    int r = found != tempRegs.end() ? found->second : tempRegs.emplace(t, newReg(t->getDataType())).first->second;
+    cached = {t, r};
     return r;
 }
 

@@ -43,6 +43,18 @@ public:
     virtual const FunctionPrototype* prototypeOf(CALL* c) = 0;
 };
 
+// The width a value of the type has in a register: 8-bit values compute as
+// int; a pointer is eight bytes.
+inline unsigned registerWidth(DataType t) {
+    switch (t) {
+    case INT64_U:
+    case INT64_S:
+    case POINTER:
+    case DOUBLE: return 8;
+    default: return 4;
+    }
+}
+
 class X86Lowering {
 public:
     X86Lowering(MachineFunction& f, X86LoweringHost& host, unsigned subprogIndex);
@@ -65,13 +77,15 @@ private:
     // ---- blocks and instructions (X86Lowering.cpp)
     int newBlock(const std::string& label);
     int internalBlock();
-    void startBlock(int b) { cur = b; }
+    void startBlock(int b);
+    void finishBlock();
+    const MachineInstr* lastInstr() const;
     MachineInstr& emit(int op, std::initializer_list<MachineOperand> ops);
     void jumpToLabel(int op, LABEL* l);
     void jumpToBlock(int op, int block);
     void patchLabelJumps();
     int newReg(DataType t);
-    MachineOperand reg(int r, DataType t) const;
+    MachineOperand reg(int r, DataType t) const { return MachineOperand::regOp(r, registerWidth(t)); }
 
     // ---- statements (X86LowerStmt.cpp)
     void lowerEntry(SUBPROG* s);
@@ -135,11 +149,32 @@ private:
     unsigned subprogIndex;
     SUBPROG* subprog = nullptr;
     int cur = 0;
+    // The instructions of block `cur` so far: they go to the block in one
+    // step when another block starts, so that each block's list is as long
+    // as it needs to be and the growing happens here, in a list that is
+    // used again.
+    std::vector<MachineInstr> pending;
     unsigned internalCount = 0;
     std::unordered_map<TEMP*, int> tempRegs;
+    // The registers of TEMPs looked up lately, by their address: nearly
+    // every lookup of a statement's operands ends here, sparing the map.
+    struct TempCacheEntry {
+        TEMP* temp = nullptr;
+        int reg = -1;
+    };
+    static constexpr size_t TEMP_CACHE_SIZE = 256;
+    TempCacheEntry tempCache[TEMP_CACHE_SIZE];
     std::unordered_map<TEMP*, int> bufferSlots;
     std::unordered_map<LABEL*, int> labelBlocks;
     std::unordered_map<std::string, int> calleeSymbols;
+    // An argument of a call being lowered: its value and where it goes (an
+    // argument register, or -1 and its slot among the stack arguments).
+    struct CallArgument {
+        Val value;
+        int reg;
+        int stack;
+    };
+    std::vector<CallArgument> callArguments;
     // Jumps and label addresses whose block was not known when written.
     struct LabelFixup {
         int block;

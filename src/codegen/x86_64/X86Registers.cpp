@@ -39,6 +39,21 @@ constexpr RegisterTexts makeRegisterTexts() {
 
 constexpr RegisterTexts REGISTER_TEXTS = makeRegisterTexts();
 
+// Every physical register's names by the printer's widths (1, 2, 4, 8); an
+// xmm register has one name at all of them.
+struct OperandTexts {
+    TargetDesc::RegisterTextRow row[X86_REG_COUNT];
+};
+
+constexpr OperandTexts makeOperandTexts() {
+    OperandTexts t;
+    for (int r = 0; r < X86_REG_COUNT; ++r)
+        for (int w = 0; w < 4; ++w) t.row[r][w] = r < 16 ? REGISTER_TEXTS.gpr[r][w] : REGISTER_TEXTS.xmm[r - 16];
+    return t;
+}
+
+constexpr OperandTexts OPERAND_TEXTS = makeOperandTexts();
+
 const char* const COND_TEXTS[CC_COUNT] = {"e", "ne", "l", "le", "g", "ge", "b", "be", "a", "ae", "p", "np", "s"};
 
 // What a memory operand of each width is called; 0: an address (lea).
@@ -101,6 +116,8 @@ int X86Target::scratch(RegClass c, int k) const {
     if (c == FPR_CLASS) return k == 0 ? XMM0 + 14 : XMM15;
     return k == 0 ? R10 : R11;
 }
+
+const TargetDesc::RegisterTextRow* X86Target::registerTexts() const { return OPERAND_TEXTS.row; }
 
 // Data and functions are reached relative to rip; frame slots relative to
 // rbp; the alloca area sits just above the outgoing arguments at rsp.

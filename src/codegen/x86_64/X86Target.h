@@ -66,6 +66,7 @@ public:
     const InstrTemplate& instrTemplate(int op) const override;
     MachineInstr spillMove(RegClass c, const MachineOperand& dst, const MachineOperand& src) const override;
     MachineInstr addressOf(const MachineOperand& dst, const MachineOperand& mem) const override;
+    const RegisterTextRow* registerTexts() const override;
     void writeOperand(AsmText& out, const MachineOperand& o, const MachineFunction& f,
                       const FrameInfo& frame) const override;
     void writePrologue(AsmText& out, const FrameInfo& frame) const override;
