@@ -39,18 +39,6 @@ bool isLeafType(NodeType t) {
     return static_cast<unsigned>(t) < 32 && (leaves >> t & 1u);
 }
 
-// An id is looked up by position only when the table stays near the size
-// of what it indexes; other ids are looked up in the sets.
-bool indexable(unsigned id, size_t members) { return id < 2 * members + 64; }
-
-template <class Node>
-void indexById(std::vector<Node*>& byId, Node* n, size_t members) {
-    unsigned id = n->getId();
-    if (!indexable(id, members)) return;
-    if (id >= byId.size()) byId.resize(id + 1, nullptr);
-    if (!byId[id]) byId[id] = n;
-}
-
 } // namespace
 
 std::string nodeRefText(TreeBase* n) {
@@ -150,13 +138,11 @@ std::string Verifier::subprogText() const {
 // The checks below run for nearly every node.
 
 [[gnu::always_inline]] inline bool Verifier::ownsTemp(TEMP* t) const {
-    unsigned id = t->getId();
-    return (id < tempsById.size() && tempsById[id] == t) || temps.contains(t);
+    return tempsById.holds(t) || temps.contains(t);
 }
 
 [[gnu::always_inline]] inline bool Verifier::ownsLabel(LABEL* l) const {
-    unsigned id = l->getId();
-    return (id < labelsById.size() && labelsById[id] == l) || labels.contains(l);
+    return labelsById.holds(l) || labels.contains(l);
 }
 
 [[gnu::always_inline]] inline void Verifier::checkTempUse(TEMP* t) {
@@ -210,8 +196,8 @@ void Verifier::indexSubprog(SUBPROG* s) {
     temps.insert(s->getAllTemps().begin(), s->getAllTemps().end());
     locals.insert(s->getAllLocalNames().begin(), s->getAllLocalNames().end());
     for (auto& entry : s->getAllLabels()) labels.insert(entry.second);
-    for (TEMP* t : s->getAllTemps()) indexById(tempsById, t, temps.size());
-    for (auto& entry : s->getAllLabels()) indexById(labelsById, entry.second, labels.size());
+    for (TEMP* t : s->getAllTemps()) tempsById.add(t, temps.size());
+    for (auto& entry : s->getAllLabels()) labelsById.add(entry.second, labels.size());
 }
 
 void Verifier::checkSubprog(SUBPROG* s) {
