@@ -352,6 +352,13 @@ void Verifier::checkSeqTree(StmtBase* root) {
     }
 }
 
+[[gnu::always_inline]] inline void Verifier::checkMove(MOVE* m) {
+    checkExpr(m->getDst(), m, "MOVE destination");
+    checkExpr(m->getSrc(), m, "MOVE source");
+    ExprBase* d = m->getDst();
+    if (d && !d->isLValue() && !isAssignableName(d)) reportBadDestination(m, d);
+}
+
 void Verifier::checkStmt(StmtBase* s, NodeType type, const char* where) {
     switch (type) {
     case NODE_MOVE:
@@ -371,13 +378,6 @@ void Verifier::checkStmt(StmtBase* s, NodeType type, const char* where) {
     default:
         report(s, std::string(where) + ": expected a statement, found " + nodeTypeName(type));
     }
-}
-
-void Verifier::checkMove(MOVE* m) {
-    checkExpr(m->getDst(), m, "MOVE destination");
-    checkExpr(m->getSrc(), m, "MOVE source");
-    ExprBase* d = m->getDst();
-    if (d && !d->isLValue() && !isAssignableName(d)) reportBadDestination(m, d);
 }
 
 void Verifier::checkJump(JUMP* j) {
@@ -402,24 +402,7 @@ void Verifier::checkLabelRef(LABEL* l, TreeBase* user, const char* what) {
     if (!l || !ownsLabel(l)) reportLabelRef(l, user, what);
 }
 
-// Expressions wait on an explicit stack too, children in reverse so that
-// problems come out in the order of a left-to-right descent. A tree deeper
-// than MAX_EXPR_DEPTH is reported once, at the first node beyond the bound,
-// and not entered further.
-void Verifier::checkExpr(ExprBase* e, TreeBase* parent, const char* where) {
-    PendingExpr root{e, parent, where, 1};
-    NodeType type;
-    if (checkedAsLeaf(root, type)) return;
-    pendingExprs.clear();
-    checkOperator(root, type);
-    while (!pendingExprs.empty()) {
-        PendingExpr p = pendingExprs.back();
-        pendingExprs.pop_back();
-        if (!checkedAsLeaf(p, type)) checkOperator(p, type);
-    }
-}
-
-void Verifier::checkOperator(const PendingExpr& p, NodeType type) {
+[[gnu::always_inline]] inline void Verifier::checkOperator(const PendingExpr& p, NodeType type) {
     ExprBase* e = p.expr;
     if (!inRange(e->getDataType(), DATATYPE_COUNT)) reportDataType(e, type);
     if (p.depth > MAX_EXPR_DEPTH) {
@@ -428,7 +411,11 @@ void Verifier::checkOperator(const PendingExpr& p, NodeType type) {
         pendingExprs.clear();
         return;
     }
-    if (firstVisit(e, p.where)) checkChildren(e, type, p.depth + 1);
+    if (!firstVisit(e, p.where)) return;
+    if (type == NODE_BINOP)
+        checkBinop(static_cast<BINOP*>(e), p.depth + 1);
+    else
+        checkChildren(e, type, p.depth + 1);
 }
 
 // Operands are checked left to right: those in front that are leaves at
@@ -442,7 +429,7 @@ void Verifier::checkOperands(ExprBase* const* operands, size_t count, const char
     for (size_t i = count; i > first; --i) pendingExprs.push_back({operands[i - 1], parent, where, depth});
 }
 
-void Verifier::checkBinop(BINOP* b, uint32_t depth) {
+[[gnu::always_inline]] inline void Verifier::checkBinop(BINOP* b, uint32_t depth) {
     if (!inRange(b->getOp(), MAX_BINOP))
         report(b, "BINOP: expected an operator PLUS to XOR, found value " + std::to_string(b->getOp()));
     NodeType type;
@@ -455,11 +442,9 @@ void Verifier::checkBinop(BINOP* b, uint32_t depth) {
     pendingExprs.push_back({b->getLeft(), b, "BINOP left operand", depth});
 }
 
+// The operands of any operator but a BINOP (checkBinop's, on the common path).
 void Verifier::checkChildren(ExprBase* e, NodeType type, uint32_t depth) {
     switch (type) {
-    case NODE_BINOP:
-        checkBinop(static_cast<BINOP*>(e), depth);
-        return;
     case NODE_UNOP: {
         auto* u = static_cast<UNOP*>(e);
         if (!inRange(u->getOp(), MAX_UNOP))
@@ -479,6 +464,23 @@ void Verifier::checkChildren(ExprBase* e, NodeType type, uint32_t depth) {
         return;
     default:
         report(e, std::string("expected an expression, found ") + nodeTypeName(type));
+    }
+}
+
+// Expressions wait on an explicit stack too, children in reverse so that
+// problems come out in the order of a left-to-right descent. A tree deeper
+// than MAX_EXPR_DEPTH is reported once, at the first node beyond the bound,
+// and not entered further.
+void Verifier::checkExpr(ExprBase* e, TreeBase* parent, const char* where) {
+    PendingExpr root{e, parent, where, 1};
+    NodeType type;
+    if (checkedAsLeaf(root, type)) return;
+    pendingExprs.clear();
+    checkOperator(root, type);
+    while (!pendingExprs.empty()) {
+        PendingExpr p = pendingExprs.back();
+        pendingExprs.pop_back();
+        if (!checkedAsLeaf(p, type)) checkOperator(p, type);
     }
 }
 
