@@ -39,18 +39,6 @@ bool isLeafType(NodeType t) {
     return static_cast<unsigned>(t) < 32 && (leaves >> t & 1u);
 }
 
-// An id is looked up by position only when the table stays near the size
-// of what it indexes; other ids are looked up in the sets.
-bool indexable(unsigned id, size_t members) { return id < 2 * members + 64; }
-
-template <class Node>
-void indexById(std::vector<Node*>& byId, Node* n, size_t members) {
-    unsigned id = n->getId();
-    if (!indexable(id, members)) return;
-    if (id >= byId.size()) byId.resize(id + 1, nullptr);
-    if (!byId[id]) byId[id] = n;
-}
-
 } // namespace
 
 std::string nodeRefText(TreeBase* n) {
@@ -150,13 +138,11 @@ std::string Verifier::subprogText() const {
 // The checks below run for nearly every node.
 
 [[gnu::always_inline]] inline bool Verifier::ownsTemp(TEMP* t) const {
-    unsigned id = t->getId();
-    return (id < tempsById.size() && tempsById[id] == t) || temps.contains(t);
+    return tempsById.holds(t) || temps.contains(t);
 }
 
 [[gnu::always_inline]] inline bool Verifier::ownsLabel(LABEL* l) const {
-    unsigned id = l->getId();
-    return (id < labelsById.size() && labelsById[id] == l) || labels.contains(l);
+    return labelsById.holds(l) || labels.contains(l);
 }
 
 [[gnu::always_inline]] inline void Verifier::checkTempUse(TEMP* t) {
@@ -210,8 +196,8 @@ void Verifier::indexSubprog(SUBPROG* s) {
     temps.insert(s->getAllTemps().begin(), s->getAllTemps().end());
     locals.insert(s->getAllLocalNames().begin(), s->getAllLocalNames().end());
     for (auto& entry : s->getAllLabels()) labels.insert(entry.second);
-    for (TEMP* t : s->getAllTemps()) indexById(tempsById, t, temps.size());
-    for (auto& entry : s->getAllLabels()) indexById(labelsById, entry.second, labels.size());
+    for (TEMP* t : s->getAllTemps()) tempsById.add(t, temps.size());
+    for (auto& entry : s->getAllLabels()) labelsById.add(entry.second, labels.size());
 }
 
 void Verifier::checkSubprog(SUBPROG* s) {
@@ -366,6 +352,13 @@ void Verifier::checkSeqTree(StmtBase* root) {
     }
 }
 
+[[gnu::always_inline]] inline void Verifier::checkMove(MOVE* m) {
+    checkExpr(m->getDst(), m, "MOVE destination");
+    checkExpr(m->getSrc(), m, "MOVE source");
+    ExprBase* d = m->getDst();
+    if (d && !d->isLValue() && !isAssignableName(d)) reportBadDestination(m, d);
+}
+
 void Verifier::checkStmt(StmtBase* s, NodeType type, const char* where) {
     switch (type) {
     case NODE_MOVE:
@@ -385,13 +378,6 @@ void Verifier::checkStmt(StmtBase* s, NodeType type, const char* where) {
     default:
         report(s, std::string(where) + ": expected a statement, found " + nodeTypeName(type));
     }
-}
-
-void Verifier::checkMove(MOVE* m) {
-    checkExpr(m->getDst(), m, "MOVE destination");
-    checkExpr(m->getSrc(), m, "MOVE source");
-    ExprBase* d = m->getDst();
-    if (d && !d->isLValue() && !isAssignableName(d)) reportBadDestination(m, d);
 }
 
 void Verifier::checkJump(JUMP* j) {
@@ -416,24 +402,7 @@ void Verifier::checkLabelRef(LABEL* l, TreeBase* user, const char* what) {
     if (!l || !ownsLabel(l)) reportLabelRef(l, user, what);
 }
 
-// Expressions wait on an explicit stack too, children in reverse so that
-// problems come out in the order of a left-to-right descent. A tree deeper
-// than MAX_EXPR_DEPTH is reported once, at the first node beyond the bound,
-// and not entered further.
-void Verifier::checkExpr(ExprBase* e, TreeBase* parent, const char* where) {
-    PendingExpr root{e, parent, where, 1};
-    NodeType type;
-    if (checkedAsLeaf(root, type)) return;
-    pendingExprs.clear();
-    checkOperator(root, type);
-    while (!pendingExprs.empty()) {
-        PendingExpr p = pendingExprs.back();
-        pendingExprs.pop_back();
-        if (!checkedAsLeaf(p, type)) checkOperator(p, type);
-    }
-}
-
-void Verifier::checkOperator(const PendingExpr& p, NodeType type) {
+[[gnu::always_inline]] inline void Verifier::checkOperator(const PendingExpr& p, NodeType type) {
     ExprBase* e = p.expr;
     if (!inRange(e->getDataType(), DATATYPE_COUNT)) reportDataType(e, type);
     if (p.depth > MAX_EXPR_DEPTH) {
@@ -442,7 +411,11 @@ void Verifier::checkOperator(const PendingExpr& p, NodeType type) {
         pendingExprs.clear();
         return;
     }
-    if (firstVisit(e, p.where)) checkChildren(e, type, p.depth + 1);
+    if (!firstVisit(e, p.where)) return;
+    if (type == NODE_BINOP)
+        checkBinop(static_cast<BINOP*>(e), p.depth + 1);
+    else
+        checkChildren(e, type, p.depth + 1);
 }
 
 // Operands are checked left to right: those in front that are leaves at
@@ -456,7 +429,7 @@ void Verifier::checkOperands(ExprBase* const* operands, size_t count, const char
     for (size_t i = count; i > first; --i) pendingExprs.push_back({operands[i - 1], parent, where, depth});
 }
 
-void Verifier::checkBinop(BINOP* b, uint32_t depth) {
+[[gnu::always_inline]] inline void Verifier::checkBinop(BINOP* b, uint32_t depth) {
     if (!inRange(b->getOp(), MAX_BINOP))
         report(b, "BINOP: expected an operator PLUS to XOR, found value " + std::to_string(b->getOp()));
     NodeType type;
@@ -469,11 +442,9 @@ void Verifier::checkBinop(BINOP* b, uint32_t depth) {
     pendingExprs.push_back({b->getLeft(), b, "BINOP left operand", depth});
 }
 
+// The operands of any operator but a BINOP (checkBinop's, on the common path).
 void Verifier::checkChildren(ExprBase* e, NodeType type, uint32_t depth) {
     switch (type) {
-    case NODE_BINOP:
-        checkBinop(static_cast<BINOP*>(e), depth);
-        return;
     case NODE_UNOP: {
         auto* u = static_cast<UNOP*>(e);
         if (!inRange(u->getOp(), MAX_UNOP))
@@ -493,6 +464,23 @@ void Verifier::checkChildren(ExprBase* e, NodeType type, uint32_t depth) {
         return;
     default:
         report(e, std::string("expected an expression, found ") + nodeTypeName(type));
+    }
+}
+
+// Expressions wait on an explicit stack too, children in reverse so that
+// problems come out in the order of a left-to-right descent. A tree deeper
+// than MAX_EXPR_DEPTH is reported once, at the first node beyond the bound,
+// and not entered further.
+void Verifier::checkExpr(ExprBase* e, TreeBase* parent, const char* where) {
+    PendingExpr root{e, parent, where, 1};
+    NodeType type;
+    if (checkedAsLeaf(root, type)) return;
+    pendingExprs.clear();
+    checkOperator(root, type);
+    while (!pendingExprs.empty()) {
+        PendingExpr p = pendingExprs.back();
+        pendingExprs.pop_back();
+        if (!checkedAsLeaf(p, type)) checkOperator(p, type);
     }
 }
 

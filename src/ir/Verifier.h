@@ -13,6 +13,7 @@
 
 #include "Export.h"
 #include "ICR_file.h"
+#include "IdIndex.h"
 #include "Limits.h"
 #include "PointerSet.h"
 
@@ -109,8 +110,8 @@ private:
     // The current subprogram's temporaries and labels by id, where each id
     // is its own: most ownership questions are settled by one comparison,
     // the rest by the sets above.
-    std::vector<TEMP*> tempsById;
-    std::vector<LABEL*> labelsById;
+    IdIndex<TEMP> tempsById;
+    IdIndex<LABEL> labelsById;
     // The function the current subprogram called last by a name that has a
     // prototype (or needs none), and its declared prototype, if any: calls
     // tend to come in runs of one callee.

@@ -1,12 +1,14 @@
 // The temporaries that one subprogram's statements use, and its calls: what
 // the emitters need to give only used temporaries a declaration or a stack
 // slot, and to size the outgoing argument area. Asked once per subprogram
-// and then once per temporary, so membership is a hashed pointer set rather
+// and then once per temporary, so membership is a flag per id of the
+// subprogram's own temporaries (and a pointer set for any other) rather
 // than an ordered map of every node.
 #pragma once
 
 #include <vector>
 
+#include "../ir/IdIndex.h"
 #include "../ir/PointerSet.h"
 #include "../ir/Visitor.h"
 
@@ -19,7 +21,7 @@ public:
     ~UsedTemps() override = default;
 
     // Whether some statement uses `t` (a buffer counts as a temporary).
-    bool uses(const TEMP* t) const { return temps.contains(t); }
+    bool uses(const TEMP* t) const { return own.holds(t) ? used[t->getId()] != 0 : others.contains(t); }
     // Every call of the subprogram, once each.
     const std::vector<CALL*>& getCalls() const { return calls; }
 
@@ -29,7 +31,11 @@ public:
     using AllVisitor::visit;
 
 private:
-    PointerSet<TreeBase> temps;
+    void note(TEMP* t);
+
+    IdIndex<TEMP> own;
+    std::vector<char> used; // by id, for the temporaries `own` holds
+    PointerSet<TreeBase> others;
     PointerSet<TreeBase> seenCalls;
     std::vector<CALL*> calls;
 };

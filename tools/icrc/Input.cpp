@@ -77,7 +77,6 @@ bool readInput(const std::string& path, std::uint64_t limit, std::string& conten
 MappedText::~MappedText() { unmap(); }
 
 void MappedText::unmap() {
-    heldBegin = heldEnd = 0;
     if (data) ::munmap(const_cast<char*>(data), size);
     data = nullptr;
     size = 0;
@@ -108,27 +107,10 @@ bool MappedText::map(const std::string& path, std::uint64_t limit, std::string& 
 }
 
 void MappedText::release(size_t begin, size_t end) {
-    if (begin >= end) return;
-    // The blanks between two items the reader was done with one after the
-    // other go too: a page they share is whole only in the two together.
-    const size_t gap = 4096;
-    if (heldBegin < heldEnd && (end + gap < heldBegin || begin > heldEnd + gap)) releaseHeld();
-    if (heldBegin < heldEnd) {
-        heldBegin = std::min(heldBegin, begin);
-        heldEnd = std::max(heldEnd, end);
-    } else {
-        heldBegin = begin;
-        heldEnd = end;
-    }
-    if (heldEnd - heldBegin >= RELEASE_STEP) releaseHeld();
-}
-
-void MappedText::releaseHeld() {
     static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    size_t first = (heldBegin + page - 1) / page * page;
-    size_t last = std::min(heldEnd, size) / page * page;
+    size_t first = (begin + page - 1) / page * page;
+    size_t last = std::min(end, size) / page * page;
     if (data && first < last) ::madvise(const_cast<char*>(data) + first, last - first, MADV_DONTNEED);
-    heldBegin = heldEnd = 0;
 }
 
 } // namespace icrc

@@ -28,25 +28,14 @@ public:
     // file), which is then to be read with readInput.
     bool map(const std::string& path, std::uint64_t limit, std::string& error);
     std::string_view text() const { return {data, size}; }
-    // Gives back the whole pages between `begin` and `end`: not at once,
-    // but once stretches that (nearly) adjoin add up to RELEASE_STEP bytes,
-    // or at unmap, since a system call per item or subprogram would cost
-    // more than the memory it saves for a while. Giving back a page too
-    // many costs only its reading again.
+    // Gives back the whole pages between `begin` and `end`.
     void release(size_t begin, size_t end);
     // Unmaps the text; text() is empty afterwards.
     void unmap();
 
-    static constexpr size_t RELEASE_STEP = size_t(1) << 20;
-
 private:
-    void releaseHeld();
-
     const char* data = nullptr;
     size_t size = 0;
-    // The stretch done with but not yet given back.
-    size_t heldBegin = 0;
-    size_t heldEnd = 0;
 };
 
 } // namespace icrc

@@ -58,7 +58,11 @@ std::string resolvePath(std::string path) {
 
 } // namespace
 
-FdStreamBuf::FdStreamBuf(int fd) : fd(fd), buffer(kBufferSize) { setp(buffer.data(), buffer.data() + buffer.size()); }
+// The buffer is left uninitialised: a run whose text arrives in pieces of
+// the buffer's size or more never touches it, and its pages are never made.
+FdStreamBuf::FdStreamBuf(int fd) : fd(fd), buffer(new char[kBufferSize]) {
+    setp(buffer.get(), buffer.get() + kBufferSize);
+}
 
 bool FdStreamBuf::writeOut(const char* p, size_t n) {
     while (n > 0 && error == 0) {
@@ -75,7 +79,7 @@ bool FdStreamBuf::writeOut(const char* p, size_t n) {
 
 bool FdStreamBuf::drain() {
     bool ok = writeOut(pbase(), static_cast<size_t>(pptr() - pbase()));
-    setp(buffer.data(), buffer.data() + buffer.size());
+    setp(buffer.get(), buffer.get() + kBufferSize);
     return ok;
 }
 
@@ -95,7 +99,7 @@ std::streamsize FdStreamBuf::xsputn(const char* s, std::streamsize n) {
         return n;
     }
     if (!drain()) return 0;
-    if (static_cast<size_t>(n) < buffer.size()) return xsputn(s, n);
+    if (static_cast<size_t>(n) < kBufferSize) return xsputn(s, n);
     return writeOut(s, static_cast<size_t>(n)) ? n : 0;
 }
 

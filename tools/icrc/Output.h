@@ -46,7 +46,7 @@ private:
 
     int fd;
     int error = 0;
-    std::vector<char> buffer;
+    std::unique_ptr<char[]> buffer;
 };
 
 // A stream that accepts and drops everything: the prototypes nobody asked for.

@@ -42,11 +42,11 @@ class WideSearch {
 public:
     explicit WideSearch(const ICR_file& unit);
     ExprBase* inStmt(StmtBase* s);
-    ExprBase* inExpr(ExprBase* e);
 
 private:
     bool wide(int t) const { return static_cast<unsigned>(t) < 32 && (wideTypes >> t & 1u); }
     bool wideCall(CALL* c);
+    ExprBase* walk(ExprBase* e);
 
     const ICR_file& unit;
     unsigned wideTypes = 0; // isBeyond32Bit, one bit per DataType
@@ -73,9 +73,9 @@ bool WideSearch::wideCall(CALL* c) {
     return lastWide;
 }
 
-// Operands still to look at wait on a stack, the next one on top.
-ExprBase* WideSearch::inExpr(ExprBase* e) {
-    pending.clear();
+// Operands still to look at wait on a stack, the next one on top; `e` is
+// looked at first.
+ExprBase* WideSearch::walk(ExprBase* e) {
     for (;;) {
         if (e) {
             if (wide(e->getDataType())) return e;
@@ -109,19 +109,16 @@ ExprBase* WideSearch::inExpr(ExprBase* e) {
 
 ExprBase* WideSearch::inStmt(StmtBase* s) {
     if (!s) return nullptr;
+    pending.clear();
     switch (s->getNodeType()) {
-    case NODE_MOVE: {
-        auto* m = static_cast<MOVE*>(s);
-        if (ExprBase* found = inExpr(m->getDst())) return found;
-        return inExpr(m->getSrc());
-    }
-    case NODE_CJUMP: {
-        auto* c = static_cast<CJUMP*>(s);
-        if (ExprBase* found = inExpr(c->getLeft())) return found;
-        return inExpr(c->getRight());
-    }
-    case NODE_JUMP: return inExpr(static_cast<JUMP*>(s)->getExpr());
-    case NODE_EXP: return inExpr(static_cast<EXP*>(s)->getExpr());
+    case NODE_MOVE:
+        pending.push_back(static_cast<MOVE*>(s)->getSrc());
+        return walk(static_cast<MOVE*>(s)->getDst());
+    case NODE_CJUMP:
+        pending.push_back(static_cast<CJUMP*>(s)->getRight());
+        return walk(static_cast<CJUMP*>(s)->getLeft());
+    case NODE_JUMP: return walk(static_cast<JUMP*>(s)->getExpr());
+    case NODE_EXP: return walk(static_cast<EXP*>(s)->getExpr());
     case NODE_SEQ: {
         ExprBase* found = nullptr;
         walkSeqTree(s, [&found, this](StmtBase* part) {

@@ -101,6 +101,35 @@ TEST(DecompileASMModel, FirstUntranslatableNodeIsNamed) {
     unit.clear();
 }
 
+// The node named is the first in a pre-order walk: a node before its
+// operands, operands left to right, a MOVE's destination before its source.
+TEST(DecompileASMModel, FirstUntranslatableNodeIsFirstInPreOrder) {
+    ICR_file unit(true, true, true);
+    SUBPROG* s = unit.createSubprog(VOID, "g", true);
+    TEMP* t = s->getTemp(INT_S, 0, IN_USE_TEMP);
+    TEMP* d = s->getTemp(DOUBLE, 0, IN_USE_TEMP);
+    auto conv = [](ExprBase* e) { return new UNOP(INT_S, CONV18_INT, e); };
+    CONST* left = new CONST(1.5);
+    CONST* firstArg = new CONST(2.5);
+    BINOP* wideOperator = new BINOP(DOUBLE, PLUS, new CONST(3.5), new CONST(4.5));
+    struct {
+        StmtBase* stmt;
+        TreeBase* first;
+    } cases[] = {
+        {new MOVE(t, new BINOP(INT_S, PLUS, conv(left), conv(new CONST(0.5)))), left},
+        {new EXP(new CALL(INT_S, "h", {conv(firstArg), conv(new CONST(5.5))})), firstArg},
+        {new MOVE(d, new CONST(6.5)), d},
+        {new MOVE(t, conv(wideOperator)), wideOperator},
+    };
+    int k = 0;
+    for (auto& c : cases) {
+        SUBPROG* holder = unit.createSubprog(VOID, ("h" + std::to_string(k++)).c_str(), true);
+        holder->getStartLabel()->addStmt(c.stmt);
+        EXPECT_EQ(DecompileASM::firstUntranslatableNode(unit, holder), c.first);
+    }
+    unit.clear();
+}
+
 TEST(DecompileASMModel, WideSignaturesAreUntranslatable) {
     ICR_file unit(true, true, true);
     SUBPROG* returnsWide = unit.createSubprog(INT64_U, "b", true);
