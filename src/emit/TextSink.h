@@ -90,9 +90,16 @@ public:
 
     // Writes the text a held sink keeps into `target`.
     void writeTo(TextSink& target) const {
-        for (const std::string& chunk : chunks) target.write(chunk.data(), chunk.size());
-        target.write(buffer.data(), used);
+        forEachPiece([&target](std::string_view piece) { target.write(piece.data(), piece.size()); });
     }
+    // Hands the text a held sink keeps to `take`, piece by piece in order.
+    template <class Take>
+    void forEachPiece(Take&& take) const {
+        for (const std::string& chunk : chunks) take(std::string_view(chunk));
+        take(std::string_view(buffer.data(), used));
+    }
+    // How many bytes of text a sink without a stream keeps.
+    size_t size() const { return keptBytes + used; }
 
     // All text so far, for a sink without a stream that is not held.
     const std::string& text() const {
@@ -103,6 +110,7 @@ public:
     void clear() {
         used = 0;
         chunks.clear();
+        keptBytes = 0;
     }
 
     TextSink& operator<<(char c) {
@@ -165,6 +173,7 @@ private:
         if (held && length >= CHUNK_BYTES) {
             keepChunk();
             chunks.emplace_back(text, length);
+            keptBytes += length;
             return;
         }
         makeRoom(length);
@@ -190,6 +199,7 @@ private:
     void keepChunk() {
         if (used != 0) {
             buffer.resize(used);
+            keptBytes += used;
             chunks.push_back(std::move(buffer));
             buffer.clear();
             used = 0;
@@ -223,6 +233,7 @@ private:
     size_t used = 0;
     bool held = false;
     std::vector<std::string> chunks; // a held sink's earlier text
+    size_t keptBytes = 0;            // the bytes in chunks
 
 };
 

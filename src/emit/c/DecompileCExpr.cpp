@@ -1,6 +1,7 @@
 // C text of the expression nodes. Only the first node of a statement writes
 // indentation: every operand is written with indentLevel 0.
 #include "DecompileC.h"
+#include "TempMarks.h"
 #include "../NumberText.h"
 #include "../../ir/TypeFacts.h"
 
@@ -207,11 +208,13 @@ void DecompileC::madeUpName(GeneratedNames::Kind k, unsigned id) {
 // once (for every id below a bound that only the largest subprograms pass)
 // and copied from then on.
 void DecompileC::tempName(TEMP* t) {
+    if (bodyMarks) bodyMarks->mark(t, TempMarks::USED);
     unsigned id = t->getId();
-    if (id < tempNames.size() && tempNames[id].size != 0) {
-        out->write(tempNames[id]);
-        return;
-    }
+    if (id < tempNames.size() && tempNames[id].size != 0) out->write(tempNames[id]);
+    else newTempName(id);
+}
+
+void DecompileC::newTempName(unsigned id) {
     constexpr unsigned MAX_CACHED_IDS = 1u << 16;
     if (!prefixTexts[GeneratedNames::TEMP_NAME].fits || id >= MAX_CACHED_IDS) {
         madeUpName(GeneratedNames::TEMP_NAME, id);
@@ -245,6 +248,7 @@ void DecompileC::staticDataVariable(NAME* n) {
 }
 
 void DecompileC::visit(NAME* n) {
+    nameInBody(n);
     switch (n->getKind()) {
     case LABEL_REF:
         indent(0) << "&&";
@@ -293,6 +297,7 @@ void DecompileC::arithmeticOperand(ExprBase* e) {
         NameKind k = name->getKind();
         if ((k == CONST_ARRAY_REF || k == DATA_ARRAY_REF) && !name->getList().empty() &&
             dataTypeBytes(name->getList().front()->getDataType(), TARGET_I386) != 1) {
+            nameInBody(name);
             indent(0) << "((char *)";
             dataName(name);
             indent(0) << ")";
