@@ -289,7 +289,6 @@ void DecompileC::visit(SUBPROG* n) {
     ++indentLevel;
     orderLabels();
     TempMarks marks(n->getAllTemps());
-    TextSink bodyText(TextSink::Held{});
     TextSink* code = out;
     out = &bodyText;
     for (NAME* local : n->getAllLocalNames()) {
@@ -302,7 +301,8 @@ void DecompileC::visit(SUBPROG* n) {
     out = code;
     if (n->getReturnTemp()) marks.mark(n->getReturnTemp(), TempMarks::USED);
     declareLocals(n, marks);
-    writeBody(bodyText);
+    writeBody();
+    bodyText.clear();
     labelHeads.clear();
     referencedLabels.clear();
     indent(0) << "\n}\n\n";
@@ -310,7 +310,7 @@ void DecompileC::visit(SUBPROG* n) {
 }
 
 // The body's text with each label's head filled in where it was left out.
-void DecompileC::writeBody(const TextSink& bodyText) {
+void DecompileC::writeBody() {
     size_t at = 0;
     auto head = labelHeads.begin();
     bodyText.forEachPiece([&](std::string_view piece) {

@@ -81,7 +81,7 @@ private:
     void declareTemp(TEMP* t);
     void declareLocals(SUBPROG* s, TempMarks& marks);
     void labelHead(LABEL* n, bool named);
-    void writeBody(const TextSink& bodyText);
+    void writeBody();
     void nameInBody(NAME* n) {
         if (bodyMarks) usesInName(n, bodyMarks);
     }
@@ -109,6 +109,9 @@ private:
         LABEL* label;
     };
     std::vector<LabelHead> labelHeads;
+    // Where the body goes first; kept from one subprogram to the next, so
+    // that a small body reuses the room of the one before.
+    TextSink bodyText{TextSink::Held{}};
     // The labels of the subprogram being written that something refers to;
     // only those are named. The jumps written while jumpsRefer count.
     PointerSet<LABEL> referencedLabels;
