@@ -211,10 +211,12 @@ void DecompileC::labelHead(LABEL* n, bool named) {
     }
 }
 
-// Without `marks` only label addresses are collected. An operand chain is
-// followed in a loop, its other operands by recursion, as the text itself is
-// written; the rarer nodes with lists of operands have calls of their own,
-// so that the frequent path stays short.
+// What the text does not show of an expression but counts all the same:
+// the temporaries (into `marks`, when given) and label addresses below a
+// name's elements, which a reference to the name does not write, and the
+// label addresses in a local name's table. An operand chain is followed in a
+// loop, its other operands by recursion; the rarer nodes with lists of
+// operands have calls of their own, so that the frequent path stays short.
 void DecompileC::usesIn(ExprBase* e, TempMarks* marks) {
     while (e) {
         switch (e->getNodeType()) {

@@ -49,7 +49,6 @@ public:
     VORNICR_API static const char* unopText(int op);
 
 private:
-
     // Expressions (DecompileCExpr.cpp).
     void nested(ExprBase* e) { nested(e, e->getNodeType()); }
     void nested(ExprBase* e, NodeType type);
