@@ -112,6 +112,14 @@ public:
         drain();
         stream->write(text, static_cast<std::streamsize>(length));
     }
+    // Hands the text a held sink keeps to `take`, piece by piece in order.
+    template <class Take>
+    void forEachPiece(Take&& take) const {
+        for (const std::string& chunk : chunks) take(std::string_view(chunk));
+        take(std::string_view(buffer.data(), used));
+    }
+    // How many bytes of text a sink without a stream keeps.
+    size_t size() const { return keptBytes + used; }
 
     // All text so far, for a sink without a stream that is not held.
     const std::string& text() const {
@@ -122,6 +130,7 @@ public:
     void clear() {
         used = 0;
         chunks.clear();
+        keptBytes = 0;
     }
 
     TextSink& operator<<(char c) {
@@ -184,6 +193,7 @@ private:
         if (held && length >= CHUNK_BYTES) {
             keepChunk();
             chunks.emplace_back(text, length);
+            keptBytes += length;
             return;
         }
         makeRoom(length);
@@ -209,6 +219,7 @@ private:
     void keepChunk() {
         if (used != 0) {
             buffer.resize(used);
+            keptBytes += used;
             chunks.push_back(std::move(buffer));
             buffer.clear();
             used = 0;
@@ -242,6 +253,7 @@ private:
     size_t used = 0;
     bool held = false;
     std::vector<std::string> chunks; // a held sink's earlier text
+    size_t keptBytes = 0;            // the bytes in chunks
 
 };
 

@@ -1,5 +1,6 @@
 // C text of statements, labels and whole functions.
 #include "DecompileC.h"
+#include "TempMarks.h"
 
 #include <cstdint>
 
@@ -27,41 +28,6 @@ bool needsPointerCast(ExprBase* src, NodeType srcType) {
 }
 
 } // namespace
-
-// The temporaries of one subprogram, each with a few bits of marks, found by
-// address in an open-addressed table: marking one costs a multiplication and
-// a probe or two, where a node-based set would allocate and a tree of sets
-// would chase pointers.
-class DecompileC::TempMarks {
-public:
-    static constexpr unsigned char USED = 1;
-    static constexpr unsigned char ARGUMENT = 2;
-
-    explicit TempMarks(const SUBPROG::TempList& temps) {
-        size_t room = 16;
-        while (room < 2 * temps.size()) room *= 2;
-        keys.assign(room, nullptr);
-        marks.assign(room, 0);
-        for (const TEMP* t : temps) keys[slotOf(t)] = t;
-    }
-    // A temporary that is not the subprogram's own is left unmarked.
-    void mark(const TEMP* t, unsigned char m) {
-        size_t i = slotOf(t);
-        if (keys[i]) marks[i] |= m;
-    }
-    bool has(const TEMP* t, unsigned char m) const { return marks[slotOf(t)] & m; }
-
-private:
-    size_t slotOf(const TEMP* t) const {
-        size_t mask = keys.size() - 1;
-        size_t i = static_cast<size_t>((reinterpret_cast<uintptr_t>(t) >> 4) * 0x9E3779B97F4A7C15ull >> 32) & mask;
-        while (keys[i] && keys[i] != t) i = (i + 1) & mask;
-        return i;
-    }
-
-    std::vector<const TEMP*> keys;
-    std::vector<unsigned char> marks;
-};
 
 DecompileC::DecompileC(std::ostream& out, bool gcc) : DecompileBase(out, gcc) { cachePrefixes(); }
 DecompileC::DecompileC(std::ostream& out, const OutputOptions& options) : DecompileBase(out, options) {
@@ -115,6 +81,7 @@ void DecompileC::visit(MOVE* n) {
 // A label's address without GNU syntax: the assembler knows the label.
 void DecompileC::labelAddressStore(MOVE* n) {
     ExprBase* dst = n->getDst();
+    nameInBody(static_cast<NAME*>(n->getSrc()));
     indent(indentLevel) << "__asm {\n";
     indent(indentLevel + 1) << "MOV EAX, ";
     labelName(static_cast<NAME*>(n->getSrc())->getId());
@@ -169,6 +136,7 @@ void DecompileC::computedJump(ExprBase* target) {
 }
 
 void DecompileC::jumpTo(unsigned level, const LABEL* target) {
+    if (jumpsRefer) referencedLabels.insert(target);
     indent(level) << "goto ";
     labelName(target->getId());
     indent(0) << ";\n";
@@ -201,21 +169,22 @@ void DecompileC::visit(NOP* n) {
 
 // A label that nothing refers to is reached only by falling into it: it is
 // left out, so that the text has no unused label (and compiles cleanly with
-// gcc's -Wall). Written outside a whole subprogram, every label is named.
+// gcc's -Wall). Written outside a whole subprogram, every label is named;
+// within one, whether anything refers to the label is known only once the
+// whole body is written, so its head is filled in then (see writeBody). The
+// targets of the jumps that are written in a label's last statement (where
+// its jump is) count as references.
 void DecompileC::visit(LABEL* n) {
     curLabel = n;
-    bool named = !labelsKnown || referencedLabels.contains(n);
-    bool empty = !n->containsStmts() && n != curSubprog->getReturnLabel();
-    if (named) {
-        indent(0) << "\n";
-        labelName(n->getId());
-        indent(0) << ":";
-    }
-    else if (!empty) indent(0) << "\n";
+    if (bodyMarks) labelHeads.push_back({out->size(), n});
+    else labelHead(n, true);
     if (n->containsStmts()) {
-        for (StmtBase* s : n->getStmts()) s->accept(this);
-    } else if (empty && named) {
-        indent(0) << ";";
+        StmtBase* last = lastStmtOf(n);
+        for (StmtBase* s : n->getStmts()) {
+            jumpsRefer = bodyMarks && s == last;
+            s->accept(this);
+        }
+        jumpsRefer = false;
     }
     if (n->getKind() != EPILOGUE_LABEL) return;
     if (curSubprog->getReturnType() == VOID) {
@@ -228,55 +197,26 @@ void DecompileC::visit(LABEL* n) {
     indent(0) << "\n";
 }
 
-// One walk over the subprogram's statements, label by label as they are
-// laid out (every label of its table), for what the text needs before the
-// first label: the temporaries some statement uses (the return temporary
-// counts), the labels whose address an expression takes, label tables among
-// the local names included (their elements name no temporary that needs
-// declaring), and the targets of the jumps that are written (a jump to the
-// label laid out next is left out). A label's jump is in its last statement.
-void DecompileC::collectUses(SUBPROG* s, TempMarks& marks) {
-    for (LABEL* l : labelOrder) {
-        if (!l->containsStmts()) continue;
-        curLabel = l;
-        for (StmtBase* st : l->getStmts()) usesIn(st, &marks);
-        if (StmtBase* last = lastStmtOf(l)) collectJumpTargets(last);
-    }
-    curLabel = nullptr;
-    if (s->getReturnTemp()) marks.mark(s->getReturnTemp(), TempMarks::USED);
-    for (NAME* n : s->getAllLocalNames()) usesIn(n, nullptr);
-    labelsKnown = true;
-}
-
-// Most statements are no SEQ, and go without the SEQ walk's set-up.
-void DecompileC::usesIn(StmtBase* s, TempMarks* marks) {
-    NodeType type = s->getNodeType();
-    if (type != NODE_SEQ) return usesInPart(s, type, marks);
-    walkSeqTree(s, [this, marks](StmtBase* part) { usesInPart(part, part->getNodeType(), marks); });
-}
-
-void DecompileC::usesInPart(StmtBase* part, NodeType type, TempMarks* marks) {
-    switch (type) {
-    case NODE_MOVE:
-        usesIn(static_cast<MOVE*>(part)->getDst(), marks);
-        usesIn(static_cast<MOVE*>(part)->getSrc(), marks);
-        break;
-    case NODE_EXP: usesIn(static_cast<EXP*>(part)->getExpr(), marks); break;
-    case NODE_CJUMP:
-        usesIn(static_cast<CJUMP*>(part)->getLeft(), marks);
-        usesIn(static_cast<CJUMP*>(part)->getRight(), marks);
-        break;
-    case NODE_JUMP:
-        if (static_cast<JUMP*>(part)->getKind() == DIRECT_EXPR) usesIn(static_cast<JUMP*>(part)->getExpr(), marks);
-        break;
-    default: break;
+// What a label writes before its statements: its name, when `named` (a
+// label without statements that is not the return label then has ";" for
+// a statement), or else a line break (none for a label without statements).
+void DecompileC::labelHead(LABEL* n, bool named) {
+    bool empty = !n->containsStmts() && n != curSubprog->getReturnLabel();
+    if (named) {
+        indent(0) << "\n";
+        labelName(n->getId());
+        indent(0) << (empty ? ":;" : ":");
+    } else if (!empty) {
+        indent(0) << "\n";
     }
 }
 
-// Without `marks` only label addresses are collected. An operand chain is
-// followed in a loop, its other operands by recursion, as the text itself is
-// written; the rarer nodes with lists of operands have calls of their own,
-// so that the frequent path stays short.
+// What the text does not show of an expression but counts all the same:
+// the temporaries (into `marks`, when given) and label addresses below a
+// name's elements, which a reference to the name does not write, and the
+// label addresses in a local name's table. An operand chain is followed in a
+// loop, its other operands by recursion; the rarer nodes with lists of
+// operands have calls of their own, so that the frequent path stays short.
 void DecompileC::usesIn(ExprBase* e, TempMarks* marks) {
     while (e) {
         switch (e->getNodeType()) {
@@ -307,21 +247,6 @@ void DecompileC::usesInName(NAME* n, TempMarks* marks) {
     for (ExprBase* element : n->getList()) usesIn(element, marks);
 }
 
-// The jumps of a SEQ tree are found without a recursion per link: a label
-// may be one chain of any length.
-void DecompileC::collectJumpTargets(StmtBase* s) {
-    walkSeqTree(s, [this](StmtBase* part) {
-        if (part->getNodeType() == NODE_JUMP) {
-            auto* j = static_cast<JUMP*>(part);
-            if (j->getKind() == DIRECT_LABEL && !fallsThrough(j)) referencedLabels.insert(j->getTarget());
-        } else if (part->getNodeType() == NODE_CJUMP) {
-            auto* c = static_cast<CJUMP*>(part);
-            referencedLabels.insert(c->getIfTrue());
-            if (!fallsThrough(c)) referencedLabels.insert(c->getIfFalse());
-        }
-    });
-}
-
 void DecompileC::declareTemp(TEMP* t) {
     indent(indentLevel);
     if (t->getNodeType() == NODE_BUF_TEMP) {
@@ -348,6 +273,10 @@ void DecompileC::declareLocals(SUBPROG* s, TempMarks& marks) {
                 declareTemp(t);
 }
 
+// The body (local data and labels) is written to a text of its own first:
+// writing it finds the temporaries that some statement uses and the labels
+// that something refers to, which the declarations before it and the label
+// heads within it depend on, without a walk of the statements of its own.
 void DecompileC::visit(SUBPROG* n) {
     if (n->isStatic()) indent(0) << "static ";
     if (n->isExtern()) indent(0) << "extern ";
@@ -360,18 +289,44 @@ void DecompileC::visit(SUBPROG* n) {
     }
     indent(0) << ")\n{\n";
     ++indentLevel;
-    // The layout comes first, so that one walk in its order finds all that
-    // the declarations and the labels need.
     orderLabels();
     TempMarks marks(n->getAllTemps());
-    collectUses(n, marks);
-    declareLocals(n, marks);
-    for (NAME* local : n->getAllLocalNames()) emitData(local);
+    TextSink* code = out;
+    out = &bodyText;
+    for (NAME* local : n->getAllLocalNames()) {
+        usesIn(local, nullptr);
+        emitData(local);
+    }
+    bodyMarks = &marks;
     for (LABEL* l : labelOrder) l->accept(this);
-    labelsKnown = false;
+    bodyMarks = nullptr;
+    out = code;
+    if (n->getReturnTemp()) marks.mark(n->getReturnTemp(), TempMarks::USED);
+    declareLocals(n, marks);
+    writeBody();
+    bodyText.clear();
+    labelHeads.clear();
     referencedLabels.clear();
     indent(0) << "\n}\n\n";
     --indentLevel;
 }
+
+// The body's text with each label's head filled in where it was left out.
+void DecompileC::writeBody() {
+    size_t at = 0;
+    auto head = labelHeads.begin();
+    bodyText.forEachPiece([&](std::string_view piece) {
+        size_t from = 0;
+        for (; head != labelHeads.end() && head->at <= at + piece.size(); ++head) {
+            size_t to = head->at - at;
+            out->write(piece.data() + from, to - from);
+            labelHead(head->label, referencedLabels.contains(head->label));
+            from = to;
+        }
+        out->write(piece.data() + from, piece.size() - from);
+        at += piece.size();
+    });
+}
+
 
 } // namespace ICR

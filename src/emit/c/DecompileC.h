@@ -17,6 +17,8 @@
 
 namespace ICR {
 
+class TempMarks;
+
 // Only the public operations are exported from the shared library; the
 // emitter's helpers stay inside it.
 class DecompileC : public DecompileBase {
@@ -47,8 +49,6 @@ public:
     VORNICR_API static const char* unopText(int op);
 
 private:
-    class TempMarks;
-
     // Expressions (DecompileCExpr.cpp).
     void nested(ExprBase* e) { nested(e, e->getNodeType()); }
     void nested(ExprBase* e, NodeType type);
@@ -63,6 +63,7 @@ private:
     ShortText madeUpText(GeneratedNames::Kind k, unsigned id) const;
     void madeUpName(GeneratedNames::Kind k, unsigned id);
     void tempName(TEMP* t);
+    [[gnu::noinline]] void newTempName(unsigned id);
     void labelName(unsigned id) { madeUpName(GeneratedNames::C_LABEL, id); }
     void dataName(NAME* n);
     void staticDataVariable(NAME* n);
@@ -78,13 +79,14 @@ private:
     void jumpTo(unsigned level, const LABEL* target);
     void declareTemp(TEMP* t);
     void declareLocals(SUBPROG* s, TempMarks& marks);
-    void collectUses(SUBPROG* s, TempMarks& marks);
-    void usesIn(StmtBase* s, TempMarks* marks);
-    void usesInPart(StmtBase* part, NodeType type, TempMarks* marks);
+    void labelHead(LABEL* n, bool named);
+    void writeBody();
+    void nameInBody(NAME* n) {
+        if (bodyMarks) usesInName(n, bodyMarks);
+    }
     void usesIn(ExprBase* e, TempMarks* marks);
     [[gnu::noinline]] void usesInCall(CALL* c, TempMarks* marks);
     [[gnu::noinline]] void usesInName(NAME* n, TempMarks* marks);
-    void collectJumpTargets(StmtBase* s);
 
     // Data (DecompileCData.cpp).
     void arrayData(NAME* n);
@@ -98,10 +100,21 @@ private:
 
     // The headers already included in this stream.
     std::set<std::string> includedHeaders;
-    // The labels of the subprogram being written that something refers
-    // to; only those are written (when labelsKnown).
+    // While the body of a whole subprogram is written: its temporaries,
+    // marked as they are written, and where each label's head goes.
+    TempMarks* bodyMarks = nullptr;
+    struct LabelHead {
+        size_t at; // in the body's text
+        LABEL* label;
+    };
+    std::vector<LabelHead> labelHeads;
+    // Where the body goes first; kept from one subprogram to the next, so
+    // that a small body reuses the room of the one before.
+    TextSink bodyText{TextSink::Held{}};
+    // The labels of the subprogram being written that something refers to;
+    // only those are named. The jumps written while jumpsRefer count.
     PointerSet<LABEL> referencedLabels;
-    bool labelsKnown = false;
+    bool jumpsRefer = false;
     // Each made-up prefix as one piece, when it leaves room for an id.
     struct PrefixText {
         ShortText text;

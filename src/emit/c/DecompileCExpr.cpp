@@ -1,6 +1,7 @@
 // C text of the expression nodes. Only the first node of a statement writes
 // indentation: every operand is written with indentLevel 0.
 #include "DecompileC.h"
+#include "TempMarks.h"
 #include "../NumberText.h"
 #include "../../ir/TypeFacts.h"
 
@@ -115,33 +116,44 @@ const char* DecompileC::typeName(int t) { return dataTypeFacts(t).cName; }
 const char* DecompileC::binopText(int op) { return binopFacts(op).cText; }
 const char* DecompileC::unopText(int op) { return unopFacts(op).cText; }
 
+namespace {
+
+// The tables are built on first use by calls of their own, which keeps
+// their set-up out of the functions that read them.
+using BinopPieces = std::array<ShortText, MAX_BINOP + 1>;
+using TypeTexts = std::array<ShortText, DATATYPE_COUNT + 1>;
+
+[[gnu::noinline]] BinopPieces makeBinopPieces() {
+    BinopPieces pieces;
+    for (int k = 0; k <= MAX_BINOP; ++k) {
+        pieces[k].append(" ");
+        pieces[k].append(binopFacts(k).cText);
+        pieces[k].append(" ");
+    }
+    return pieces;
+}
+
+[[gnu::noinline]] TypeTexts makeTypeTexts() {
+    TypeTexts texts;
+    for (int k = 0; k <= DATATYPE_COUNT; ++k) texts[k] = ShortText(DecompileC::typeName(k));
+    return texts;
+}
+
+} // namespace
+
 // The operator of a BINOP or CJUMP with the blank on either side, indexed by
 // BinopKind; the last entry serves every value outside it.
 const ShortText& DecompileC::binopPiece(int op) {
-    static const auto pieces = [] {
-        std::array<ShortText, MAX_BINOP + 1> a;
-        for (int k = 0; k <= MAX_BINOP; ++k) {
-            a[k].append(" ");
-            a[k].append(binopFacts(k).cText);
-            a[k].append(" ");
-        }
-        return a;
-    }();
+    static const BinopPieces pieces = makeBinopPieces();
     return pieces[op >= 0 && op < MAX_BINOP ? op : MAX_BINOP];
 }
 
 // typeName as one piece; the last entry serves every value outside DataType.
 const ShortText& DecompileC::typeText(int t) {
-    static const auto texts = [] {
-        std::array<ShortText, DATATYPE_COUNT + 1> a;
-        for (int k = 0; k <= DATATYPE_COUNT; ++k) a[k] = ShortText(typeName(k));
-        return a;
-    }();
+    static const TypeTexts texts = makeTypeTexts();
     return texts[t >= 0 && t < DATATYPE_COUNT ? t : DATATYPE_COUNT];
 }
 
-// A temporary, the most frequent operand, is written without the visit:
-// at level 0 it has no indentation to write.
 void DecompileC::nested(ExprBase* e, NodeType type) {
     if (type == NODE_TEMP || type == NODE_BUF_TEMP) {
         tempName(static_cast<TEMP*>(e));
@@ -207,11 +219,13 @@ void DecompileC::madeUpName(GeneratedNames::Kind k, unsigned id) {
 // once (for every id below a bound that only the largest subprograms pass)
 // and copied from then on.
 void DecompileC::tempName(TEMP* t) {
+    if (bodyMarks) bodyMarks->mark(t, TempMarks::USED);
     unsigned id = t->getId();
-    if (id < tempNames.size() && tempNames[id].size != 0) {
-        out->write(tempNames[id]);
-        return;
-    }
+    if (id < tempNames.size() && tempNames[id].size != 0) out->write(tempNames[id]);
+    else newTempName(id);
+}
+
+void DecompileC::newTempName(unsigned id) {
     constexpr unsigned MAX_CACHED_IDS = 1u << 16;
     if (!prefixTexts[GeneratedNames::TEMP_NAME].fits || id >= MAX_CACHED_IDS) {
         madeUpName(GeneratedNames::TEMP_NAME, id);
@@ -245,6 +259,7 @@ void DecompileC::staticDataVariable(NAME* n) {
 }
 
 void DecompileC::visit(NAME* n) {
+    nameInBody(n);
     switch (n->getKind()) {
     case LABEL_REF:
         indent(0) << "&&";
@@ -293,6 +308,7 @@ void DecompileC::arithmeticOperand(ExprBase* e) {
         NameKind k = name->getKind();
         if ((k == CONST_ARRAY_REF || k == DATA_ARRAY_REF) && !name->getList().empty() &&
             dataTypeBytes(name->getList().front()->getDataType(), TARGET_I386) != 1) {
+            nameInBody(name);
             indent(0) << "((char *)";
             dataName(name);
             indent(0) << ")";
