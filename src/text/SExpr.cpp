@@ -361,9 +361,10 @@ bool SDocument::inLabel() const {
 // begin; the list closes as usual next.
 bool SDocument::skipStatements(Lexer& lx) {
     Cursor c = lx.cursor();
-    statements.emplace_back(UINT32_MAX, c);
+    statements.emplace_back(UINT32_MAX, StatementSpan{c, 0});
     while (nextEnd != lastEnd && nextEnd->at < c.at) ++nextEnd;
     if (nextEnd != lastEnd) {
+        statements.back().second.close = nextEnd->at;
         lx = Lexer(src, *nextEnd);
         return true;
     }
@@ -373,11 +374,12 @@ bool SDocument::skipStatements(Lexer& lx) {
         return false;
     }
     // Back onto the ')': it ends the line it is on, never a line break.
+    statements.back().second.close = c.at - 1;
     lx = Lexer(src, {c.at - 1, {c.pos.line, c.pos.column - 1}});
     return true;
 }
 
-const Cursor* SDocument::statementsOf(const SNode& label) const {
+const StatementSpan* SDocument::statementsOf(const SNode& label) const {
     // Labels close in the order of the text, so their indexes ascend.
     uint32_t index = static_cast<uint32_t>(&label - nodes.data());
     auto it = std::lower_bound(statements.begin(), statements.end(), index,

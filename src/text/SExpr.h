@@ -68,6 +68,13 @@ struct Cursor {
     SrcPos pos;
 };
 
+// Where the statements of a label lie: from `start` up to the ')' that
+// closes the label, at offset `close`.
+struct StatementSpan {
+    Cursor start;
+    size_t close;
+};
+
 // One parsed element (usually a list) of a source text. A reader parses a
 // large text item by item into one reused document, so that memory stays
 // proportional to the largest item, not to the text.
@@ -112,7 +119,7 @@ public:
     }
     // After a Declarations parse: where the statements of a label's list
     // begin; null for a list with none.
-    const Cursor* statementsOf(const SNode& label) const;
+    const StatementSpan* statementsOf(const SNode& label) const;
     // A short description of an element for diagnostics: 'sym', "str", (HEAD ...).
     std::string describe(const SNode& n) const;
 
@@ -141,8 +148,8 @@ private:
     bool header = false;
     bool outline = false;
     bool declarations = false;
-    // Labels' statements skipped by a Declarations parse: (list node, start).
-    std::vector<std::pair<uint32_t, Cursor>> statements;
+    // Labels' statements skipped by a Declarations parse: (list node, span).
+    std::vector<std::pair<uint32_t, StatementSpan>> statements;
     const Cursor* nextEnd = nullptr;
     const Cursor* lastEnd = nullptr;
     bool cut = false;

@@ -90,7 +90,7 @@ private:
     LABEL* labelHead(Items& items, Scope& scope);
     void label(Items& items, Scope& scope, const SNode& decl);
     void laterStatements(Items& items, Scope& scope, const SNode& decl);
-    void quickStatements(Cursor start, Scope& scope, LABEL* l);
+    void quickStatements(const StatementSpan& span, Scope& scope, LABEL* l);
     TempState tempState(Items& items, TempState byDefault);
 
     std::string_view source;
@@ -123,7 +123,7 @@ private:
     std::vector<Scope> scopes;
     struct LabelStatements {
         LABEL* label;
-        Cursor start;
+        StatementSpan span;
     };
     std::vector<std::vector<LabelStatements>> pendingStatements;
 };
@@ -464,7 +464,7 @@ void UnitBuilder::subprogBody(const SubprogItem& s, Scope& scope, bool statement
 
 // The labels' statements of a subprogram whose declarations buildOutline read.
 void UnitBuilder::readStatements(size_t k) {
-    for (const LabelStatements& later : pendingStatements[k]) quickStatements(later.start, scopes[k], later.label);
+    for (const LabelStatements& later : pendingStatements[k]) quickStatements(later.span, scopes[k], later.label);
     std::vector<LabelStatements>().swap(pendingStatements[k]);
     scopes[k] = Scope();
     done(subprogs[k].start.at, endOf(k));
@@ -475,7 +475,7 @@ void UnitBuilder::readStatements(size_t k) {
 void UnitBuilder::laterStatements(Items& items, Scope& scope, const SNode& decl) {
     LABEL* l = labelHead(items, scope);
     if (!items.atEnd()) fail(decl.pos, "statements among the declarations");
-    if (const Cursor* statements = doc.statementsOf(decl)) pendingStatements.back().push_back({l, *statements});
+    if (const StatementSpan* statements = doc.statementsOf(decl)) pendingStatements.back().push_back({l, *statements});
 }
 
 // Labels may be written in any order and referred to before they appear, so
@@ -622,12 +622,12 @@ void UnitBuilder::label(Items& items, Scope& scope, const SNode& decl) {
     DocText text{doc};
     BodyReader<DocText> body(text, scope);
     while (!items.atEnd()) l->addStmt(body.stmt(items.take("a statement")));
-    if (const Cursor* statements = doc.statementsOf(decl)) quickStatements(*statements, scope, l);
+    if (const StatementSpan* statements = doc.statementsOf(decl)) quickStatements(*statements, scope, l);
 }
 
 // The statements a Declarations parse skipped, read straight from the text.
-void UnitBuilder::quickStatements(Cursor start, Scope& scope, LABEL* l) {
-    StreamText text(source, start.at);
+void UnitBuilder::quickStatements(const StatementSpan& span, Scope& scope, LABEL* l) {
+    StreamText text(source, span.start.at, span.close);
     StreamItems items(text);
     BodyReader<StreamText> body(text, scope);
     while (!items.atEnd()) l->addStmt(body.stmt(items.take("a statement")));
