@@ -164,6 +164,15 @@ StopMasks stopMasks(const char* p) {
 // The bits below bit `n` (n <= 64).
 uint64_t below(unsigned n) { return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1; }
 
+// The bits set in `m`, a line break or two among 64 bytes: a loop over
+// them costs less than the library call a portable build makes of a
+// population count.
+uint32_t bitsIn(uint64_t m) {
+    uint32_t n = 0;
+    for (; m; m &= m - 1) ++n;
+    return n;
+}
+
 } // namespace
 
 bool SDocument::skipToClose(std::string_view source, Cursor& c, uint32_t depth, std::vector<Cursor>* childEnds) {
@@ -196,7 +205,7 @@ bool SDocument::skipToClose(std::string_view source, Cursor& c, uint32_t depth, 
             uint64_t breaks = m.newline & below(i);
             uint32_t linesBefore = lines;
             const char* breakBefore = lastBreak;
-            lines += static_cast<uint32_t>(__builtin_popcountll(breaks));
+            lines += bitsIn(breaks);
             if (breaks) lastBreak = p + 63 - __builtin_clzll(breaks);
             if (depth == 1) {
                 childEnds->push_back(cursorAt(p + i));
@@ -208,7 +217,7 @@ bool SDocument::skipToClose(std::string_view source, Cursor& c, uint32_t depth, 
             return true;
         }
         uint64_t breaks = m.newline & below(limit);
-        lines += static_cast<uint32_t>(__builtin_popcountll(breaks));
+        lines += bitsIn(breaks);
         if (breaks) lastBreak = p + 63 - __builtin_clzll(breaks);
         p += limit;
         if (limit == 64) continue;

@@ -104,7 +104,7 @@ private:
         while (!isDelimiter(*from)) ++from;
         return from;
     }
-    void scanList();
+    void scanListWithoutHead();
     void scanString();
 
     const char* p;
