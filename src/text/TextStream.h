@@ -19,7 +19,7 @@ struct StreamElem {
     bool empty = false;    // a list: "()"
     std::string_view text; // a symbol's bytes, a string's decoded bytes, a list's head symbol
     const char* after = nullptr; // where reading goes on: past an atom, past a list's head
-    SrcPos pos;            // never known: failures here are read again
+    static constexpr SrcPos pos{}; // never known: failures here are read again
 };
 
 class StreamItems;
@@ -100,9 +100,14 @@ private:
     }
     void skipBlanksAndComments();
     void scan();
+    // Four bytes a step: most symbols are a few bytes long.
     static const char* scanSymbol(const char* from) {
-        while (!isDelimiter(*from)) ++from;
-        return from;
+        for (;; from += 4) {
+            if (isDelimiter(from[0])) return from;
+            if (isDelimiter(from[1])) return from + 1;
+            if (isDelimiter(from[2])) return from + 2;
+            if (isDelimiter(from[3])) return from + 3;
+        }
     }
     void scanListWithoutHead();
     void scanString();
