@@ -79,7 +79,11 @@ struct SDocument::Lexer {
     void skipBlanksAndComments() {
         for (; p < end; ++p) {
             char ch = *p;
-            if (ch == ' ' || ch == '\t' || ch == '\r') continue;
+            if (ch == ' ') {
+                p = skipSpaceRun(p, end) - 1;
+                continue;
+            }
+            if (ch == '\t' || ch == '\r') continue;
             if (ch == '\n') {
                 ++line;
                 lineStart = p + 1;
@@ -190,14 +194,16 @@ bool SDocument::skipToClose(std::string_view source, Cursor& c, uint32_t depth, 
     // Sixty-four bytes a step, their parentheses taken one bit at a time:
     // most of a text is symbols, blanks and parentheses. A quote or a
     // comment ends the step, and the byte-wise scan below takes it.
-    while (end - p >= 64) {
+    // (Nesting near the bound is left to the byte-wise scan, so that an
+    // opening parenthesis here needs no check.)
+    while (end - p >= 64 && depth <= MAX_NESTING - 64) {
         StopMasks m = stopMasks(p);
         unsigned limit = m.special ? static_cast<unsigned>(__builtin_ctzll(m.special)) : 64;
         uint64_t parens = (m.open | m.close) & below(limit);
         for (; parens; parens &= parens - 1) {
             unsigned i = static_cast<unsigned>(__builtin_ctzll(parens));
             if (m.open >> i & 1) {
-                if (++depth > MAX_NESTING) return false;
+                ++depth;
                 continue;
             }
             if (--depth > 1 || (depth == 1 && !childEnds)) continue;

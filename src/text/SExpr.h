@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +43,25 @@ struct DelimiterTable {
 inline constexpr DelimiterTable kDelimiters;
 
 inline bool isDelimiter(char c) { return kDelimiters.is[static_cast<unsigned char>(c)]; }
+
+// Past the run of blanks (' ') that begins at `p`, eight bytes a step
+// while eight remain: indentation is most of the space in a text.
+inline const char* skipSpaceRun(const char* p, const char* end) {
+    constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (uint64_t other = word ^ kEightBlanks) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            return p + __builtin_clzll(other) / 8;
+#else
+            return p + __builtin_ctzll(other) / 8;
+#endif
+        }
+    }
+    while (p < end && *p == ' ') ++p;
+    return p;
+}
 
 // Lists nested deeper than this are refused, so that no recursive walk
 // over a parsed text, or over the unit built from it, can run out of stack.

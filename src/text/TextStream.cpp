@@ -9,35 +9,12 @@ namespace text {
 
 void StreamText::refuse() { throw ReadFailure{SrcPos(), std::string()}; }
 
-namespace {
-
-constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
-
-// The 8 bytes at `p`, the first in the lowest byte.
-uint64_t loadWord(const char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
-}
-
-} // namespace
-
 void StreamText::skipBlanksAndComments() {
     while (p != end) {
-        // Indentation: the blanks of a word at a time.
-        if (end - p >= 8) {
-            uint64_t other = loadWord(p) ^ kEightBlanks;
-            if (other == 0) {
-                p += 8;
-                continue;
-            }
-            p += __builtin_ctzll(other) / 8;
-        }
         char c = *p;
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        if (c == ' ') {
+            p = skipSpaceRun(p, end);
+        } else if (c == '\t' || c == '\r' || c == '\n') {
             ++p;
         } else if (c == ';') {
             const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
