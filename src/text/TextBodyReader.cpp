@@ -155,7 +155,7 @@ ExprBase* BodyReader<Text>::expr(const Elem& n) {
 }
 
 template <class Text>
-ExprBase* BodyReader<Text>::reference(const Elem& n) {
+inline ExprBase* BodyReader<Text>::reference(const Elem& n) {
     uint32_t id = 0;
     RefKind kind = refKind(src.text(n), id);
     // A temporary of the subprogram, most often.
