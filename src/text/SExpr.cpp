@@ -396,7 +396,7 @@ bool SDocument::skipStatements(Lexer& lx) {
 
 const StatementSpan* SDocument::statementsOf(const SNode& label) const {
     // Labels close in the order of the text, so their indexes ascend.
-    uint32_t index = static_cast<uint32_t>(&label - nodes.data());
+    uint32_t index = indexOf(label);
     auto it = std::lower_bound(statements.begin(), statements.end(), index,
                                [](const auto& s, uint32_t i) { return s.first < i; });
     return it != statements.end() && it->first == index ? &it->second : nullptr;

@@ -132,6 +132,9 @@ public:
     // the closing parenthesis).
     bool stoppedBeforeList() const { return cut; }
     const SNode& node(uint32_t i) const { return nodes[i]; }
+    // The index of one of the document's nodes, and how many there are.
+    uint32_t indexOf(const SNode& n) const { return static_cast<uint32_t>(&n - nodes.data()); }
+    size_t nodeCount() const { return nodes.size(); }
     uint32_t child(const SNode& list, uint32_t k) const { return kids[list.begin + k]; }
     std::string_view text(const SNode& atom) const {
         const char* bytes = atom.kind == SKind::String ? strings.data() : src.data();
