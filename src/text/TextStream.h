@@ -62,6 +62,7 @@ public:
 
     // True at the ')' that ends the current list (the end is one too).
     bool atClose() const { return *p == ')'; }
+    bool atSymbol() const { return !isDelimiter(*p); }
     // The element that begins here; call after atClose() answered false.
     // Readers look at most elements more than once before taking them.
     const Elem& peek() {
@@ -125,6 +126,8 @@ public:
     explicit StreamItems(StreamText& text) : text(text) {}
 
     bool atEnd() const { return text.atClose(); }
+    // Whether a symbol comes next.
+    bool atSymbol() const { return text.atSymbol(); }
     const StreamElem& peek() { return text.peek(); }
     bool peekIsSymbol() { return !atEnd() && peek().kind == SKind::Symbol; }
     bool peekIsSymbol(std::string_view s) { return peekIsSymbol() && peek().text == s; }
