@@ -60,6 +60,8 @@ public:
 
     bool atEnd() const { return at >= list.size; }
     const SNode& peek() const { return doc.node(doc.child(list, at)); }
+    // The element a failure at the reading position names.
+    const SNode& here() const { return peek(); }
     bool peekIsSymbol() const { return !atEnd() && peek().kind == SKind::Symbol; }
     bool peekIsSymbol(std::string_view s) const { return peekIsSymbol() && doc.text(peek()) == s; }
     // The next element; fails naming `expected` when the list has ended.

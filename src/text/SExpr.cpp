@@ -285,6 +285,7 @@ bool SDocument::parseAt(std::string_view source, Cursor& c, ParseDepth depth, st
     outline = depth == ParseDepth::Outline;
     declarations = depth == ParseDepth::Declarations;
     statements.clear();
+    nextAsked = 0;
     cut = false;
     nodes.clear();
     kids.clear();
@@ -395,11 +396,17 @@ bool SDocument::skipStatements(Lexer& lx) {
 }
 
 const StatementSpan* SDocument::statementsOf(const SNode& label) const {
-    // Labels close in the order of the text, so their indexes ascend.
     uint32_t index = indexOf(label);
+    // Labels are most often asked about in the order of the text: the entry
+    // after the one found last comes first.
+    if (nextAsked < statements.size() && statements[nextAsked].first == index)
+        return &statements[nextAsked++].second;
+    // Labels close in the order of the text, so their indexes ascend.
     auto it = std::lower_bound(statements.begin(), statements.end(), index,
                                [](const auto& s, uint32_t i) { return s.first < i; });
-    return it != statements.end() && it->first == index ? &it->second : nullptr;
+    if (it == statements.end() || it->first != index) return nullptr;
+    nextAsked = static_cast<size_t>(it - statements.begin()) + 1;
+    return &it->second;
 }
 
 // The list's node, its children taken from `pending`; a list that a header

@@ -173,6 +173,7 @@ private:
     bool declarations = false;
     // Labels' statements skipped by a Declarations parse: (list node, span).
     std::vector<std::pair<uint32_t, StatementSpan>> statements;
+    mutable size_t nextAsked = 0; // the entry statementsOf looks at first
     const Cursor* nextEnd = nullptr;
     const Cursor* lastEnd = nullptr;
     bool cut = false;

@@ -65,7 +65,7 @@ DataType BodyReader<Text>::dataType(List& items) {
 template <class Text>
 LABEL* BodyReader<Text>::labelRef(List& items, const char* expected) {
     if (items.atEnd()) items.missing(expected);
-    const auto& n = items.peek();
+    const auto& n = items.here();
     uint32_t id = expectRef(items, "L", expected);
     if (!scope.subprog) fail(n.pos, std::string("expected ") + expected + " inside a subprogram, found L" +
                                         std::to_string(id) + " at unit level");
@@ -221,7 +221,7 @@ CONST* BodyReader<Text>::constant(const Elem& list) {
         items.end("CONST");
         return made(c, list.pos);
     }
-    const auto& v = items.peek();
+    const auto& v = items.here();
     std::string_view text = items.symbol("the value of the constant");
     CONST* c = nullptr;
     if (t == FLOAT || t == DOUBLE) {

@@ -24,6 +24,9 @@ struct StreamElem {
 
 class StreamItems;
 
+// The element a failure of the quick reader names: none, as it tells nothing.
+inline constexpr StreamElem kNoElement{};
+
 // Bytes that begin the space between two elements, by byte value.
 struct BlankOrCommentTable {
     bool is[256] = {};
@@ -129,6 +132,7 @@ public:
     // Whether a symbol comes next.
     bool atSymbol() const { return text.atSymbol(); }
     const StreamElem& peek() { return text.peek(); }
+    const StreamElem& here() const { return kNoElement; }
     bool peekIsSymbol() { return !atEnd() && peek().kind == SKind::Symbol; }
     bool peekIsSymbol(std::string_view s) { return peekIsSymbol() && peek().text == s; }
     StreamElem take(const char*) {
