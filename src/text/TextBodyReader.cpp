@@ -278,6 +278,7 @@ ExprBase* BodyReader<Text>::call(List& items) {
         pointer = static_cast<TEMP*>(e);
     }
     std::vector<ExprBase*> args;
+    args.reserve(4); // most calls have a few arguments: one allocation
     while (!items.atEnd()) args.push_back(operand(items, "an argument"));
     CALL* c = pointer ? new CALL(t, pointer, args) : new CALL(t, name.c_str(), args);
     c->setStaticCall(isStatic);
