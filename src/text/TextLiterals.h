@@ -27,7 +27,8 @@ int escapedByte(char c);
 // "inf" and "-inf" for the special values.
 void appendDouble(std::string& out, double v);
 
-// parseInteger for a text of more than 19 digits, which may not fit.
+// parseInteger for the digits (after any '-') that are none or more than
+// 19, which may not fit.
 bool parseLongInteger(std::string_view digits, bool negative, int64_t& value);
 
 // A decimal integer with an optional leading '-': any value of the range
