@@ -53,10 +53,5 @@ std::string_view headOf(const SDocument& doc, const SNode& n) {
     return head.kind == SKind::Symbol ? doc.text(head) : std::string_view();
 }
 
-bool parseRef(std::string_view s, std::string_view prefix, uint32_t& id) {
-    if (s.substr(0, prefix.size()) != prefix) return false;
-    return parseUnsigned(s.substr(prefix.size()), MAX_ID, id);
-}
-
 } // namespace text
 } // namespace ICR

@@ -60,6 +60,8 @@ public:
 
     bool atEnd() const { return at >= list.size; }
     const SNode& peek() const { return doc.node(doc.child(list, at)); }
+    // The element a failure at the reading position names.
+    const SNode& here() const { return peek(); }
     bool peekIsSymbol() const { return !atEnd() && peek().kind == SKind::Symbol; }
     bool peekIsSymbol(std::string_view s) const { return peekIsSymbol() && doc.text(peek()) == s; }
     // The next element; fails naming `expected` when the list has ended.
@@ -87,8 +89,25 @@ private:
 // The head symbol of a list, or "" when it has none.
 std::string_view headOf(const SDocument& doc, const SNode& n);
 
+// The id written in decimal from `s[at]` on, below MAX_ID (as
+// parseUnsigned reads it); false when there is none or anything else.
+inline bool parseId(std::string_view s, size_t at, uint32_t& id) {
+    if (at >= s.size()) return false;
+    uint32_t v = 0; // below MAX_ID before each step, so never overflows
+    for (; at < s.size(); ++at) {
+        unsigned digit = static_cast<unsigned char>(s[at]) - static_cast<unsigned>('0');
+        if (digit > 9) return false;
+        v = v * 10 + digit;
+        if (v >= MAX_ID) return false;
+    }
+    id = v;
+    return true;
+}
+
 // "t5" -> 5 with prefix "t"; false when `s` is not prefix + decimal id.
-bool parseRef(std::string_view s, std::string_view prefix, uint32_t& id);
+inline bool parseRef(std::string_view s, std::string_view prefix, uint32_t& id) {
+    return s.substr(0, prefix.size()) == prefix && parseId(s, prefix.size(), id);
+}
 
 // What a reference atom names, by its prefix: t5, nl2, ng0, L3.
 enum class RefKind : uint8_t { None, Temp, Local, Global, Label };
@@ -102,19 +121,8 @@ inline RefKind refKind(std::string_view s, uint32_t& id) {
     if (s[0] == 'n' && (s[1] == 'l' || s[1] == 'g')) {
         kind = s[1] == 'l' ? RefKind::Local : RefKind::Global;
         at = 2;
-        if (s.size() == 2) return RefKind::None;
     }
-    if (kind == RefKind::None) return kind;
-    // As parseUnsigned: decimal digits, below MAX_ID before each step.
-    uint32_t v = 0;
-    for (; at < s.size(); ++at) {
-        unsigned digit = static_cast<unsigned char>(s[at]) - static_cast<unsigned>('0');
-        if (digit > 9) return RefKind::None;
-        v = v * 10 + digit;
-        if (v >= MAX_ID) return RefKind::None;
-    }
-    id = v;
-    return kind;
+    return kind != RefKind::None && parseId(s, at, id) ? kind : RefKind::None;
 }
 
 // Reads a reference atom of the given prefix, failing with the expectation.

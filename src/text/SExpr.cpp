@@ -79,7 +79,11 @@ struct SDocument::Lexer {
     void skipBlanksAndComments() {
         for (; p < end; ++p) {
             char ch = *p;
-            if (ch == ' ' || ch == '\t' || ch == '\r') continue;
+            if (ch == ' ') {
+                p = skipSpaceRun(p, end) - 1;
+                continue;
+            }
+            if (ch == '\t' || ch == '\r') continue;
             if (ch == '\n') {
                 ++line;
                 lineStart = p + 1;
@@ -164,6 +168,15 @@ StopMasks stopMasks(const char* p) {
 // The bits below bit `n` (n <= 64).
 uint64_t below(unsigned n) { return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1; }
 
+// The bits set in `m`, a line break or two among 64 bytes: a loop over
+// them costs less than the library call a portable build makes of a
+// population count.
+uint32_t bitsIn(uint64_t m) {
+    uint32_t n = 0;
+    for (; m; m &= m - 1) ++n;
+    return n;
+}
+
 } // namespace
 
 bool SDocument::skipToClose(std::string_view source, Cursor& c, uint32_t depth, std::vector<Cursor>* childEnds) {
@@ -181,14 +194,16 @@ bool SDocument::skipToClose(std::string_view source, Cursor& c, uint32_t depth, 
     // Sixty-four bytes a step, their parentheses taken one bit at a time:
     // most of a text is symbols, blanks and parentheses. A quote or a
     // comment ends the step, and the byte-wise scan below takes it.
-    while (end - p >= 64) {
+    // (Nesting near the bound is left to the byte-wise scan, so that an
+    // opening parenthesis here needs no check.)
+    while (end - p >= 64 && depth <= MAX_NESTING - 64) {
         StopMasks m = stopMasks(p);
         unsigned limit = m.special ? static_cast<unsigned>(__builtin_ctzll(m.special)) : 64;
         uint64_t parens = (m.open | m.close) & below(limit);
         for (; parens; parens &= parens - 1) {
             unsigned i = static_cast<unsigned>(__builtin_ctzll(parens));
             if (m.open >> i & 1) {
-                if (++depth > MAX_NESTING) return false;
+                ++depth;
                 continue;
             }
             if (--depth > 1 || (depth == 1 && !childEnds)) continue;
@@ -196,7 +211,7 @@ bool SDocument::skipToClose(std::string_view source, Cursor& c, uint32_t depth, 
             uint64_t breaks = m.newline & below(i);
             uint32_t linesBefore = lines;
             const char* breakBefore = lastBreak;
-            lines += static_cast<uint32_t>(__builtin_popcountll(breaks));
+            lines += bitsIn(breaks);
             if (breaks) lastBreak = p + 63 - __builtin_clzll(breaks);
             if (depth == 1) {
                 childEnds->push_back(cursorAt(p + i));
@@ -208,7 +223,7 @@ bool SDocument::skipToClose(std::string_view source, Cursor& c, uint32_t depth, 
             return true;
         }
         uint64_t breaks = m.newline & below(limit);
-        lines += static_cast<uint32_t>(__builtin_popcountll(breaks));
+        lines += bitsIn(breaks);
         if (breaks) lastBreak = p + 63 - __builtin_clzll(breaks);
         p += limit;
         if (limit == 64) continue;
@@ -270,6 +285,7 @@ bool SDocument::parseAt(std::string_view source, Cursor& c, ParseDepth depth, st
     outline = depth == ParseDepth::Outline;
     declarations = depth == ParseDepth::Declarations;
     statements.clear();
+    nextAsked = 0;
     cut = false;
     nodes.clear();
     kids.clear();
@@ -361,9 +377,10 @@ bool SDocument::inLabel() const {
 // begin; the list closes as usual next.
 bool SDocument::skipStatements(Lexer& lx) {
     Cursor c = lx.cursor();
-    statements.emplace_back(UINT32_MAX, c);
+    statements.emplace_back(UINT32_MAX, StatementSpan{c, 0});
     while (nextEnd != lastEnd && nextEnd->at < c.at) ++nextEnd;
     if (nextEnd != lastEnd) {
+        statements.back().second.close = nextEnd->at;
         lx = Lexer(src, *nextEnd);
         return true;
     }
@@ -373,16 +390,23 @@ bool SDocument::skipStatements(Lexer& lx) {
         return false;
     }
     // Back onto the ')': it ends the line it is on, never a line break.
+    statements.back().second.close = c.at - 1;
     lx = Lexer(src, {c.at - 1, {c.pos.line, c.pos.column - 1}});
     return true;
 }
 
-const Cursor* SDocument::statementsOf(const SNode& label) const {
+const StatementSpan* SDocument::statementsOf(const SNode& label) const {
+    uint32_t index = indexOf(label);
+    // Labels are most often asked about in the order of the text: the entry
+    // after the one found last comes first.
+    if (nextAsked < statements.size() && statements[nextAsked].first == index)
+        return &statements[nextAsked++].second;
     // Labels close in the order of the text, so their indexes ascend.
-    uint32_t index = static_cast<uint32_t>(&label - nodes.data());
     auto it = std::lower_bound(statements.begin(), statements.end(), index,
                                [](const auto& s, uint32_t i) { return s.first < i; });
-    return it != statements.end() && it->first == index ? &it->second : nullptr;
+    if (it == statements.end() || it->first != index) return nullptr;
+    nextAsked = static_cast<size_t>(it - statements.begin()) + 1;
+    return &it->second;
 }
 
 // The list's node, its children taken from `pending`; a list that a header

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +44,25 @@ inline constexpr DelimiterTable kDelimiters;
 
 inline bool isDelimiter(char c) { return kDelimiters.is[static_cast<unsigned char>(c)]; }
 
+// Past the run of blanks (' ') that begins at `p`, eight bytes a step
+// while eight remain: indentation is most of the space in a text.
+inline const char* skipSpaceRun(const char* p, const char* end) {
+    constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (uint64_t other = word ^ kEightBlanks) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            return p + __builtin_clzll(other) / 8;
+#else
+            return p + __builtin_ctzll(other) / 8;
+#endif
+        }
+    }
+    while (p < end && *p == ' ') ++p;
+    return p;
+}
+
 // Lists nested deeper than this are refused, so that no recursive walk
 // over a parsed text, or over the unit built from it, can run out of stack.
 constexpr uint32_t MAX_NESTING = MAX_EXPR_DEPTH;
@@ -66,6 +86,13 @@ enum class ParseDepth : uint8_t {
 struct Cursor {
     size_t at = 0;
     SrcPos pos;
+};
+
+// Where the statements of a label lie: from `start` up to the ')' that
+// closes the label, at offset `close`.
+struct StatementSpan {
+    Cursor start;
+    size_t close;
 };
 
 // One parsed element (usually a list) of a source text. A reader parses a
@@ -105,6 +132,9 @@ public:
     // the closing parenthesis).
     bool stoppedBeforeList() const { return cut; }
     const SNode& node(uint32_t i) const { return nodes[i]; }
+    // The index of one of the document's nodes, and how many there are.
+    uint32_t indexOf(const SNode& n) const { return static_cast<uint32_t>(&n - nodes.data()); }
+    size_t nodeCount() const { return nodes.size(); }
     uint32_t child(const SNode& list, uint32_t k) const { return kids[list.begin + k]; }
     std::string_view text(const SNode& atom) const {
         const char* bytes = atom.kind == SKind::String ? strings.data() : src.data();
@@ -112,7 +142,7 @@ public:
     }
     // After a Declarations parse: where the statements of a label's list
     // begin; null for a list with none.
-    const Cursor* statementsOf(const SNode& label) const;
+    const StatementSpan* statementsOf(const SNode& label) const;
     // A short description of an element for diagnostics: 'sym', "str", (HEAD ...).
     std::string describe(const SNode& n) const;
 
@@ -141,8 +171,9 @@ private:
     bool header = false;
     bool outline = false;
     bool declarations = false;
-    // Labels' statements skipped by a Declarations parse: (list node, start).
-    std::vector<std::pair<uint32_t, Cursor>> statements;
+    // Labels' statements skipped by a Declarations parse: (list node, span).
+    std::vector<std::pair<uint32_t, StatementSpan>> statements;
+    mutable size_t nextAsked = 0; // the entry statementsOf looks at first
     const Cursor* nextEnd = nullptr;
     const Cursor* lastEnd = nullptr;
     bool cut = false;

@@ -65,7 +65,7 @@ DataType BodyReader<Text>::dataType(List& items) {
 template <class Text>
 LABEL* BodyReader<Text>::labelRef(List& items, const char* expected) {
     if (items.atEnd()) items.missing(expected);
-    const auto& n = items.peek();
+    const auto& n = items.here();
     uint32_t id = expectRef(items, "L", expected);
     if (!scope.subprog) fail(n.pos, std::string("expected ") + expected + " inside a subprogram, found L" +
                                         std::to_string(id) + " at unit level");
@@ -88,7 +88,7 @@ StmtBase* BodyReader<Text>::stmt(const Elem& n) {
     case Form::Move: s = move(items); break;
     case Form::CJump: s = cjump(items); break;
     case Form::Jump: s = jump(items); break;
-    case Form::Exp: s = new EXP(expr(items.take("the expression of EXP"))); break;
+    case Form::Exp: s = new EXP(operand(items, "the expression of EXP")); break;
     case Form::Seq: {
         StmtBase* left = stmtOrNull(items.take("the first statement of SEQ, or ()"));
         s = new SEQ(left, stmtOrNull(items.take("the second statement of SEQ, or ()")));
@@ -108,16 +108,16 @@ StmtBase* BodyReader<Text>::stmtOrNull(const Elem& n) {
 
 template <class Text>
 StmtBase* BodyReader<Text>::move(List& items) {
-    ExprBase* dst = expr(items.take("the destination of MOVE"));
-    return new MOVE(dst, expr(items.take("the source of MOVE")));
+    ExprBase* dst = operand(items, "the destination of MOVE");
+    return new MOVE(dst, operand(items, "the source of MOVE"));
 }
 
 template <class Text>
 StmtBase* BodyReader<Text>::cjump(List& items) {
     auto rel = static_cast<BinopKind>(
         expectEnum(items, binopKinds(), "a relation (EQ, NE, LT, LE, GT or GE)"));
-    ExprBase* left = expr(items.take("the left operand of CJUMP"));
-    ExprBase* right = expr(items.take("the right operand of CJUMP"));
+    ExprBase* left = operand(items, "the left operand of CJUMP");
+    ExprBase* right = operand(items, "the right operand of CJUMP");
     LABEL* ifTrue = labelRef(items, "the label of CJUMP's true branch");
     return new CJUMP(rel, left, right, ifTrue, labelRef(items, "the label of CJUMP's false branch"));
 }
@@ -129,10 +129,26 @@ StmtBase* BodyReader<Text>::jump(List& items) {
     uint32_t id;
     if (items.peek().kind == SKind::Symbol && refKind(src.text(items.peek()), id) == RefKind::Label)
         return new JUMP(labelRef(items, expected));
-    return new JUMP(expr(items.take(expected)));
+    return new JUMP(operand(items, expected));
 }
 
 // ----------------------------------------------------------- expressions
+
+// The next element of a list, as an expression.
+template <class Text>
+ExprBase* BodyReader<Text>::operand(List& items, const char* expected) {
+    return expr(items.take(expected));
+}
+
+// Most operands are references: the quick reader reads one as a symbol,
+// straight from the bytes, with no element made first.
+template <>
+ExprBase* BodyReader<StreamText>::operand(StreamItems& items, const char* expected) {
+    if (!items.atSymbol()) return expr(items.take(expected));
+    StreamElem n;
+    n.text = items.symbol(expected);
+    return reference(n);
+}
 
 template <class Text>
 ExprBase* BodyReader<Text>::expr(const Elem& n) {
@@ -155,7 +171,7 @@ ExprBase* BodyReader<Text>::expr(const Elem& n) {
 }
 
 template <class Text>
-ExprBase* BodyReader<Text>::reference(const Elem& n) {
+inline ExprBase* BodyReader<Text>::reference(const Elem& n) {
     uint32_t id = 0;
     RefKind kind = refKind(src.text(n), id);
     // A temporary of the subprogram, most often.
@@ -205,7 +221,7 @@ CONST* BodyReader<Text>::constant(const Elem& list) {
         items.end("CONST");
         return made(c, list.pos);
     }
-    const auto& v = items.peek();
+    const auto& v = items.here();
     std::string_view text = items.symbol("the value of the constant");
     CONST* c = nullptr;
     if (t == FLOAT || t == DOUBLE) {
@@ -225,21 +241,21 @@ template <class Text>
 ExprBase* BodyReader<Text>::binop(List& items) {
     DataType t = dataType(items);
     auto op = static_cast<BinopKind>(expectEnum(items, binopKinds(), "a BINOP operator"));
-    ExprBase* left = expr(items.take("the left operand of BINOP"));
-    return new BINOP(t, op, left, expr(items.take("the right operand of BINOP")));
+    ExprBase* left = operand(items, "the left operand of BINOP");
+    return new BINOP(t, op, left, operand(items, "the right operand of BINOP"));
 }
 
 template <class Text>
 ExprBase* BodyReader<Text>::unop(List& items) {
     DataType t = dataType(items);
     auto op = static_cast<UnopKind>(expectEnum(items, unopKinds(), "a UNOP operator"));
-    return new UNOP(t, op, expr(items.take("the operand of UNOP")));
+    return new UNOP(t, op, operand(items, "the operand of UNOP"));
 }
 
 template <class Text>
 ExprBase* BodyReader<Text>::mem(List& items) {
     DataType t = dataType(items);
-    return new MEM(t, expr(items.take("the address of MEM")));
+    return new MEM(t, operand(items, "the address of MEM"));
 }
 
 template <class Text>
@@ -262,7 +278,8 @@ ExprBase* BodyReader<Text>::call(List& items) {
         pointer = static_cast<TEMP*>(e);
     }
     std::vector<ExprBase*> args;
-    while (!items.atEnd()) args.push_back(expr(items.take("an argument")));
+    args.reserve(4); // most calls have a few arguments: one allocation
+    while (!items.atEnd()) args.push_back(operand(items, "an argument"));
     CALL* c = pointer ? new CALL(t, pointer, args) : new CALL(t, name.c_str(), args);
     c->setStaticCall(isStatic);
     return c;

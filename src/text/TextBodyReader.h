@@ -78,6 +78,7 @@ private:
     StmtBase* move(List& items);
     StmtBase* cjump(List& items);
     StmtBase* jump(List& items);
+    ExprBase* operand(List& items, const char* expected);
     ExprBase* reference(const Elem& n);
     ExprBase* otherReference(const Elem& n, RefKind kind, uint32_t id);
     ExprBase* binop(List& items);

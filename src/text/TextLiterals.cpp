@@ -73,22 +73,9 @@ void appendDouble(std::string& out, double v) {
     out.append(buf, res.ptr);
 }
 
-bool parseInteger(std::string_view s, int64_t& value) {
-    bool negative = !s.empty() && s[0] == '-';
-    if (negative) s.remove_prefix(1);
+bool parseLongInteger(std::string_view s, bool negative, int64_t& value) {
     if (s.empty() || s[0] < '0' || s[0] > '9') return false;
     uint64_t magnitude = 0;
-    // Most constants are short: up to 19 digits cannot overflow.
-    if (s.size() <= 19) {
-        for (char c : s) {
-            unsigned digit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
-            if (digit > 9) return false;
-            magnitude = magnitude * 10 + digit;
-        }
-        if (negative && magnitude > (uint64_t(1) << 63)) return false;
-        value = static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
-        return true;
-    }
     auto res = std::from_chars(s.data(), s.data() + s.size(), magnitude);
     if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return false;
     if (negative) {

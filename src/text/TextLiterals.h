@@ -27,9 +27,28 @@ int escapedByte(char c);
 // "inf" and "-inf" for the special values.
 void appendDouble(std::string& out, double v);
 
+// parseInteger for the digits (after any '-') that are none or more than
+// 19, which may not fit.
+bool parseLongInteger(std::string_view digits, bool negative, int64_t& value);
+
 // A decimal integer with an optional leading '-': any value of the range
 // -2^63 .. 2^64-1, stored as its 64-bit pattern. False on anything else.
-bool parseInteger(std::string_view s, int64_t& value);
+// Most constants are short, and up to 19 digits cannot overflow: those
+// are read here, where the call is made.
+inline bool parseInteger(std::string_view s, int64_t& value) {
+    bool negative = !s.empty() && s[0] == '-';
+    if (negative) s.remove_prefix(1);
+    if (s.empty() || s.size() > 19) return parseLongInteger(s, negative, value);
+    uint64_t magnitude = 0;
+    for (char c : s) {
+        unsigned digit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
+        if (digit > 9) return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    if (negative && magnitude > (uint64_t(1) << 63)) return false;
+    value = static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
+    return true;
+}
 
 // A decimal floating literal (optional sign, fraction and exponent) or one
 // of nan, -nan, inf, -inf. False on anything else.
@@ -70,10 +89,11 @@ private:
         std::string_view name;
         int value = -1;
     };
+    // Up to three bytes: the first, the middle and the last tell them all.
     static uint64_t load(const char* p, size_t n) {
-        uint64_t v = 0;
-        for (size_t i = 0; i < n; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-        return v;
+        if (n == 0) return 0;
+        auto byte = [&](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])); };
+        return byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
     }
     static uint64_t load8(const char* p) {
         uint64_t v;

@@ -87,10 +87,10 @@ private:
     void temp(Items& items, Scope& scope, bool buffer);
     void returnTemp(Items& items, Scope& scope, const SNode& decl);
     void localName(Items& items, Scope& scope);
-    LABEL* labelHead(Items& items, Scope& scope);
+    LABEL* labelHead(Items& items, const SNode& decl);
     void label(Items& items, Scope& scope, const SNode& decl);
-    void laterStatements(Items& items, Scope& scope, const SNode& decl);
-    void quickStatements(Cursor start, Scope& scope, LABEL* l);
+    void laterStatements(Items& items, const SNode& decl);
+    void quickStatements(const StatementSpan& span, Scope& scope, LABEL* l);
     TempState tempState(Items& items, TempState byDefault);
 
     std::string_view source;
@@ -123,9 +123,11 @@ private:
     std::vector<Scope> scopes;
     struct LabelStatements {
         LABEL* label;
-        Cursor start;
+        StatementSpan span;
     };
     std::vector<std::vector<LabelStatements>> pendingStatements;
+    // The label each (LABEL ...) list of the document made, by node index.
+    std::vector<LABEL*> labelOfNode;
 };
 
 std::unique_ptr<ICR_file> UnitBuilder::build() {
@@ -446,7 +448,7 @@ void UnitBuilder::subprogBody(const SubprogItem& s, Scope& scope, bool statement
             if (statements)
                 label(di, scope, d);
             else
-                laterStatements(di, scope, d);
+                laterStatements(di, d);
             labelSeen = true;
             continue;
         }
@@ -464,7 +466,7 @@ void UnitBuilder::subprogBody(const SubprogItem& s, Scope& scope, bool statement
 
 // The labels' statements of a subprogram whose declarations buildOutline read.
 void UnitBuilder::readStatements(size_t k) {
-    for (const LabelStatements& later : pendingStatements[k]) quickStatements(later.start, scopes[k], later.label);
+    for (const LabelStatements& later : pendingStatements[k]) quickStatements(later.span, scopes[k], later.label);
     std::vector<LabelStatements>().swap(pendingStatements[k]);
     scopes[k] = Scope();
     done(subprogs[k].start.at, endOf(k));
@@ -472,17 +474,23 @@ void UnitBuilder::readStatements(size_t k) {
 
 // Where the statements of a label begin, for readStatements: a quick
 // Declarations parse keeps none of them.
-void UnitBuilder::laterStatements(Items& items, Scope& scope, const SNode& decl) {
-    LABEL* l = labelHead(items, scope);
+void UnitBuilder::laterStatements(Items& items, const SNode& decl) {
+    LABEL* l = labelHead(items, decl);
     if (!items.atEnd()) fail(decl.pos, "statements among the declarations");
-    if (const Cursor* statements = doc.statementsOf(decl)) pendingStatements.back().push_back({l, *statements});
+    if (const StatementSpan* statements = doc.statementsOf(decl)) pendingStatements.back().push_back({l, *statements});
 }
 
 // Labels may be written in any order and referred to before they appear, so
 // all of them exist before any statement is read. The interface numbers
 // labels in creation order; ids the text skips are consumed unused.
 void UnitBuilder::createLabels(const SNode& n, SUBPROG* sp) {
-    std::vector<std::pair<uint32_t, std::pair<LabelKind, SrcPos>>> decls;
+    struct Decl {
+        uint32_t id;
+        LabelKind kind;
+        SrcPos at;
+        uint32_t node; // the (LABEL ...) list
+    };
+    std::vector<Decl> decls;
     for (uint32_t k = 0; k < n.size; ++k) {
         const SNode& d = doc.node(doc.child(n, k));
         if (headOf(doc, d) != "LABEL") continue;
@@ -492,16 +500,17 @@ void UnitBuilder::createLabels(const SNode& n, SUBPROG* sp) {
         LabelKind kind = REGULAR_LABEL;
         if (items.peekIsSymbol())
             kind = static_cast<LabelKind>(expectEnum(items, labelKinds(), "a label kind"));
-        decls.push_back({id, {kind, at}});
+        decls.push_back({id, kind, at, doc.indexOf(d)});
     }
-    std::sort(decls.begin(), decls.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::sort(decls.begin(), decls.end(), [](const Decl& a, const Decl& b) { return a.id < b.id; });
+    labelOfNode.assign(doc.nodeCount(), nullptr);
     bool returnDeclared = false;
     uint32_t nextLabel = 2;
     for (size_t k = 0; k < decls.size(); ++k) {
-        uint32_t id = decls[k].first;
-        LabelKind kind = decls[k].second.first;
-        SrcPos at = decls[k].second.second;
-        if (k > 0 && decls[k - 1].first == id) fail(at, "expected each label once, found L" + std::to_string(id) + " again");
+        uint32_t id = decls[k].id;
+        LabelKind kind = decls[k].kind;
+        SrcPos at = decls[k].at;
+        if (k > 0 && decls[k - 1].id == id) fail(at, "expected each label once, found L" + std::to_string(id) + " again");
         if (id < 2) {
             LabelKind fixed = id == 0 ? PROLOGUE_LABEL : EPILOGUE_LABEL;
             if (kind != fixed)
@@ -509,14 +518,16 @@ void UnitBuilder::createLabels(const SNode& n, SUBPROG* sp) {
                              ", the subprogram's " + (id == 0 ? "start" : "return") + " label, found " +
                              labelKindName(kind));
             returnDeclared |= id == 1;
-            positions.record(sp->getAllLabels().at(id), at);
+            labelOfNode[decls[k].node] = sp->getAllLabels().at(id);
+            positions.record(labelOfNode[decls[k].node], at);
             continue;
         }
         if (nextLabel < id) sp->skipLabelIds(id - nextLabel), nextLabel = id;
-        positions.record(sp->createNewLabel(kind), at);
+        labelOfNode[decls[k].node] = sp->createNewLabel(kind);
+        positions.record(labelOfNode[decls[k].node], at);
         ++nextLabel;
     }
-    if (decls.empty() || decls[0].first != 0)
+    if (decls.empty() || decls[0].id != 0)
         fail(n.pos, "expected (LABEL L0 PROLOGUE_LABEL ...), the start label of subprogram " +
                                                quotedName(sp->getName()) + ", found none");
     if (!returnDeclared) sp->freeDeadLabel(sp->getReturnLabel());
@@ -610,24 +621,25 @@ void UnitBuilder::localName(Items& items, Scope& scope) {
     scope.locals[id] = name;
 }
 
-LABEL* UnitBuilder::labelHead(Items& items, Scope& scope) {
-    uint32_t id = expectRef(items, "L", "a label");
-    LABEL* l = scope.subprog->getAllLabels().at(id);
-    if (items.peekIsSymbol()) items.symbol("the label kind");
-    return l;
+// The label createLabels made of `decl`, whose head (the id and the kind
+// it read) `items` passes over.
+LABEL* UnitBuilder::labelHead(Items& items, const SNode& decl) {
+    items.next("a label");
+    if (items.peekIsSymbol()) items.next("the label kind");
+    return labelOfNode[doc.indexOf(decl)];
 }
 
 void UnitBuilder::label(Items& items, Scope& scope, const SNode& decl) {
-    LABEL* l = labelHead(items, scope);
+    LABEL* l = labelHead(items, decl);
     DocText text{doc};
     BodyReader<DocText> body(text, scope);
     while (!items.atEnd()) l->addStmt(body.stmt(items.take("a statement")));
-    if (const Cursor* statements = doc.statementsOf(decl)) quickStatements(*statements, scope, l);
+    if (const StatementSpan* statements = doc.statementsOf(decl)) quickStatements(*statements, scope, l);
 }
 
 // The statements a Declarations parse skipped, read straight from the text.
-void UnitBuilder::quickStatements(Cursor start, Scope& scope, LABEL* l) {
-    StreamText text(source, start.at);
+void UnitBuilder::quickStatements(const StatementSpan& span, Scope& scope, LABEL* l) {
+    StreamText text(source, span.start.at, span.close);
     StreamItems items(text);
     BodyReader<StreamText> body(text, scope);
     while (!items.atEnd()) l->addStmt(body.stmt(items.take("a statement")));

@@ -9,35 +9,12 @@ namespace text {
 
 void StreamText::refuse() { throw ReadFailure{SrcPos(), std::string()}; }
 
-namespace {
-
-constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
-
-// The 8 bytes at `p`, the first in the lowest byte.
-uint64_t loadWord(const char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
-}
-
-} // namespace
-
 void StreamText::skipBlanksAndComments() {
     while (p != end) {
-        // Indentation: the blanks of a word at a time.
-        if (end - p >= 8) {
-            uint64_t other = loadWord(p) ^ kEightBlanks;
-            if (other == 0) {
-                p += 8;
-                continue;
-            }
-            p += __builtin_ctzll(other) / 8;
-        }
         char c = *p;
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        if (c == ' ') {
+            p = skipSpaceRun(p, end);
+        } else if (c == '\t' || c == '\r' || c == '\n') {
             ++p;
         } else if (c == ';') {
             const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
@@ -49,28 +26,31 @@ void StreamText::skipBlanksAndComments() {
 }
 
 // Fills `peeked` with the element at the reading position, which is not
-// a ')' (the caller asked atClose() first).
+// a ')' (the caller asked atClose() first). A list is known by its head
+// symbol: taking it moves into the list, past the head, to the first of
+// the elements its reader takes next.
 void StreamText::scan() {
     peekedAt = p;
-    if (*p == '(') return scanList();
-    if (*p == '"') return scanString();
-    peeked.kind = SKind::Symbol;
-    peeked.after = scanSymbol(p);
-    peeked.text = std::string_view(p, static_cast<size_t>(peeked.after - p));
+    const char* from = p;
+    if (*p == '(') {
+        peeked.kind = SKind::List;
+        peeked.empty = false;
+        ++from; // the head follows the parenthesis, most often
+        if (isDelimiter(*from)) return scanListWithoutHead();
+    } else if (*p == '"') {
+        return scanString();
+    } else {
+        peeked.kind = SKind::Symbol;
+    }
+    peeked.after = scanSymbol(from);
+    peeked.text = std::string_view(from, static_cast<size_t>(peeked.after - from));
 }
 
-// A list is known by its head symbol: taking it moves into the list, past
-// the head, to the first of the elements its reader takes next.
-void StreamText::scanList() {
-    peeked.kind = SKind::List;
-    peeked.empty = false;
-    const char* inside = p + 1;
-    if (inside != end && !isDelimiter(*inside)) { // the head follows the parenthesis, most often
-        peeked.after = scanSymbol(inside);
-        peeked.text = std::string_view(inside, static_cast<size_t>(peeked.after - inside));
-        return;
-    }
+// A list whose head is not its first byte: blanks or comments come first,
+// or it is empty, or it has no head symbol at all.
+void StreamText::scanListWithoutHead() {
     peeked.text = std::string_view();
+    const char* inside = p + 1;
     while (inside != end && (*inside == ' ' || kBlankOrComment.is[static_cast<unsigned char>(*inside)])) {
         if (*inside != ';') {
             ++inside;

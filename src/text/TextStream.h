@@ -19,10 +19,13 @@ struct StreamElem {
     bool empty = false;    // a list: "()"
     std::string_view text; // a symbol's bytes, a string's decoded bytes, a list's head symbol
     const char* after = nullptr; // where reading goes on: past an atom, past a list's head
-    SrcPos pos;            // never known: failures here are read again
+    static constexpr SrcPos pos{}; // never known: failures here are read again
 };
 
 class StreamItems;
+
+// The element a failure of the quick reader names: none, as it tells nothing.
+inline constexpr StreamElem kNoElement{};
 
 // Bytes that begin the space between two elements, by byte value.
 struct BlankOrCommentTable {
@@ -34,16 +37,22 @@ struct BlankOrCommentTable {
 inline constexpr BlankOrCommentTable kBlankOrComment;
 
 // The reading position rests on the next element, or on the ')' that ends
-// the current list, or at the end: blanks and comments are passed over as
-// soon as an element is taken, so that the questions a reader asks most
-// (is the list over? what comes next?) look at one byte.
+// the current list: blanks and comments are passed over as soon as an
+// element is taken, so that the questions a reader asks most (is the list
+// over? what comes next?) look at one byte.
+//
+// The text read is a label's statements, and its end is the ')' closing
+// the label: every loop over symbols and blanks stops at that byte, so
+// none of them needs to ask whether the end has come as well.
 class StreamText {
 public:
     using Elem = StreamElem;
     using List = StreamItems;
 
-    StreamText(std::string_view source, size_t at)
-        : p(source.data() + at), end(source.data() + source.size()) {
+    // Reads from offset `at` up to the ')' at offset `close`.
+    StreamText(std::string_view source, size_t at, size_t close)
+        : p(source.data() + at), end(source.data() + close) {
+        if (close >= source.size() || source[close] != ')' || at > close) refuse();
         skipBlanks();
     }
 
@@ -54,8 +63,9 @@ public:
     [[noreturn]] void unexpected(const Elem&, const std::string&) const { refuse(); }
     [[noreturn]] static void refuse();
 
-    // True at the ')' that ends the current list (or at the end).
-    bool atClose() const { return p == end || *p == ')'; }
+    // True at the ')' that ends the current list (the end is one too).
+    bool atClose() const { return *p == ')'; }
+    bool atSymbol() const { return !isDelimiter(*p); }
     // The element that begins here; call after atClose() answered false.
     // Readers look at most elements more than once before taking them.
     const Elem& peek() {
@@ -69,7 +79,7 @@ public:
             return peeked.text;
         }
         const char* from = p;
-        if (from == end || isDelimiter(*from)) refuse();
+        if (isDelimiter(*from)) refuse();
         p = scanSymbol(from);
         std::string_view s(from, static_cast<size_t>(p - from));
         skipBlanks();
@@ -89,16 +99,21 @@ private:
     // One blank most often separates elements; line breaks, indentation
     // and comments take the longer way.
     void skipBlanks() {
-        if (p != end && *p == ' ') ++p;
-        if (p != end && kBlankOrComment.is[static_cast<unsigned char>(*p)]) skipBlanksAndComments();
+        if (*p == ' ') ++p;
+        if (kBlankOrComment.is[static_cast<unsigned char>(*p)]) skipBlanksAndComments();
     }
     void skipBlanksAndComments();
     void scan();
-    const char* scanSymbol(const char* from) const {
-        while (from != end && !isDelimiter(*from)) ++from;
-        return from;
+    // Four bytes a step: most symbols are a few bytes long.
+    static const char* scanSymbol(const char* from) {
+        for (;; from += 4) {
+            if (isDelimiter(from[0])) return from;
+            if (isDelimiter(from[1])) return from + 1;
+            if (isDelimiter(from[2])) return from + 2;
+            if (isDelimiter(from[3])) return from + 3;
+        }
     }
-    void scanList();
+    void scanListWithoutHead();
     void scanString();
 
     const char* p;
@@ -114,7 +129,10 @@ public:
     explicit StreamItems(StreamText& text) : text(text) {}
 
     bool atEnd() const { return text.atClose(); }
+    // Whether a symbol comes next.
+    bool atSymbol() const { return text.atSymbol(); }
     const StreamElem& peek() { return text.peek(); }
+    const StreamElem& here() const { return kNoElement; }
     bool peekIsSymbol() { return !atEnd() && peek().kind == SKind::Symbol; }
     bool peekIsSymbol(std::string_view s) { return peekIsSymbol() && peek().text == s; }
     StreamElem take(const char*) {
