@@ -231,8 +231,10 @@ void DecompileASM::emitArgument(ExprBase* a, DataType param, unsigned g, unsigne
             line("sar ", staging, ", 24");
         }
     }
-    std::string slot = off ? "[esp+" + std::to_string(off) + "]" : "[esp]";
-    line("mov DWORD PTR ", slot, ", ", staging);
+    if (off)
+        line("mov DWORD PTR [esp+", Operand::number(off), "], ", staging);
+    else
+        line("mov DWORD PTR [esp], ", staging);
     off -= 4;
     ExprAnnotation* A = annotationOf(a);
     if (A && A->reg != NO_REGISTER && regOfWidth(A->reg, DWORD_CLASS) != g) releaseScratch(A->reg);

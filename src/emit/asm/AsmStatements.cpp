@@ -164,14 +164,14 @@ bool DecompileASM::compareOperands(CJUMP* c) {
     DataType rt = right->getDataType();
     bool narrowLeft = isNarrow(left);
     if (narrowLeft && isNarrow(right) && lt == rt) {
-        std::string l;
+        Operand l;
         if (inRegister(left))
             l = regName(regOfWidth(annotationOf(left)->reg, BYTE_CLASS), false);
         else if (isMemory(left))
             l = byteOperandText(left);
         else
             l = regName(regOfWidth(valueRegister(left), BYTE_CLASS), false);
-        std::string r;
+        Operand r;
         if (right->getNodeType() == NODE_CONST)
             r = immediate(static_cast<CONST*>(right), BYTE_CLASS);
         else if (inRegister(right))
@@ -183,15 +183,15 @@ bool DecompileASM::compareOperands(CJUMP* c) {
         line("cmp ", l, ", ", r);
         return lt == CHAR_U;
     }
-    std::string l;
+    Operand l;
     if (inRegister(left) && !narrowLeft)
         l = regName(regOfWidth(annotationOf(left)->reg, DWORD_CLASS), false);
     else if (isMemory(left) && !narrowLeft)
         l = operandText(left, true);
     else
         l = regName(valueRegister(left), false);
-    std::string r = (isMemory(left) && isMemory(right) && !narrowLeft) ? regName(valueRegister(right), false)
-                                                                             : rightOperand32(right, true);
+    Operand r = (isMemory(left) && isMemory(right) && !narrowLeft) ? Operand(regName(valueRegister(right), false))
+                                                                         : rightOperand32(right, true);
     line("cmp ", l, ", ", r);
     return isUnsignedComparison(left, right);
 }
