@@ -74,7 +74,8 @@ inline bool isViewOf(unsigned r, unsigned x) {
 // annotation is made.
 class DecompileASM::ExprAnnotation final : public TreeAnnotation {
 public:
-    ExprAnnotation(ExprBase* e, int offset);
+    ExprAnnotation(ExprBase* e, int offset) : ExprAnnotation(e, e->getNodeType(), offset) {}
+    ExprAnnotation(ExprBase* e, NodeType kind, int offset);
     ~ExprAnnotation() override = default;
 
     NodeType kind;
@@ -249,6 +250,23 @@ inline void DecompileASM::unpark(ExprBase* e, ExprAnnotation* a) {
     if (a->spillOffset != 0) reload(e);
 }
 
+// A node that already holds a register (and is no memory operand, whose
+// address register may be a temporary's) only changes what it holds; the
+// rest goes through the table of holders.
+inline void DecompileASM::bindRegister(ExprBase* e, unsigned r, bool indirect) {
+    ExprAnnotation* a = ensureAnnotation(e);
+    if (a->kind == NODE_MEM || (a->reg == NO_REGISTER && r != NO_REGISTER)) return bindToSlot(e, a, r, indirect);
+    a->reg = static_cast<RegCode>(r);
+    a->indirect = indirect;
+    a->pinned = true;
+}
+
+// Nothing to give back for an operand that holds no register.
+inline void DecompileASM::releaseOperand(ExprBase* e, unsigned keep) {
+    ExprAnnotation* a = annotationOf(e);
+    if (a && a->reg != NO_REGISTER) releaseHeld(e, a, keep);
+}
+
 inline DecompileASM::WaitingValue::WaitingValue(DecompileASM& emitter, ExprBase* value)
     : emitter(emitter), value(value), annotation(emitter.park(value)) {}
 inline DecompileASM::WaitingValue::~WaitingValue() { emitter.unpark(value, annotation); }
@@ -264,6 +282,11 @@ inline void DecompileASM::visitOperand(ExprBase* e) {
 inline DecompileASM::ExprAnnotation* DecompileASM::ensureAnnotation(ExprBase* e) {
     ExprAnnotation* a = annotationOf(e);
     return a ? a : newAnnotation(e);
+}
+// For a visit, which knows the kind of its node.
+inline DecompileASM::ExprAnnotation* DecompileASM::ensureAnnotation(ExprBase* e, NodeType kind) {
+    ExprAnnotation* a = annotationOf(e);
+    return a ? a : newAnnotation(e, kind);
 }
 
 // An indexed memory operand being formed.

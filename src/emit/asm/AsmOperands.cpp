@@ -53,8 +53,8 @@ const TypeWidths& typeWidths(DataType t) {
 
 } // namespace
 
-DecompileASM::ExprAnnotation::ExprAnnotation(ExprBase* e, int offset)
-    : kind(e->getNodeType()), offset(offset) {
+DecompileASM::ExprAnnotation::ExprAnnotation(ExprBase* e, NodeType kind, int offset)
+    : kind(kind), offset(offset) {
     const TypeWidths& facts = typeWidths(e->getDataType());
     byte = facts.byte;
     narrow = byte && kind != NODE_BINOP && kind != NODE_UNOP;
@@ -62,8 +62,10 @@ DecompileASM::ExprAnnotation::ExprAnnotation(ExprBase* e, int offset)
     sizeKeyword = facts.sizeKeyword;
 }
 
-DecompileASM::ExprAnnotation* DecompileASM::newAnnotation(ExprBase* e) {
-    auto* a = new ExprAnnotation(e, 0);
+DecompileASM::ExprAnnotation* DecompileASM::newAnnotation(ExprBase* e) { return newAnnotation(e, e->getNodeType()); }
+
+DecompileASM::ExprAnnotation* DecompileASM::newAnnotation(ExprBase* e, NodeType kind) {
+    auto* a = new ExprAnnotation(e, kind, 0);
     e->setAnnotation(a, true);
     return a;
 }

@@ -208,8 +208,7 @@ unsigned DecompileASM::stealRegister(WidthClass w) {
 
 // When the table is full, the oldest unpinned temporary gives up its cached
 // register, so that no node ever keeps a register the table does not know.
-void DecompileASM::bindRegister(ExprBase* e, unsigned r, bool indirect) {
-    ExprAnnotation* a = ensureAnnotation(e);
+void DecompileASM::bindToSlot(ExprBase* e, ExprAnnotation* a, unsigned r, bool indirect) {
     NodeType kind = a->kind;
     if (kind == NODE_MEM) {
         for (unsigned i = 0; i < holderEnd; ++i)

@@ -95,7 +95,8 @@ private:
     unsigned allocRegisterFor(ExprBase* e);
     unsigned stealRegister(WidthClass w);
     unsigned heldFamilies() const;
-    void bindRegister(ExprBase* e, unsigned r, bool indirect);
+    inline void bindRegister(ExprBase* e, unsigned r, bool indirect);
+    void bindToSlot(ExprBase* e, ExprAnnotation* a, unsigned r, bool indirect);
     void forget(ExprBase* e);
     void releaseAfterStatement(StmtBase* s);
     void releaseScratch(unsigned r);
@@ -124,11 +125,14 @@ private:
     static bool isWaiting(ExprAnnotation* a);
     void spillHolder(unsigned slot);
     void reload(ExprBase* e);
-    void releaseOperand(ExprBase* e, unsigned keep);
+    inline void releaseOperand(ExprBase* e, unsigned keep);
+    void releaseHeld(ExprBase* e, ExprAnnotation* a, unsigned keep);
 
     // ---- operands (AsmOperands.cpp)
     inline ExprAnnotation* ensureAnnotation(ExprBase* e);
+    inline ExprAnnotation* ensureAnnotation(ExprBase* e, NodeType kind);
     static ExprAnnotation* newAnnotation(ExprBase* e);
+    static ExprAnnotation* newAnnotation(ExprBase* e, NodeType kind);
     inline void visitOperand(ExprBase* e);
     const ArenaString& constText(CONST* c, ExprAnnotation* a);
     Operand operandText(ExprBase* e, bool useReg);
