@@ -60,6 +60,18 @@ inline void DecompileASM::setRegBusy(unsigned r, bool busy) {
     regBusy = busy ? (regBusy | bits) : (regBusy & ~bits);
 }
 
+inline void DecompileASM::freeRegister(unsigned r) {
+    if (r == NO_REGISTER) return;
+    evictOverlapping(r);
+    setRegBusy(r, false);
+}
+
+inline unsigned DecompileASM::claimRegister(unsigned r) {
+    freeRegister(r);
+    setRegBusy(r, true);
+    return r;
+}
+
 // regOfWidth(r, DWORD_CLASS).
 inline unsigned dwordView(unsigned r) { return DecompileASM::regOfWidth(r, DecompileASM::DWORD_CLASS); }
 // Whether r is regOfWidth(x, w) for some width class w: the two share storage.

@@ -128,18 +128,6 @@ void DecompileASM::evictOverlapping(unsigned r) {
         if (holders[i] && isViewOf(r, holderAnn[i]->reg)) evictSlot(i);
 }
 
-void DecompileASM::freeRegister(unsigned r) {
-    if (r == NO_REGISTER) return;
-    evictOverlapping(r);
-    setRegBusy(r, false);
-}
-
-unsigned DecompileASM::claimRegister(unsigned r) {
-    freeRegister(r);
-    setRegBusy(r, true);
-    return r;
-}
-
 void DecompileASM::resetRegisters() {
     regBusy = 0;
     for (unsigned i = 0; i < holderEnd; ++i)

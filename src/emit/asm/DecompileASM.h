@@ -85,8 +85,8 @@ private:
     bool busy(unsigned r) const { return regBusy >> r & 1; }
     void evictSlot(unsigned slot);
     void evictOverlapping(unsigned r);
-    void freeRegister(unsigned r);
-    unsigned claimRegister(unsigned r);
+    inline void freeRegister(unsigned r);
+    inline unsigned claimRegister(unsigned r);
     void resetRegisters();
     unsigned allocFrom(unsigned first, unsigned last, WidthClass w);
     unsigned allocByteRegister();
