@@ -116,7 +116,7 @@ void DecompileASM::visit(BINOP* b) {
     unsigned r = emitBinop(b->getOp(), left, right);
     releaseOperand(left, r);
     releaseOperand(right, r);
-    bindRegister(b, r, false);
+    bindRegister(b, a, r, false);
 }
 
 // Indexed loads write no size keyword, except where the value is extended

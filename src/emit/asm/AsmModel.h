@@ -266,7 +266,10 @@ inline void DecompileASM::unpark(ExprBase* e, ExprAnnotation* a) {
 // address register may be a temporary's) only changes what it holds; the
 // rest goes through the table of holders.
 inline void DecompileASM::bindRegister(ExprBase* e, unsigned r, bool indirect) {
-    ExprAnnotation* a = ensureAnnotation(e);
+    bindRegister(e, ensureAnnotation(e), r, indirect);
+}
+
+inline void DecompileASM::bindRegister(ExprBase* e, ExprAnnotation* a, unsigned r, bool indirect) {
     if (a->kind == NODE_MEM || (a->reg == NO_REGISTER && r != NO_REGISTER)) return bindToSlot(e, a, r, indirect);
     a->reg = static_cast<RegCode>(r);
     a->indirect = indirect;

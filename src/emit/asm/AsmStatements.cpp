@@ -100,10 +100,10 @@ void DecompileASM::moveGeneral(ExprBase* d, ExprBase* s) {
     if (D->kind == NODE_NAME && D->text.compare(0, 6, "OFFSET") == 0) return; // not storable
     Operand source = sourceText(s, D->byte ? BYTE_CLASS : DWORD_CLASS, false);
     if (D->kind == NODE_TEMP) {
-        line("mov ", operandText(d, false), ", ", source);
+        line("mov ", operandText(d, D, false), ", ", source);
         ExprAnnotation* S = annotationOf(s);
         if (S && S->reg != NO_REGISTER && !S->indirect)
-            bindRegister(d, S->reg, false);
+            bindRegister(d, D, S->reg, false);
         else
             forget(d); // the slot changed; an older cached copy is stale
         return;

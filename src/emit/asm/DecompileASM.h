@@ -96,6 +96,7 @@ private:
     unsigned stealRegister(WidthClass w);
     unsigned heldFamilies() const;
     inline void bindRegister(ExprBase* e, unsigned r, bool indirect);
+    inline void bindRegister(ExprBase* e, ExprAnnotation* a, unsigned r, bool indirect);
     void bindToSlot(ExprBase* e, ExprAnnotation* a, unsigned r, bool indirect);
     void forget(ExprBase* e);
     void releaseAfterStatement(StmtBase* s);
@@ -136,9 +137,11 @@ private:
     inline void visitOperand(ExprBase* e);
     const ArenaString& constText(CONST* c, ExprAnnotation* a);
     Operand operandText(ExprBase* e, bool useReg);
+    Operand operandText(ExprBase* e, ExprAnnotation* a, bool useReg);
     Operand byteOperandText(ExprBase* e);
     Operand immediate(CONST* c, WidthClass w);
     unsigned loadToRegister(ExprBase* e, bool claim);
+    unsigned loadToRegister(ExprBase* e, ExprAnnotation* a);
     unsigned bufferAddress(BUF_TEMP* b);
     unsigned valueRegister(ExprBase* e);
     unsigned ownedValueRegister(ExprBase* e);
