@@ -48,12 +48,11 @@ inline unsigned DecompileASM::regOfWidth(unsigned r, WidthClass w) {
 inline std::string_view DecompileASM::regName(unsigned r, bool indirect) {
     return REGISTER_VIEWS.name[indirect][r <= NO_REGISTER ? r : REG_CODES + 1];
 }
-// Code ranges of the classes: bytes 0-7, 32-bit 32-39, 64-bit 48-55; the
+// Code ranges of the classes (first code, one past the last); the
 // high-byte class has no range of its own.
 inline bool DecompileASM::inClass(unsigned r, WidthClass w) {
-    unsigned first = w == BYTE_CLASS ? 0 : w == DWORD_CLASS ? 32 : w == QWORD_CLASS ? 48 : 0;
-    unsigned end = w == BYTE_CLASS ? 8 : w == DWORD_CLASS ? 40 : w == QWORD_CLASS ? 56 : 0;
-    return r >= first && r < end;
+    constexpr unsigned range[WIDTH_CLASSES][2] = {{AH, DL + 1}, {0, 0}, {EAX, ESP + 1}, {RAX, RSP + 1}};
+    return w < WIDTH_CLASSES && r >= range[w][0] && r < range[w][1];
 }
 inline void DecompileASM::setRegBusy(unsigned r, bool busy) {
     uint64_t bits = REGISTER_VIEWS.busy[r <= NO_REGISTER ? r : unsigned(NO_REGISTER)];
