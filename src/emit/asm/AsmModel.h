@@ -285,6 +285,11 @@ inline DecompileASM::WaitingValue::WaitingValue(DecompileASM& emitter, ExprBase*
     : emitter(emitter), value(value), annotation(emitter.park(value)) {}
 inline DecompileASM::WaitingValue::~WaitingValue() { emitter.unpark(value, annotation); }
 
+inline void DecompileASM::acceptWhileWaiting(ExprBase* next, ExprBase* waiting) {
+    WaitingValue wait(*this, waiting);
+    visitOperand(next);
+}
+
 // A temporary already held or named needs no visit: the visit would find
 // just that and return.
 inline void DecompileASM::visitOperand(ExprBase* e) {

@@ -235,10 +235,11 @@ void DecompileASM::forget(ExprBase* e) {
 // that carries liveness information also drops the caches of temporaries
 // that are dead before it.
 void DecompileASM::releaseAfterStatement(StmtBase* s) {
-    if (s->getNodeType() == NODE_SEQ) return;
-    auto* liveness = dynamic_cast<LivenessAnnotation*>(s->getAnnotation());
     NodeType kind = s->getNodeType();
-    if (kind == NODE_JUMP || kind == NODE_CJUMP) liveness = nullptr;
+    if (kind == NODE_SEQ) return;
+    // A jump's facts are not asked (its annotation is the layout's anyway).
+    LivenessAnnotation* liveness = nullptr;
+    if (kind != NODE_JUMP && kind != NODE_CJUMP) liveness = dynamic_cast<LivenessAnnotation*>(s->getAnnotation());
     if (liveness) {
         for (TreeBase* t : liveness->inSet)
             if (ExprAnnotation* a = annotationOf(t)) a->live = true;

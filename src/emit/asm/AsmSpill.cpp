@@ -15,11 +15,6 @@ std::string spillOperand(bool byte, int offset) {
 
 } // namespace
 
-void DecompileASM::acceptWhileWaiting(ExprBase* next, ExprBase* waiting) {
-    WaitingValue wait(*this, waiting);
-    visitOperand(next);
-}
-
 // A family can be given up when every node it holds is a waiting value
 // (saved before the register goes) or a temporary cached there and not in
 // use by the statement (its slot is up to date).

@@ -118,7 +118,7 @@ private:
         ExprBase* value;
         ExprAnnotation* annotation;
     };
-    void acceptWhileWaiting(ExprBase* next, ExprBase* waiting);
+    inline void acceptWhileWaiting(ExprBase* next, ExprBase* waiting);
     inline ExprAnnotation* park(ExprBase* e);
     inline void unpark(ExprBase* e, ExprAnnotation* a);
     bool spillParked(WidthClass w);
