@@ -126,8 +126,9 @@ public:
     Operand(std::string_view prefix, std::string_view body) : prefix(prefix), body(body) {}
     Operand(std::string_view prefix, const ArenaString& kept) : prefix(prefix), body(kept.data(), kept.size()) {}
     explicit Operand(const ArenaString& kept) : body(kept.data(), kept.size()) {}
-    static Operand number(long long v) {
-        Operand o;
+    // `prefix` followed by the digits of v.
+    static Operand number(long long v, std::string_view prefix = {}) {
+        Operand o(prefix, std::string_view());
         unsigned long long magnitude = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
         char* p = o.digits + sizeof o.digits;
         do {
@@ -154,6 +155,14 @@ private:
     std::string_view body;
     char digits[24];
     unsigned char digitCount = 0;
+};
+
+// A label's symbol: the label prefix and its number, and the subprogram's
+// suffix (see labelSymbol).
+struct DecompileASM::LabelText {
+    Operand numbered;
+    std::string_view suffix;
+    friend TextSink& operator<<(TextSink& o, const LabelText& l) { return o << l.numbered << l.suffix; }
 };
 
 // Copies a short piece with a few moves of fixed width that stay inside
@@ -195,6 +204,9 @@ template <class T, IfTextPointer<T> = 0>
 [[gnu::always_inline]] inline size_t partLength(const DecompileASM::Operand& o) {
     return o.first().size() + o.last().size();
 }
+[[gnu::always_inline]] inline size_t partLength(const DecompileASM::LabelText& l) {
+    return partLength(l.numbered) + l.suffix.size();
+}
 
 template <size_t M>
 [[gnu::always_inline]] inline void putPart(char*& to, const char (&s)[M]) {
@@ -211,6 +223,10 @@ template <class T, IfTextPointer<T> = 0>
 [[gnu::always_inline]] inline void putPart(char*& to, const DecompileASM::Operand& o) {
     putPart(to, o.first());
     putPart(to, o.last());
+}
+[[gnu::always_inline]] inline void putPart(char*& to, const DecompileASM::LabelText& l) {
+    putPart(to, l.numbered);
+    putPart(to, l.suffix);
 }
 
 // The whole line (indentation, parts, end) goes into room the text has,

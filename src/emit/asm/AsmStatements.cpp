@@ -201,15 +201,15 @@ void DecompileASM::visit(CJUMP* c) {
     bool isUnsigned = compareOperands(c);
     const char* cc = conditionCode(c->getRelOp(), isUnsigned);
     if (cc)
-        indent(indentLevel) << "j" << cc << " " << labelSymbol(c->getIfTrue()) << '\n';
+        indent(indentLevel) << "j" << cc << " " << labelText(c->getIfTrue()) << '\n';
     else
-        indent(0) << labelSymbol(c->getIfTrue()) << '\n';
-    if (!fallsThrough(c)) line("jmp ", labelSymbol(c->getIfFalse()));
+        indent(0) << labelText(c->getIfTrue()) << '\n';
+    if (!fallsThrough(c)) line("jmp ", labelText(c->getIfFalse()));
 }
 
 void DecompileASM::visit(JUMP* j) {
     if (j->getKind() == DIRECT_LABEL) {
-        if (!fallsThrough(j)) line("jmp ", labelSymbol(j->getTarget()));
+        if (!fallsThrough(j)) line("jmp ", labelText(j->getTarget()));
         return;
     }
     if (j->getKind() != DIRECT_EXPR) return;

@@ -32,6 +32,7 @@ public:
     enum WidthClass : unsigned;
     class ExprAnnotation;
     class Operand;
+    struct LabelText;
     static constexpr unsigned REG_CODES = 64;
     static constexpr unsigned HOLDER_SLOTS = 20;
 
@@ -161,7 +162,7 @@ private:
     unsigned layoutSlots(SUBPROG* s);
     void writePrologue(unsigned localBytes);
     void writeEpilogue();
-    std::string labelSymbol(LABEL* l) const;
+    LabelText labelText(LABEL* l) const;
     std::string labelSymbol(unsigned id, unsigned subprogIndex) const;
     void emitAlloca(CALL* c);
     void emitArgument(ExprBase* a, DataType param, unsigned staging, unsigned& off);
@@ -231,6 +232,7 @@ private:
     // symbols stay unique within the unit.
     unsigned subprogCount = 0;
     unsigned subprogIndex = 0;
+    std::string labelSuffix; // what labelSymbol adds for subprogIndex
     // Functions and external data whose names Intel syntax reserves.
     std::unique_ptr<AsmSymbols> symbols;
 };
