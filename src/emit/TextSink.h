@@ -129,6 +129,7 @@ public:
     // Forgets the pending text, keeping the room its last chunk took.
     void clear() {
         used = 0;
+        for (std::string& chunk : chunks) spare.push_back(std::move(chunk));
         chunks.clear();
         keptBytes = 0;
     }
@@ -216,12 +217,18 @@ private:
     static constexpr size_t MIN_GROWN_BYTES = 256;
 
     // A held sink's full buffer joins its chunks; a fresh one takes over.
+    // The room of chunks given up by clear is taken again: a text written
+    // over and over is not zero-filled anew for every chunk.
     void keepChunk() {
         if (used != 0) {
             buffer.resize(used);
             keptBytes += used;
             chunks.push_back(std::move(buffer));
             buffer.clear();
+            if (!spare.empty()) {
+                buffer = std::move(spare.back());
+                spare.pop_back();
+            }
             used = 0;
         }
         if (buffer.size() < CHUNK_BYTES) buffer.resize(CHUNK_BYTES);
@@ -254,6 +261,7 @@ private:
     bool held = false;
     std::vector<std::string> chunks; // a held sink's earlier text
     size_t keptBytes = 0;            // the bytes in chunks
+    std::vector<std::string> spare;  // room of earlier chunks, for new ones
 
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -76,5 +77,43 @@ TEST(TextSink, HeldTextGoesOnWholeAcrossChunksAndClearForgetsIt) {
             target << '>';
         }
         EXPECT_EQ(out.str(), "<" + text.substr(0, size / 2) + "x" + text + ">") << size;
+    }
+}
+
+// A held text written again after clear (its earlier chunks' room taken
+// back) holds only the new text.
+TEST(TextSink, HeldTextWrittenAgainAfterClearHoldsOnlyTheNewText) {
+    TextSink held{TextSink::Held()};
+    for (size_t size : {size_t(200003), size_t(150001), size_t(70000), size_t(300007)}) {
+        std::string text;
+        for (size_t i = 0; i < size; ++i) text += static_cast<char>('a' + (i * size) % 26);
+        held.clear();
+        for (size_t at = 0; at < size; at += 1000) held << std::string_view(text).substr(at, 1000);
+        std::ostringstream out;
+        {
+            TextSink target(&out);
+            held.writeTo(target);
+        }
+        EXPECT_EQ(out.str(), text) << size;
+    }
+}
+
+// Room taken for a piece is filled in place and counted by advance; a piece
+// larger than a chunk gets none.
+TEST(TextSink, RoomFilledInPlaceJoinsTheText) {
+    std::ostringstream out;
+    {
+        TextSink sink(&out);
+        std::string expected;
+        for (unsigned i = 0; i < 30000; ++i) {
+            char* room = sink.room(5);
+            ASSERT_NE(room, nullptr);
+            std::memcpy(room, "line\n", 5);
+            sink.advance(5);
+            expected += "line\n";
+        }
+        EXPECT_EQ(sink.room(size_t(1) << 20), nullptr);
+        sink.drain();
+        EXPECT_EQ(out.str(), expected);
     }
 }

@@ -70,7 +70,7 @@ unsigned DecompileASM::bufferAddress(BUF_TEMP* b) {
 
 void DecompileASM::visit(CONST* c) {
     writeNodeComment(c);
-    ExprAnnotation* a = ensureAnnotation(c);
+    ExprAnnotation* a = ensureAnnotation(c, NODE_CONST);
     if (!a->text.empty() || a->reg != NO_REGISTER) return;
     a->textDue = true;
 }
@@ -88,7 +88,7 @@ const ArenaString& DecompileASM::constText(CONST* c, ExprAnnotation* a) {
 // itself is read from memory), and the MEM node holds that register as an
 // address.
 void DecompileASM::visit(MEM* m) {
-    ExprAnnotation* a = ensureAnnotation(m);
+    ExprAnnotation* a = ensureAnnotation(m, NODE_MEM);
     if (a->reg != NO_REGISTER) return;
     ExprBase* address = m->getExpr();
     visitOperand(address);
@@ -98,7 +98,7 @@ void DecompileASM::visit(MEM* m) {
 }
 
 void DecompileASM::visit(UNOP* u) {
-    ExprAnnotation* a = ensureAnnotation(u);
+    ExprAnnotation* a = ensureAnnotation(u, NODE_UNOP);
     if (a->reg != NO_REGISTER) return;
     u->getExpr()->accept(this);
     unsigned r = emitUnary(u);
@@ -107,7 +107,7 @@ void DecompileASM::visit(UNOP* u) {
 }
 
 void DecompileASM::visit(BINOP* b) {
-    ExprAnnotation* a = ensureAnnotation(b);
+    ExprAnnotation* a = ensureAnnotation(b, NODE_BINOP);
     if (a->reg != NO_REGISTER) return;
     ExprBase* left = b->getLeft();
     ExprBase* right = b->getRight();
@@ -116,7 +116,7 @@ void DecompileASM::visit(BINOP* b) {
     unsigned r = emitBinop(b->getOp(), left, right);
     releaseOperand(left, r);
     releaseOperand(right, r);
-    bindRegister(b, r, false);
+    bindRegister(b, a, r, false);
 }
 
 // Indexed loads write no size keyword, except where the value is extended

@@ -54,7 +54,10 @@ std::string DecompileASM::labelSymbol(unsigned id, unsigned index) const {
     return symbol.append(prefix).append(digits, end);
 }
 
-std::string DecompileASM::labelSymbol(LABEL* l) const { return labelSymbol(l->getId(), subprogIndex); }
+// labelSymbol(l->getId(), subprogIndex), without a string of its own.
+DecompileASM::LabelText DecompileASM::labelText(LABEL* l) const {
+    return {Operand::number(l->getId(), names.prefix(GeneratedNames::ASM_LABEL)), labelSuffix};
+}
 
 // Gives every argument and every used temporary its slot and writes the
 // slot symbols; returns the bytes below ebp that the locals take.
@@ -93,6 +96,7 @@ void DecompileASM::writePrologue(unsigned localBytes) {
 
 void DecompileASM::visit(SUBPROG* s) {
     subprogIndex = subprogCount++;
+    labelSuffix = subprogIndex > 0 ? "_" + std::to_string(subprogIndex) : std::string();
     const std::string name = AsmSymbols::defined(s->getName().c_str());
     indent(indentLevel) << ".intel_syntax noprefix" << '\n';
     emitLocalData(s);
@@ -133,7 +137,7 @@ void DecompileASM::endUnit() {
 
 void DecompileASM::visit(LABEL* l) {
     curLabel = l;
-    indent(0) << labelSymbol(l) << ":" << '\n';
+    indent(0) << labelText(l) << ":" << '\n';
     resetRegisters();
     if (l->containsStmts()) {
         for (StmtBase* s : l->getStmts()) {
@@ -231,8 +235,10 @@ void DecompileASM::emitArgument(ExprBase* a, DataType param, unsigned g, unsigne
             line("sar ", staging, ", 24");
         }
     }
-    std::string slot = off ? "[esp+" + std::to_string(off) + "]" : "[esp]";
-    line("mov DWORD PTR ", slot, ", ", staging);
+    if (off)
+        line("mov DWORD PTR [esp+", Operand::number(off), "], ", staging);
+    else
+        line("mov DWORD PTR [esp], ", staging);
     off -= 4;
     ExprAnnotation* A = annotationOf(a);
     if (A && A->reg != NO_REGISTER && regOfWidth(A->reg, DWORD_CLASS) != g) releaseScratch(A->reg);

@@ -48,16 +48,27 @@ inline unsigned DecompileASM::regOfWidth(unsigned r, WidthClass w) {
 inline std::string_view DecompileASM::regName(unsigned r, bool indirect) {
     return REGISTER_VIEWS.name[indirect][r <= NO_REGISTER ? r : REG_CODES + 1];
 }
-// Code ranges of the classes: bytes 0-7, 32-bit 32-39, 64-bit 48-55; the
+// Code ranges of the classes (first code, one past the last); the
 // high-byte class has no range of its own.
 inline bool DecompileASM::inClass(unsigned r, WidthClass w) {
-    unsigned first = w == BYTE_CLASS ? 0 : w == DWORD_CLASS ? 32 : w == QWORD_CLASS ? 48 : 0;
-    unsigned end = w == BYTE_CLASS ? 8 : w == DWORD_CLASS ? 40 : w == QWORD_CLASS ? 56 : 0;
-    return r >= first && r < end;
+    constexpr unsigned range[WIDTH_CLASSES][2] = {{AH, DL + 1}, {0, 0}, {EAX, ESP + 1}, {RAX, RSP + 1}};
+    return w < WIDTH_CLASSES && r >= range[w][0] && r < range[w][1];
 }
 inline void DecompileASM::setRegBusy(unsigned r, bool busy) {
     uint64_t bits = REGISTER_VIEWS.busy[r <= NO_REGISTER ? r : unsigned(NO_REGISTER)];
     regBusy = busy ? (regBusy | bits) : (regBusy & ~bits);
+}
+
+inline void DecompileASM::freeRegister(unsigned r) {
+    if (r == NO_REGISTER) return;
+    evictOverlapping(r);
+    setRegBusy(r, false);
+}
+
+inline unsigned DecompileASM::claimRegister(unsigned r) {
+    freeRegister(r);
+    setRegBusy(r, true);
+    return r;
 }
 
 // regOfWidth(r, DWORD_CLASS).
@@ -74,7 +85,8 @@ inline bool isViewOf(unsigned r, unsigned x) {
 // annotation is made.
 class DecompileASM::ExprAnnotation final : public TreeAnnotation {
 public:
-    ExprAnnotation(ExprBase* e, int offset);
+    ExprAnnotation(ExprBase* e, int offset) : ExprAnnotation(e, e->getNodeType(), offset) {}
+    ExprAnnotation(ExprBase* e, NodeType kind, int offset);
     ~ExprAnnotation() override = default;
 
     NodeType kind;
@@ -114,8 +126,9 @@ public:
     Operand(std::string_view prefix, std::string_view body) : prefix(prefix), body(body) {}
     Operand(std::string_view prefix, const ArenaString& kept) : prefix(prefix), body(kept.data(), kept.size()) {}
     explicit Operand(const ArenaString& kept) : body(kept.data(), kept.size()) {}
-    static Operand number(long long v) {
-        Operand o;
+    // `prefix` followed by the digits of v.
+    static Operand number(long long v, std::string_view prefix = {}) {
+        Operand o(prefix, std::string_view());
         unsigned long long magnitude = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
         char* p = o.digits + sizeof o.digits;
         do {
@@ -142,6 +155,14 @@ private:
     std::string_view body;
     char digits[24];
     unsigned char digitCount = 0;
+};
+
+// A label's symbol: the label prefix and its number, and the subprogram's
+// suffix (see labelSymbol).
+struct DecompileASM::LabelText {
+    Operand numbered;
+    std::string_view suffix;
+    friend TextSink& operator<<(TextSink& o, const LabelText& l) { return o << l.numbered << l.suffix; }
 };
 
 // Copies a short piece with a few moves of fixed width that stay inside
@@ -183,6 +204,9 @@ template <class T, IfTextPointer<T> = 0>
 [[gnu::always_inline]] inline size_t partLength(const DecompileASM::Operand& o) {
     return o.first().size() + o.last().size();
 }
+[[gnu::always_inline]] inline size_t partLength(const DecompileASM::LabelText& l) {
+    return partLength(l.numbered) + l.suffix.size();
+}
 
 template <size_t M>
 [[gnu::always_inline]] inline void putPart(char*& to, const char (&s)[M]) {
@@ -199,6 +223,10 @@ template <class T, IfTextPointer<T> = 0>
 [[gnu::always_inline]] inline void putPart(char*& to, const DecompileASM::Operand& o) {
     putPart(to, o.first());
     putPart(to, o.last());
+}
+[[gnu::always_inline]] inline void putPart(char*& to, const DecompileASM::LabelText& l) {
+    putPart(to, l.numbered);
+    putPart(to, l.suffix);
 }
 
 // The whole line (indentation, parts, end) goes into room the text has,
@@ -249,9 +277,34 @@ inline void DecompileASM::unpark(ExprBase* e, ExprAnnotation* a) {
     if (a->spillOffset != 0) reload(e);
 }
 
+// A node that already holds a register (and is no memory operand, whose
+// address register may be a temporary's) only changes what it holds; the
+// rest goes through the table of holders.
+inline void DecompileASM::bindRegister(ExprBase* e, unsigned r, bool indirect) {
+    bindRegister(e, ensureAnnotation(e), r, indirect);
+}
+
+inline void DecompileASM::bindRegister(ExprBase* e, ExprAnnotation* a, unsigned r, bool indirect) {
+    if (a->kind == NODE_MEM || (a->reg == NO_REGISTER && r != NO_REGISTER)) return bindToSlot(e, a, r, indirect);
+    a->reg = static_cast<RegCode>(r);
+    a->indirect = indirect;
+    a->pinned = true;
+}
+
+// Nothing to give back for an operand that holds no register.
+inline void DecompileASM::releaseOperand(ExprBase* e, unsigned keep) {
+    ExprAnnotation* a = annotationOf(e);
+    if (a && a->reg != NO_REGISTER) releaseHeld(e, a, keep);
+}
+
 inline DecompileASM::WaitingValue::WaitingValue(DecompileASM& emitter, ExprBase* value)
     : emitter(emitter), value(value), annotation(emitter.park(value)) {}
 inline DecompileASM::WaitingValue::~WaitingValue() { emitter.unpark(value, annotation); }
+
+inline void DecompileASM::acceptWhileWaiting(ExprBase* next, ExprBase* waiting) {
+    WaitingValue wait(*this, waiting);
+    visitOperand(next);
+}
 
 // A temporary already held or named needs no visit: the visit would find
 // just that and return.
@@ -264,6 +317,11 @@ inline void DecompileASM::visitOperand(ExprBase* e) {
 inline DecompileASM::ExprAnnotation* DecompileASM::ensureAnnotation(ExprBase* e) {
     ExprAnnotation* a = annotationOf(e);
     return a ? a : newAnnotation(e);
+}
+// For a visit, which knows the kind of its node.
+inline DecompileASM::ExprAnnotation* DecompileASM::ensureAnnotation(ExprBase* e, NodeType kind) {
+    ExprAnnotation* a = annotationOf(e);
+    return a ? a : newAnnotation(e, kind);
 }
 
 // An indexed memory operand being formed.

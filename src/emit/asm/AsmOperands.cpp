@@ -53,8 +53,8 @@ const TypeWidths& typeWidths(DataType t) {
 
 } // namespace
 
-DecompileASM::ExprAnnotation::ExprAnnotation(ExprBase* e, int offset)
-    : kind(e->getNodeType()), offset(offset) {
+DecompileASM::ExprAnnotation::ExprAnnotation(ExprBase* e, NodeType kind, int offset)
+    : kind(kind), offset(offset) {
     const TypeWidths& facts = typeWidths(e->getDataType());
     byte = facts.byte;
     narrow = byte && kind != NODE_BINOP && kind != NODE_UNOP;
@@ -62,8 +62,10 @@ DecompileASM::ExprAnnotation::ExprAnnotation(ExprBase* e, int offset)
     sizeKeyword = facts.sizeKeyword;
 }
 
-DecompileASM::ExprAnnotation* DecompileASM::newAnnotation(ExprBase* e) {
-    auto* a = new ExprAnnotation(e, 0);
+DecompileASM::ExprAnnotation* DecompileASM::newAnnotation(ExprBase* e) { return newAnnotation(e, e->getNodeType()); }
+
+DecompileASM::ExprAnnotation* DecompileASM::newAnnotation(ExprBase* e, NodeType kind) {
+    auto* a = new ExprAnnotation(e, kind, 0);
     e->setAnnotation(a, true);
     return a;
 }
@@ -71,7 +73,10 @@ DecompileASM::ExprAnnotation* DecompileASM::newAnnotation(ExprBase* e) {
 // A register operand carries no size keyword: the register's own width
 // says it, and the assembler rejects the keyword there.
 DecompileASM::Operand DecompileASM::operandText(ExprBase* e, bool useReg) {
-    ExprAnnotation* a = ensureAnnotation(e);
+    return operandText(e, ensureAnnotation(e), useReg);
+}
+
+DecompileASM::Operand DecompileASM::operandText(ExprBase* e, ExprAnnotation* a, bool useReg) {
     if (a->reg == NO_REGISTER && a->kind == NODE_BUF_TEMP) {
         // The register that held the address was taken since the visit.
         unsigned r = bufferAddress(static_cast<BUF_TEMP*>(e));
@@ -126,13 +131,14 @@ std::string DecompileASM::loadMnemonic(ExprBase* e, unsigned target) {
 
 // Brings e into a register of its own width. A node already held keeps its
 // register (viewed in its width), which is reserved for the statement.
-unsigned DecompileASM::loadToRegister(ExprBase* e, bool) {
-    ExprAnnotation* a = ensureAnnotation(e);
+unsigned DecompileASM::loadToRegister(ExprBase* e, bool) { return loadToRegister(e, ensureAnnotation(e)); }
+
+unsigned DecompileASM::loadToRegister(ExprBase* e, ExprAnnotation* a) {
     if (a->reg == NO_REGISTER && a->kind == NODE_BUF_TEMP) return bufferAddress(static_cast<BUF_TEMP*>(e));
     if (a->reg == NO_REGISTER) {
         unsigned r = allocRegisterFor(e);
-        line("mov ", regName(r, false), ", ", operandText(e, true));
-        bindRegister(e, r, false);
+        line("mov ", regName(r, false), ", ", operandText(e, a, true));
+        bindRegister(e, a, r, false);
         return r;
     }
     if (e->getDataType() != VOID) {
@@ -153,17 +159,17 @@ unsigned DecompileASM::valueRegister(ExprBase* e) {
     if (a->kind == NODE_CONST) {
         unsigned r = allocDwordRegister();
         line("mov ", regName(r, false), ", ", immediate(static_cast<CONST*>(e), DWORD_CLASS));
-        bindRegister(e, r, false);
+        bindRegister(e, a, r, false);
         return r;
     }
     if (a->reg != NO_REGISTER && a->indirect) {
         unsigned r = regOfWidth(a->reg, DWORD_CLASS);
-        Operand source = operandText(e, true);
+        Operand source = operandText(e, a, true);
         if (sharedWithOtherValues(r, e)) r = allocDwordRegister(); // the address serves another operand too
         line(loadMnemonic(e, r), regName(r, false), ", ", source);
         evictOverlapping(r);
         setRegBusy(r, true);
-        bindRegister(e, r, false);
+        bindRegister(e, a, r, false);
         return r;
     }
     if (a->reg != NO_REGISTER && !narrow) {
@@ -172,11 +178,11 @@ unsigned DecompileASM::valueRegister(ExprBase* e) {
         a->pinned = true;
         return r;
     }
-    if (a->reg == NO_REGISTER && !narrow) return loadToRegister(e, false);
+    if (a->reg == NO_REGISTER && !narrow) return loadToRegister(e, a);
     Operand source = byteOperandText(e);
     unsigned r = allocDwordRegister();
     line(extendMnemonic(e), regName(r, false), ", ", source);
-    bindRegister(e, r, false);
+    bindRegister(e, a, r, false);
     return r;
 }
 

@@ -36,11 +36,11 @@ constexpr std::string_view indirectRegNames[DecompileASM::REG_CODES] = {
     {}, {}, {}, {}, {}, {}, {}, {},
 };
 
-const unsigned FAMILIES = 8;
-const unsigned BYTE_FAMILIES = 4; // a, b, c, d have byte views
+constexpr unsigned FAMILIES = 8;
+constexpr unsigned BYTE_FAMILIES = 4; // a, b, c, d have byte views
 
 // Views of each family by width class (byte, high byte, double, quad).
-const unsigned familyViews[FAMILIES][DecompileASM::WIDTH_CLASSES] = {
+constexpr unsigned familyViews[FAMILIES][DecompileASM::WIDTH_CLASSES] = {
     {DecompileASM::AL, DecompileASM::AH, DecompileASM::EAX, DecompileASM::RAX},
     {DecompileASM::BL, DecompileASM::BH, DecompileASM::EBX, DecompileASM::RBX},
     {DecompileASM::CL, DecompileASM::CH, DecompileASM::ECX, DecompileASM::RCX},
@@ -51,12 +51,13 @@ const unsigned familyViews[FAMILIES][DecompileASM::WIDTH_CLASSES] = {
     {DecompileASM::NO_REGISTER, DecompileASM::NO_REGISTER, DecompileASM::ESP, DecompileASM::RSP},
 };
 
-bool isByteCode(unsigned r) { return r < 8; }
-bool isWideCode(unsigned r) { return (r >= 32 && r < 40) || (r >= 48 && r < 56); }
-bool isWordCode(unsigned r) { return r >= 16 && r < 24; }
+constexpr bool isByteCode(unsigned r) { return r < 8; }
+constexpr bool isWideCode(unsigned r) { return (r >= 32 && r < 40) || (r >= 48 && r < 56); }
+constexpr bool isWordCode(unsigned r) { return r >= 16 && r < 24; }
 
-unsigned ruleOfWidth(unsigned r, DecompileASM::WidthClass w) {
-    if (isByteCode(r)) return (w == DecompileASM::BYTE_CLASS || w == DecompileASM::HIGH_BYTE_CLASS) ? r : familyViews[r / 2][w];
+constexpr unsigned ruleOfWidth(unsigned r, DecompileASM::WidthClass w) {
+    if (isByteCode(r))
+        return (w == DecompileASM::BYTE_CLASS || w == DecompileASM::HIGH_BYTE_CLASS) ? r : familyViews[r / 2][w];
     if (isWideCode(r)) return familyViews[r % 16][w];
     return DecompileASM::NO_REGISTER;
 }
@@ -64,8 +65,8 @@ unsigned ruleOfWidth(unsigned r, DecompileASM::WidthClass w) {
 // A byte register is reserved alone; a wider code reserves both byte
 // registers of its family. Every view of the family's wider widths goes
 // with either; bp and sp are never handed out.
-uint64_t busyBits(unsigned r) {
-    unsigned family;
+constexpr uint64_t busyBits(unsigned r) {
+    unsigned family = 0;
     uint64_t bits = 0;
     if (isByteCode(r)) {
         bits = uint64_t(1) << r;
@@ -80,13 +81,13 @@ uint64_t busyBits(unsigned r) {
     return bits | uint64_t(1) << (16 + family) | uint64_t(1) << (32 + family) | uint64_t(1) << (48 + family);
 }
 
-std::string_view nameOf(unsigned r, bool indirect) {
+constexpr std::string_view nameOf(unsigned r, bool indirect) {
     if (r == DecompileASM::NO_REGISTER) return {};
     if (r >= DecompileASM::REG_CODES || regNames[r].empty()) return UNKNOWN_REGISTER;
     return indirect ? indirectRegNames[r] : regNames[r];
 }
 
-RegisterViewTable makeRegisterViews() {
+constexpr RegisterViewTable makeRegisterViews() {
     RegisterViewTable t{};
     for (unsigned r = 0; r <= DecompileASM::NO_REGISTER; ++r) {
         t.busy[r] = busyBits(r);
@@ -103,7 +104,8 @@ RegisterViewTable makeRegisterViews() {
 
 } // namespace
 
-const RegisterViewTable REGISTER_VIEWS = makeRegisterViews();
+// Built while compiling, so that it is ready before any code runs.
+constexpr RegisterViewTable REGISTER_VIEWS = makeRegisterViews();
 
 DecompileASM::DecompileASM(std::ostream& out, bool gcc)
     : DecompileBase(out, gcc), symbols(std::make_unique<AsmSymbols>()) {}
@@ -126,18 +128,6 @@ void DecompileASM::evictOverlapping(unsigned r) {
     if (r == NO_REGISTER) return;
     for (unsigned i = 0; i < holderEnd; ++i)
         if (holders[i] && isViewOf(r, holderAnn[i]->reg)) evictSlot(i);
-}
-
-void DecompileASM::freeRegister(unsigned r) {
-    if (r == NO_REGISTER) return;
-    evictOverlapping(r);
-    setRegBusy(r, false);
-}
-
-unsigned DecompileASM::claimRegister(unsigned r) {
-    freeRegister(r);
-    setRegBusy(r, true);
-    return r;
 }
 
 void DecompileASM::resetRegisters() {
@@ -208,8 +198,7 @@ unsigned DecompileASM::stealRegister(WidthClass w) {
 
 // When the table is full, the oldest unpinned temporary gives up its cached
 // register, so that no node ever keeps a register the table does not know.
-void DecompileASM::bindRegister(ExprBase* e, unsigned r, bool indirect) {
-    ExprAnnotation* a = ensureAnnotation(e);
+void DecompileASM::bindToSlot(ExprBase* e, ExprAnnotation* a, unsigned r, bool indirect) {
     NodeType kind = a->kind;
     if (kind == NODE_MEM) {
         for (unsigned i = 0; i < holderEnd; ++i)
@@ -246,10 +235,11 @@ void DecompileASM::forget(ExprBase* e) {
 // that carries liveness information also drops the caches of temporaries
 // that are dead before it.
 void DecompileASM::releaseAfterStatement(StmtBase* s) {
-    if (s->getNodeType() == NODE_SEQ) return;
-    auto* liveness = dynamic_cast<LivenessAnnotation*>(s->getAnnotation());
     NodeType kind = s->getNodeType();
-    if (kind == NODE_JUMP || kind == NODE_CJUMP) liveness = nullptr;
+    if (kind == NODE_SEQ) return;
+    // A jump's facts are not asked (its annotation is the layout's anyway).
+    LivenessAnnotation* liveness = nullptr;
+    if (kind != NODE_JUMP && kind != NODE_CJUMP) liveness = dynamic_cast<LivenessAnnotation*>(s->getAnnotation());
     if (liveness) {
         for (TreeBase* t : liveness->inSet)
             if (ExprAnnotation* a = annotationOf(t)) a->live = true;

@@ -15,11 +15,6 @@ std::string spillOperand(bool byte, int offset) {
 
 } // namespace
 
-void DecompileASM::acceptWhileWaiting(ExprBase* next, ExprBase* waiting) {
-    WaitingValue wait(*this, waiting);
-    visitOperand(next);
-}
-
 // A family can be given up when every node it holds is a waiting value
 // (saved before the register goes) or a temporary cached there and not in
 // use by the statement (its slot is up to date).
@@ -85,9 +80,7 @@ void DecompileASM::reload(ExprBase* e) {
 // register holds another value of the statement. When the register now
 // holds the result, the result is its only value (a temporary may stay
 // cached there until the result overwrites it).
-void DecompileASM::releaseOperand(ExprBase* e, unsigned keep) {
-    ExprAnnotation* a = annotationOf(e);
-    if (!a || a->reg == NO_REGISTER) return;
+void DecompileASM::releaseHeld(ExprBase* e, ExprAnnotation* a, unsigned keep) {
     unsigned family = regOfWidth(a->reg, DWORD_CLASS);
     if (family == regOfWidth(keep, DWORD_CLASS)) {
         if (a->kind != NODE_TEMP) forget(e);

@@ -100,10 +100,10 @@ void DecompileASM::moveGeneral(ExprBase* d, ExprBase* s) {
     if (D->kind == NODE_NAME && D->text.compare(0, 6, "OFFSET") == 0) return; // not storable
     Operand source = sourceText(s, D->byte ? BYTE_CLASS : DWORD_CLASS, false);
     if (D->kind == NODE_TEMP) {
-        line("mov ", operandText(d, false), ", ", source);
+        line("mov ", operandText(d, D, false), ", ", source);
         ExprAnnotation* S = annotationOf(s);
         if (S && S->reg != NO_REGISTER && !S->indirect)
-            bindRegister(d, S->reg, false);
+            bindRegister(d, D, S->reg, false);
         else
             forget(d); // the slot changed; an older cached copy is stale
         return;
@@ -164,14 +164,14 @@ bool DecompileASM::compareOperands(CJUMP* c) {
     DataType rt = right->getDataType();
     bool narrowLeft = isNarrow(left);
     if (narrowLeft && isNarrow(right) && lt == rt) {
-        std::string l;
+        Operand l;
         if (inRegister(left))
             l = regName(regOfWidth(annotationOf(left)->reg, BYTE_CLASS), false);
         else if (isMemory(left))
             l = byteOperandText(left);
         else
             l = regName(regOfWidth(valueRegister(left), BYTE_CLASS), false);
-        std::string r;
+        Operand r;
         if (right->getNodeType() == NODE_CONST)
             r = immediate(static_cast<CONST*>(right), BYTE_CLASS);
         else if (inRegister(right))
@@ -183,15 +183,15 @@ bool DecompileASM::compareOperands(CJUMP* c) {
         line("cmp ", l, ", ", r);
         return lt == CHAR_U;
     }
-    std::string l;
+    Operand l;
     if (inRegister(left) && !narrowLeft)
         l = regName(regOfWidth(annotationOf(left)->reg, DWORD_CLASS), false);
     else if (isMemory(left) && !narrowLeft)
         l = operandText(left, true);
     else
         l = regName(valueRegister(left), false);
-    std::string r = (isMemory(left) && isMemory(right) && !narrowLeft) ? regName(valueRegister(right), false)
-                                                                             : rightOperand32(right, true);
+    Operand r = (isMemory(left) && isMemory(right) && !narrowLeft) ? Operand(regName(valueRegister(right), false))
+                                                                         : rightOperand32(right, true);
     line("cmp ", l, ", ", r);
     return isUnsignedComparison(left, right);
 }
@@ -201,15 +201,15 @@ void DecompileASM::visit(CJUMP* c) {
     bool isUnsigned = compareOperands(c);
     const char* cc = conditionCode(c->getRelOp(), isUnsigned);
     if (cc)
-        indent(indentLevel) << "j" << cc << " " << labelSymbol(c->getIfTrue()) << '\n';
+        indent(indentLevel) << "j" << cc << " " << labelText(c->getIfTrue()) << '\n';
     else
-        indent(0) << labelSymbol(c->getIfTrue()) << '\n';
-    if (!fallsThrough(c)) line("jmp ", labelSymbol(c->getIfFalse()));
+        indent(0) << labelText(c->getIfTrue()) << '\n';
+    if (!fallsThrough(c)) line("jmp ", labelText(c->getIfFalse()));
 }
 
 void DecompileASM::visit(JUMP* j) {
     if (j->getKind() == DIRECT_LABEL) {
-        if (!fallsThrough(j)) line("jmp ", labelSymbol(j->getTarget()));
+        if (!fallsThrough(j)) line("jmp ", labelText(j->getTarget()));
         return;
     }
     if (j->getKind() != DIRECT_EXPR) return;

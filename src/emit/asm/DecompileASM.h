@@ -32,6 +32,7 @@ public:
     enum WidthClass : unsigned;
     class ExprAnnotation;
     class Operand;
+    struct LabelText;
     static constexpr unsigned REG_CODES = 64;
     static constexpr unsigned HOLDER_SLOTS = 20;
 
@@ -85,8 +86,8 @@ private:
     bool busy(unsigned r) const { return regBusy >> r & 1; }
     void evictSlot(unsigned slot);
     void evictOverlapping(unsigned r);
-    void freeRegister(unsigned r);
-    unsigned claimRegister(unsigned r);
+    inline void freeRegister(unsigned r);
+    inline unsigned claimRegister(unsigned r);
     void resetRegisters();
     unsigned allocFrom(unsigned first, unsigned last, WidthClass w);
     unsigned allocByteRegister();
@@ -95,7 +96,9 @@ private:
     unsigned allocRegisterFor(ExprBase* e);
     unsigned stealRegister(WidthClass w);
     unsigned heldFamilies() const;
-    void bindRegister(ExprBase* e, unsigned r, bool indirect);
+    inline void bindRegister(ExprBase* e, unsigned r, bool indirect);
+    inline void bindRegister(ExprBase* e, ExprAnnotation* a, unsigned r, bool indirect);
+    void bindToSlot(ExprBase* e, ExprAnnotation* a, unsigned r, bool indirect);
     void forget(ExprBase* e);
     void releaseAfterStatement(StmtBase* s);
     void releaseScratch(unsigned r);
@@ -116,7 +119,7 @@ private:
         ExprBase* value;
         ExprAnnotation* annotation;
     };
-    void acceptWhileWaiting(ExprBase* next, ExprBase* waiting);
+    inline void acceptWhileWaiting(ExprBase* next, ExprBase* waiting);
     inline ExprAnnotation* park(ExprBase* e);
     inline void unpark(ExprBase* e, ExprAnnotation* a);
     bool spillParked(WidthClass w);
@@ -124,17 +127,22 @@ private:
     static bool isWaiting(ExprAnnotation* a);
     void spillHolder(unsigned slot);
     void reload(ExprBase* e);
-    void releaseOperand(ExprBase* e, unsigned keep);
+    inline void releaseOperand(ExprBase* e, unsigned keep);
+    void releaseHeld(ExprBase* e, ExprAnnotation* a, unsigned keep);
 
     // ---- operands (AsmOperands.cpp)
     inline ExprAnnotation* ensureAnnotation(ExprBase* e);
+    inline ExprAnnotation* ensureAnnotation(ExprBase* e, NodeType kind);
     static ExprAnnotation* newAnnotation(ExprBase* e);
+    static ExprAnnotation* newAnnotation(ExprBase* e, NodeType kind);
     inline void visitOperand(ExprBase* e);
     const ArenaString& constText(CONST* c, ExprAnnotation* a);
     Operand operandText(ExprBase* e, bool useReg);
+    Operand operandText(ExprBase* e, ExprAnnotation* a, bool useReg);
     Operand byteOperandText(ExprBase* e);
     Operand immediate(CONST* c, WidthClass w);
     unsigned loadToRegister(ExprBase* e, bool claim);
+    unsigned loadToRegister(ExprBase* e, ExprAnnotation* a);
     unsigned bufferAddress(BUF_TEMP* b);
     unsigned valueRegister(ExprBase* e);
     unsigned ownedValueRegister(ExprBase* e);
@@ -154,7 +162,7 @@ private:
     unsigned layoutSlots(SUBPROG* s);
     void writePrologue(unsigned localBytes);
     void writeEpilogue();
-    std::string labelSymbol(LABEL* l) const;
+    LabelText labelText(LABEL* l) const;
     std::string labelSymbol(unsigned id, unsigned subprogIndex) const;
     void emitAlloca(CALL* c);
     void emitArgument(ExprBase* a, DataType param, unsigned staging, unsigned& off);
@@ -224,6 +232,7 @@ private:
     // symbols stay unique within the unit.
     unsigned subprogCount = 0;
     unsigned subprogIndex = 0;
+    std::string labelSuffix; // what labelSymbol adds for subprogIndex
     // Functions and external data whose names Intel syntax reserves.
     std::unique_ptr<AsmSymbols> symbols;
 };

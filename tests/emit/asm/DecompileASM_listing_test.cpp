@@ -35,3 +35,20 @@ TEST(DecompileASMListing, FrameLayout) {
     EXPECT_EQ(listing.find("t9 ="), std::string::npos);
     EXPECT_EQ(listing.find(".globl"), std::string::npos);
 }
+
+// An instruction line longer than the text buffer's chunk arrives whole, in
+// its place among the lines around it.
+TEST(DecompileASMListing, LineLongerThanAChunk) {
+    ICR_file unit(true, true, true);
+    SUBPROG* s = unit.createSubprog(VOID, "g", false);
+    const std::string callee(70000, 'f');
+    s->getStartLabel()->addStmt(new EXP(new CALL(VOID, callee.c_str())));
+    s->getStartLabel()->addStmt(new EXP(new CALL(VOID, "h")));
+    std::ostringstream out;
+    captureStdout([&] {
+        DecompileASM emitter(out, true);
+        emitter.decompileSubprog(s);
+        emitter.flushText();
+    });
+    EXPECT_NE(out.str().find("\n    call " + callee + "\n    call h\n"), std::string::npos);
+}
