@@ -55,6 +55,9 @@ const PaddedText& x86RegText(int reg, unsigned width);
 // The condition code's text ("e", "ne", "l", ...).
 const char* x86CondText(X86Cond c);
 
+// The template table, in X86Op order.
+const InstrTemplate* x86Templates();
+
 class X86Target : public TargetDesc {
 public:
     X86Target();
@@ -63,7 +66,6 @@ public:
     const std::vector<int>& allocatable(RegClass c) const override { return order[c]; }
     bool calleeSaved(int reg) const override;
     int scratch(RegClass c, int k) const override;
-    const InstrTemplate& instrTemplate(int op) const override;
     MachineInstr spillMove(RegClass c, const MachineOperand& dst, const MachineOperand& src) const override;
     MachineInstr addressOf(const MachineOperand& dst, const MachineOperand& mem) const override;
     const RegisterTextRow* registerTexts() const override;

@@ -93,7 +93,7 @@ const InstrTemplate TEMPLATES[X86_OP_COUNT] = {
 
 } // namespace
 
-const InstrTemplate& X86Target::instrTemplate(int op) const { return TEMPLATES[op]; }
+const InstrTemplate* x86Templates() { return TEMPLATES; }
 
 // Spill code moves whole registers: all eight bytes of a general register,
 // the low eight of an xmm register (a float lives in the low four).
