@@ -264,6 +264,7 @@ void SpillRewriter::rewrite(MachineInstr& m, std::vector<MachineInstr>& before,
                             std::vector<MachineInstr>& after) const {
     before.clear();
     after.clear();
+    if (inRegisters(m)) return;
     int nextScratch[REG_CLASS_COUNT] = {0, 0};
     const InstrTemplate& t = target.instrTemplate(m.op);
     for (int k = 0; k < m.count; ++k) {
@@ -299,6 +300,31 @@ void SpillRewriter::rewrite(MachineInstr& m, std::vector<MachineInstr>& before,
         if (t.roles[k] & ROLE_DEF) after.push_back(target.spillMove(c, slotOperand(a.spillSlot[v]), reg));
         o.reg = reg.reg;
     }
+}
+
+// Most instructions have each of their virtual registers in a register:
+// they are rewritten in one step and need no spill code. False leaves `m`
+// as it was.
+bool SpillRewriter::inRegisters(MachineInstr& m) const {
+    auto spilled = [this](int reg) { return reg >= FIRST_VIRTUAL && a.physOf[reg - FIRST_VIRTUAL] < 0; };
+    for (int k = 0; k < m.count; ++k) {
+        const MachineOperand& o = m.ops[k];
+        if ((o.kind == MachineOperand::REG && spilled(o.reg)) ||
+            (o.kind == MachineOperand::MEM && (spilled(o.reg) || spilled(o.index))))
+            return false;
+    }
+    auto assigned = [this](int& reg) {
+        if (reg >= FIRST_VIRTUAL) reg = a.physOf[reg - FIRST_VIRTUAL];
+    };
+    for (int k = 0; k < m.count; ++k) {
+        MachineOperand& o = m.ops[k];
+        if (o.kind == MachineOperand::REG) assigned(o.reg);
+        if (o.kind == MachineOperand::MEM) {
+            assigned(o.reg);
+            assigned(o.index);
+        }
+    }
+    return true;
 }
 
 void SpillRewriter::addressPart(int& reg, int* nextScratch, std::vector<MachineInstr>& before) const {
