@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "MachineLiveness.h"
+#include "ReusedStorage.h"
 #include "TargetDesc.h"
 
 namespace ICR {
@@ -17,14 +18,32 @@ const unsigned SPILL_BYTES = 8;
 // work and room grow with the intervals, not with the positions. It sorts
 // the keys with the intervals' numbers, which it reads in order, rather
 // than the intervals themselves.
-std::vector<const LiveInterval*> sortedBy(const std::vector<LiveInterval>& intervals, int LiveInterval::*key) {
+struct SortEntry {
+    int key;
+    unsigned interval;
+};
+
+// The lists of one allocation, kept from one subprogram to the next
+// (ReusedStorage.h).
+struct ScanStorage {
+    std::vector<SortEntry> order, sorted;
+    std::vector<size_t> first;
+    std::vector<const LiveInterval*> byStart, byEnd;
+
+    size_t heldBytes() const {
+        using reused::heldBytes;
+        return heldBytes(order) + heldBytes(sorted) + heldBytes(first) + heldBytes(byStart) + heldBytes(byEnd);
+    }
+    void clear() {}
+};
+
+// Fills `result`.
+void sortedBy(const std::vector<LiveInterval>& intervals, int LiveInterval::*key, ScanStorage& s,
+              std::vector<const LiveInterval*>& result) {
     constexpr int DIGIT_BITS = 11;
     constexpr size_t RADIX = size_t(1) << DIGIT_BITS;
-    struct Entry {
-        int key;
-        unsigned interval;
-    };
-    std::vector<Entry> order;
+    std::vector<SortEntry>& order = s.order;
+    order.clear();
     order.reserve(intervals.size());
     int top = 0;
     for (size_t k = 0; k < intervals.size(); ++k) {
@@ -33,19 +52,20 @@ std::vector<const LiveInterval*> sortedBy(const std::vector<LiveInterval>& inter
         order.push_back({iv.*key, static_cast<unsigned>(k)});
         top = std::max(top, iv.*key);
     }
-    std::vector<Entry> sorted(order.size());
-    std::vector<size_t> first(RADIX);
+    std::vector<SortEntry>& sorted = s.sorted;
+    sorted.resize(order.size());
+    std::vector<size_t>& first = s.first;
+    first.resize(RADIX);
     for (int shift = 0; shift < 31 && (top >> shift) > 0; shift += DIGIT_BITS) {
         std::fill(first.begin(), first.end(), 0);
-        for (const Entry& e : order) ++first[(e.key >> shift) & (RADIX - 1)];
+        for (const SortEntry& e : order) ++first[(e.key >> shift) & (RADIX - 1)];
         size_t sum = 0;
         for (size_t& f : first) sum += std::exchange(f, sum);
-        for (const Entry& e : order) sorted[first[(e.key >> shift) & (RADIX - 1)]++] = e;
+        for (const SortEntry& e : order) sorted[first[(e.key >> shift) & (RADIX - 1)]++] = e;
         order.swap(sorted);
     }
-    std::vector<const LiveInterval*> result(order.size());
+    result.resize(order.size());
     for (size_t k = 0; k < order.size(); ++k) result[k] = &intervals[order[k].interval];
-    return result;
 }
 
 // The first of `ranges` from `from` on that ends at or after `position`
@@ -76,8 +96,9 @@ public:
     }
 
     RegisterAssignment run() {
-        byEnd = sortedBy(live.getIntervals(), &LiveInterval::end);
-        for (const LiveInterval* iv : sortedBy(live.getIntervals(), &LiveInterval::start)) allocate(*iv);
+        sortedBy(live.getIntervals(), &LiveInterval::end, *storage, byEnd);
+        sortedBy(live.getIntervals(), &LiveInterval::start, *storage, storage->byStart);
+        for (const LiveInterval* iv : storage->byStart) allocate(*iv);
         std::vector<bool> saved(target.physRegCount(), false);
         for (int r : result.physOf)
             if (r >= 0 && target.calleeSaved(r)) saved[r] = true;
@@ -241,7 +262,8 @@ private:
     RegisterAssignment result;
     std::vector<std::vector<Holder>> holders; // per physical register
     std::vector<size_t> fixedNext;            // per physical register: its cursor
-    std::vector<const LiveInterval*> byEnd;
+    Reused<ScanStorage> storage;
+    std::vector<const LiveInterval*>& byEnd = storage->byEnd;
     size_t expired = 0; // intervals of byEnd before this one have let their registers go
     long assigned = 0;
 };

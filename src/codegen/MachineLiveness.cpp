@@ -6,6 +6,27 @@
 
 namespace ICR {
 
+size_t MachineLiveness::Storage::heldBytes() const {
+    using reused::heldBytes;
+    return heldBytes(blockStart) + heldBytes(blockEnd) + heldBytes(intervals) + heldBytes(rangeList) +
+           heldBytes(partner) + heldBytes(fixed) + heldBytes(physical) + heldBytes(liveUntil) +
+           heldBytes(fixedFirst) + heldBytes(globalIndex) + heldBytes(current) + heldBytes(globalOccurrences) +
+           heldBytes(predecessors) + heldBytes(predecessorFirst) + heldBytes(occurrenceFirst) + heldBytes(fill) +
+           heldBytes(occurrenceIn) + heldBytes(byRegister) + heldBytes(vregOf) + heldBytes(liveInMark) +
+           heldBytes(liveOutMark) + heldBytes(occursMark) + heldBytes(seenMark) + heldBytes(work) + heldBytes(seen);
+}
+
+// Only the lists that are added to rather than assigned need emptying,
+// and the fixed ranges of each register.
+void MachineLiveness::Storage::clear() {
+    rangeList.clear();
+    for (auto& ranges : fixed) ranges.clear();
+    physical.clear();
+    globalOccurrences.clear();
+    work.clear();
+    seen.clear();
+}
+
 // One walk over the blocks in layout order: each block's successors, the
 // occurrences of its virtual registers, its copies and the physical
 // registers each instruction reads and writes (one step forward over its
@@ -22,7 +43,7 @@ MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) :
         if ((f.classesUsed >> c) & 1)
             for (int r : target.allocatable(static_cast<RegClass>(c))) tracked |= regBit(r);
     int count = target.physRegCount();
-    fixed.assign(count, {});
+    fixed.resize(count); // each list was emptied when the storage was given back
     liveUntil.assign(count, -1);
     fixedFirst.assign(count, 0);
     size_t nb = f.blocks.size();
@@ -170,7 +191,8 @@ void MachineLiveness::linkPredecessors() {
         for (int s : b.successors) ++predecessorFirst[s + 1];
     for (size_t b = 0; b < nb; ++b) predecessorFirst[b + 1] += predecessorFirst[b];
     predecessors.resize(predecessorFirst[nb]);
-    std::vector<size_t> fill(predecessorFirst.begin(), predecessorFirst.end() - 1);
+    std::vector<size_t>& fill = storage->fill;
+    fill.assign(predecessorFirst.begin(), predecessorFirst.end() - 1);
     for (size_t b = 0; b < nb; ++b)
         for (int s : f.blocks[b].successors) predecessors[fill[s]++] = static_cast<int>(b);
 }
@@ -185,13 +207,18 @@ void MachineLiveness::buildGlobalRanges() {
     linkPredecessors();
     // The occurrences grouped by register, each register's in block order
     // (a counting sort that keeps the order they were found in).
-    std::vector<size_t> first(static_cast<size_t>(globalCount) + 1, 0);
+    Storage& s = *storage;
+    std::vector<size_t>& first = s.occurrenceFirst;
+    first.assign(static_cast<size_t>(globalCount) + 1, 0);
     for (const auto& entry : globalOccurrences) ++first[globalIndex[entry.first] + 1];
     for (int g = 0; g < globalCount; ++g) first[g + 1] += first[g];
-    std::vector<Occurrence> byRegister(globalOccurrences.size());
-    std::vector<int> vregOf(globalCount);
+    std::vector<Occurrence>& byRegister = s.byRegister;
+    byRegister.resize(globalOccurrences.size());
+    std::vector<int>& vregOf = s.vregOf;
+    vregOf.resize(globalCount);
     {
-        std::vector<size_t> fill(first.begin(), first.end() - 1);
+        std::vector<size_t>& fill = s.fill;
+        fill.assign(first.begin(), first.end() - 1);
         for (const auto& entry : globalOccurrences) {
             int g = globalIndex[entry.first];
             vregOf[g] = entry.first;
@@ -199,9 +226,12 @@ void MachineLiveness::buildGlobalRanges() {
         }
     }
     size_t nb = f.blocks.size();
-    std::vector<int> liveInMark(nb, -1), liveOutMark(nb, -1), occursMark(nb, -1), seenMark(nb, -1);
-    std::vector<size_t> occurrenceIn(nb);
-    std::vector<int> work, seen;
+    std::vector<int>&liveInMark = s.liveInMark, &liveOutMark = s.liveOutMark, &occursMark = s.occursMark,
+                    &seenMark = s.seenMark;
+    for (std::vector<int>* marks : {&liveInMark, &liveOutMark, &occursMark, &seenMark}) marks->assign(nb, -1);
+    std::vector<size_t>& occurrenceIn = s.occurrenceIn;
+    occurrenceIn.resize(nb);
+    std::vector<int>&work = s.work, &seen = s.seen;
     for (int g = 0; g < globalCount; ++g) {
         auto see = [&](int b) {
             if (seenMark[b] == g) return;
