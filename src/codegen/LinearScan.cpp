@@ -372,15 +372,15 @@ bool SpillRewriter::hasSpilledRegOperand(const MachineInstr& m, RegClass c) cons
 void rewriteWithAssignment(MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a) {
     SpillRewriter rewriter(f, target, a);
     std::vector<MachineInstr> before, after, out;
-    for (MachineBlock& b : f.blocks) {
+    for (size_t b = 0; b < f.blocks.size(); ++b) {
         out.clear();
-        for (MachineInstr& m : b.instrs) {
+        for (MachineInstr m : f.blocks[b].instrs) {
             rewriter.rewrite(m, before, after);
             out.insert(out.end(), before.begin(), before.end());
             out.push_back(m);
             out.insert(out.end(), after.begin(), after.end());
         }
-        b.instrs.swap(out);
+        f.setInstrs(b, out.data(), out.size());
     }
 }
 

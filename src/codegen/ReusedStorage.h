@@ -36,7 +36,8 @@ size_t heldBytes(const std::vector<std::vector<T>>& v) {
 } // namespace reused
 
 // One T lent to its user at a time, per thread: T is a set of lists with
-// `size_t heldBytes() const` and `void clear()`. A second user while the
+// `size_t heldBytes() const` and `void clear()` (which may give back room
+// of its own accord). A second user while the
 // first still holds it (nothing in the middle does that, but a test may)
 // gets a fresh one; of the two given back, one is kept.
 template <class T>
@@ -45,9 +46,9 @@ public:
     Reused() : held(take()) {}
     ~Reused() {
         std::unique_ptr<T>& kept = spare();
-        if (kept || held->heldBytes() > reused::KEEP_BYTES) return;
+        if (kept) return;
         held->clear();
-        kept = std::move(held);
+        if (held->heldBytes() <= reused::KEEP_BYTES) kept = std::move(held);
     }
     Reused(const Reused&) = delete;
     Reused& operator=(const Reused&) = delete;

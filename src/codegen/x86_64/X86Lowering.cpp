@@ -32,8 +32,7 @@ void X86Lowering::startBlock(int b) {
 }
 
 void X86Lowering::finishBlock() {
-    auto& instrs = f.blocks[cur].instrs;
-    instrs.insert(instrs.end(), pending.begin(), pending.end());
+    f.append(static_cast<size_t>(cur), pending.data(), pending.size());
     pending.clear();
 }
 
@@ -44,7 +43,7 @@ const MachineInstr* X86Lowering::lastInstr() const {
 }
 
 int X86Lowering::newBlock(const std::string& label) {
-    f.blocks.push_back(MachineBlock{label, {}, {}});
+    f.blocks.push_back(MachineBlock{label, InstrList(), {}});
     return static_cast<int>(f.blocks.size()) - 1;
 }
 
