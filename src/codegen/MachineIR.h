@@ -134,7 +134,6 @@ private:
 struct MachineBlock {
     std::string label;        // its symbol in the output
     InstrList instrs;         // through MachineFunction::append and setInstrs
-    std::vector<int> successors; // filled by the CFG step of liveness
 };
 
 // Where the instructions of a function's blocks live: runs in chunks that

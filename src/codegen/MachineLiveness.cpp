@@ -11,7 +11,7 @@ size_t MachineLiveness::Storage::heldBytes() const {
     return heldBytes(blockStart) + heldBytes(blockEnd) + heldBytes(intervals) + heldBytes(rangeList) +
            heldBytes(partner) + heldBytes(fixed) + heldBytes(physical) + heldBytes(liveUntil) +
            heldBytes(fixedFirst) + heldBytes(globalIndex) + heldBytes(current) + heldBytes(globalOccurrences) +
-           heldBytes(predecessors) + heldBytes(predecessorFirst) + heldBytes(occurrenceFirst) + heldBytes(fill) +
+           heldBytes(predecessors) + heldBytes(successorFirst) + heldBytes(successorList) + heldBytes(predecessorFirst) + heldBytes(occurrenceFirst) + heldBytes(fill) +
            heldBytes(occurrenceIn) + heldBytes(byRegister) + heldBytes(vregOf) + heldBytes(liveInMark) +
            heldBytes(liveOutMark) + heldBytes(occursMark) + heldBytes(seenMark) + heldBytes(work) + heldBytes(seen);
 }
@@ -20,6 +20,7 @@ size_t MachineLiveness::Storage::heldBytes() const {
 // and the fixed ranges of each register.
 void MachineLiveness::Storage::clear() {
     rangeList.clear();
+    successorList.clear();
     for (auto& ranges : fixed) ranges.clear();
     physical.clear();
     globalOccurrences.clear();
@@ -49,6 +50,7 @@ MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) :
     size_t nb = f.blocks.size();
     blockStart.resize(nb);
     blockEnd.resize(nb);
+    successorFirst.resize(nb + 1);
     int pos = 0;
     for (size_t b = 0; b < nb; ++b) {
         walkBlock(b, pos);
@@ -63,31 +65,31 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
     MachineBlock& block = f.blocks[b];
     blockStart[b] = pos;
     blockEnd[b] = std::max(pos + 2 * static_cast<int>(block.instrs.size()) - 1, pos);
-    block.successors.clear();
+    successorFirst[b] = successorList.size();
     bool fallsOn = true;
     int at = pos;
     physical.clear();
     for (const MachineInstr& m : block.instrs) {
         const InstrTemplate& t = target.instrTemplate(m.op);
-        linkBlock(b, m, t, fallsOn);
+        linkBlock(m, t, fallsOn);
         if ((t.flags & FLAG_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m);
         collectOccurrences(b, m, t, at);
         at += 2;
     }
-    if (fallsOn && b + 1 < f.blocks.size()) block.successors.push_back(static_cast<int>(b + 1));
+    if (fallsOn && b + 1 < f.blocks.size()) successorList.push_back(static_cast<int>(b + 1));
+    successorFirst[b + 1] = successorList.size();
     collectFixedRanges(b);
 }
 
 // A block goes on to the target of its jumps and, unless it ends in an
 // unconditional jump or a return, to the next block. A computed jump may
 // reach any block whose address the function takes.
-void MachineLiveness::linkBlock(size_t b, const MachineInstr& m, const InstrTemplate& t, bool& fallsOn) {
+void MachineLiveness::linkBlock(const MachineInstr& m, const InstrTemplate& t, bool& fallsOn) {
     if (!(t.flags & (FLAG_COMPUTED | FLAG_JUMP | FLAG_BRANCH | FLAG_RETURN))) return;
-    std::vector<int>& successors = f.blocks[b].successors;
     if (t.flags & FLAG_COMPUTED)
-        successors.insert(successors.end(), f.addressTaken.begin(), f.addressTaken.end());
+        successorList.insert(successorList.end(), f.addressTaken.begin(), f.addressTaken.end());
     else if (t.flags & (FLAG_JUMP | FLAG_BRANCH))
-        successors.push_back(m.ops[0].symbol);
+        successorList.push_back(m.ops[0].symbol);
     if (t.flags & (FLAG_JUMP | FLAG_RETURN)) fallsOn = false;
 }
 
@@ -187,14 +189,14 @@ void MachineLiveness::buildRanges() {
 void MachineLiveness::linkPredecessors() {
     size_t nb = f.blocks.size();
     predecessorFirst.assign(nb + 1, 0);
-    for (const MachineBlock& b : f.blocks)
-        for (int s : b.successors) ++predecessorFirst[s + 1];
+    for (int s : successorList) ++predecessorFirst[s + 1];
     for (size_t b = 0; b < nb; ++b) predecessorFirst[b + 1] += predecessorFirst[b];
     predecessors.resize(predecessorFirst[nb]);
     std::vector<size_t>& fill = storage->fill;
     fill.assign(predecessorFirst.begin(), predecessorFirst.end() - 1);
     for (size_t b = 0; b < nb; ++b)
-        for (int s : f.blocks[b].successors) predecessors[fill[s]++] = static_cast<int>(b);
+        for (size_t k = successorFirst[b]; k < successorFirst[b + 1]; ++k)
+            predecessors[fill[successorList[k]]++] = static_cast<int>(b);
 }
 
 // The backward data-flow problem (live on entry: read before written, or

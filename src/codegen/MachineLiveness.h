@@ -54,7 +54,7 @@ struct LiveInterval {
 
 class MachineLiveness {
 public:
-    // Fills the successors of every block of `f`, then computes.
+    // Finds the successors of every block of `f`, then computes.
     MachineLiveness(MachineFunction& f, const TargetDesc& target);
 
     const std::vector<LiveInterval>& getIntervals() const { return intervals; }
@@ -71,7 +71,7 @@ public:
 
 private:
     void walkBlock(size_t b, int pos);
-    void linkBlock(size_t b, const MachineInstr& m, const InstrTemplate& t, bool& fallsOn);
+    void linkBlock(const MachineInstr& m, const InstrTemplate& t, bool& fallsOn);
     void collectOccurrences(size_t b, const MachineInstr& m, const InstrTemplate& t, int pos);
     void notePartners(const MachineInstr& m);
     void collectFixedRanges(size_t b);
@@ -112,8 +112,8 @@ private:
         std::vector<int> globalIndex;
         std::vector<Occurrence> current;
         std::vector<std::pair<int, Occurrence>> globalOccurrences;
-        std::vector<int> predecessors;
-        std::vector<size_t> predecessorFirst;
+        std::vector<int> predecessors, successorList;
+        std::vector<size_t> predecessorFirst, successorFirst;
         // of buildGlobalRanges
         std::vector<size_t> occurrenceFirst, fill, occurrenceIn;
         std::vector<Occurrence> byRegister;
@@ -155,9 +155,11 @@ private:
     std::vector<std::pair<int, Occurrence>>& globalOccurrences = storage->globalOccurrences;
     int globalCount = 0;
     // Each block's predecessors: predecessors[predecessorFirst[b] ..
-    // predecessorFirst[b + 1]).
+    // predecessorFirst[b + 1]), and its successors the same way.
     std::vector<int>& predecessors = storage->predecessors;
     std::vector<size_t>& predecessorFirst = storage->predecessorFirst;
+    std::vector<int>& successorList = storage->successorList;
+    std::vector<size_t>& successorFirst = storage->successorFirst;
 };
 
 } // namespace ICR

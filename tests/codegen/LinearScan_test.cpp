@@ -23,7 +23,7 @@ public:
 
     Builder() { block(); }
     int block() {
-        f.blocks.push_back(MachineBlock{".B" + std::to_string(f.blocks.size()), InstrList(), {}});
+        f.blocks.push_back(MachineBlock{".B" + std::to_string(f.blocks.size()), InstrList()});
         return static_cast<int>(f.blocks.size()) - 1;
     }
     int vreg() { return f.newVreg(GPR_CLASS); }

@@ -43,7 +43,7 @@ const MachineInstr* X86Lowering::lastInstr() const {
 }
 
 int X86Lowering::newBlock(const std::string& label) {
-    f.blocks.push_back(MachineBlock{label, InstrList(), {}});
+    f.blocks.push_back(MachineBlock{label, InstrList()});
     return static_cast<int>(f.blocks.size()) - 1;
 }
 
