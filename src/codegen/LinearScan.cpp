@@ -13,35 +13,48 @@ namespace {
 
 const unsigned SPILL_BYTES = 8;
 
-// The intervals that occur, in order of `key` (their start or their end),
-// of register number on a tie: a radix sort by digits of 11 bits, so its
-// work and room grow with the intervals, not with the positions. It sorts
-// the keys with the intervals' numbers, which it reads in order, rather
-// than the intervals themselves.
 struct SortEntry {
     int key;
     unsigned interval;
+};
+
+// An interval that holds a register, with the order in which it got it
+// (the oldest wins a tie when one must give its register up), and its
+// first range that has not ended before the interval being allocated
+// starts: intervals are allocated in order of start, so it only moves
+// forward.
+struct Holder {
+    const LiveInterval* iv;
+    long order;
+    size_t next = 0;
 };
 
 // The lists of one allocation, kept from one subprogram to the next
 // (ReusedStorage.h).
 struct ScanStorage {
     std::vector<SortEntry> order, sorted;
-    std::vector<size_t> first;
+    std::vector<size_t> first, fixedNext;
     std::vector<const LiveInterval*> byStart, byEnd;
+    std::vector<std::vector<Holder>> holders;
 
     size_t heldBytes() const {
         using reused::heldBytes;
-        return heldBytes(order) + heldBytes(sorted) + heldBytes(first) + heldBytes(byStart) + heldBytes(byEnd);
+        return heldBytes(order) + heldBytes(sorted) + heldBytes(first) + heldBytes(fixedNext) + heldBytes(byStart) +
+               heldBytes(byEnd) + heldBytes(holders);
     }
-    void clear() {}
+    void clear() {
+        for (auto& list : holders) list.clear();
+    }
 };
 
-// Fills `result`.
+// The intervals that occur, in order of `key` (their start or their end),
+// of register number on a tie: a radix sort by digits of up to 11 bits, so its
+// work and room grow with the intervals, not with the positions. It sorts
+// the keys with the intervals' numbers, which it reads in order, rather
+// than the intervals themselves. Fills `result`.
 void sortedBy(const std::vector<LiveInterval>& intervals, int LiveInterval::*key, ScanStorage& s,
               std::vector<const LiveInterval*>& result) {
     constexpr int DIGIT_BITS = 11;
-    constexpr size_t RADIX = size_t(1) << DIGIT_BITS;
     std::vector<SortEntry>& order = s.order;
     order.clear();
     order.reserve(intervals.size());
@@ -55,13 +68,18 @@ void sortedBy(const std::vector<LiveInterval>& intervals, int LiveInterval::*key
     std::vector<SortEntry>& sorted = s.sorted;
     sorted.resize(order.size());
     std::vector<size_t>& first = s.first;
-    first.resize(RADIX);
-    for (int shift = 0; shift < 31 && (top >> shift) > 0; shift += DIGIT_BITS) {
-        std::fill(first.begin(), first.end(), 0);
-        for (const SortEntry& e : order) ++first[(e.key >> shift) & (RADIX - 1)];
+    // As few passes as digits of DIGIT_BITS need, their bits shared out
+    // evenly, so a small function does not count into 2^DIGIT_BITS buckets.
+    int bits = top > 0 ? 32 - __builtin_clz(static_cast<unsigned>(top)) : 0;
+    int passes = (bits + DIGIT_BITS - 1) / DIGIT_BITS;
+    int digit = passes > 0 ? (bits + passes - 1) / passes : 0;
+    size_t mask = (size_t(1) << digit) - 1;
+    for (int pass = 0, shift = 0; pass < passes; ++pass, shift += digit) {
+        first.assign(mask + 1, 0);
+        for (const SortEntry& e : order) ++first[(e.key >> shift) & mask];
         size_t sum = 0;
         for (size_t& f : first) sum += std::exchange(f, sum);
-        for (const SortEntry& e : order) sorted[first[(e.key >> shift) & (RADIX - 1)]++] = e;
+        for (const SortEntry& e : order) sorted[first[(e.key >> shift) & mask]++] = e;
         order.swap(sorted);
     }
     result.resize(order.size());
@@ -108,17 +126,6 @@ public:
     }
 
 private:
-    // An interval that holds a register, with the order in which it got it
-    // (the oldest wins a tie when one must give its register up), and its
-    // first range that has not ended before the interval being allocated
-    // starts: intervals are allocated in order of start, so it only moves
-    // forward.
-    struct Holder {
-        const LiveInterval* iv;
-        long order;
-        size_t next = 0;
-    };
-
     // Whether the holder is live anywhere `iv` is. Its next range decides
     // at once unless `iv` has holes and that range reaches into `iv`; then
     // both lists of ranges are walked together from there, which stops at
@@ -260,9 +267,9 @@ private:
     const TargetDesc& target;
     const MachineLiveness& live;
     RegisterAssignment result;
-    std::vector<std::vector<Holder>> holders; // per physical register
-    std::vector<size_t> fixedNext;            // per physical register: its cursor
     Reused<ScanStorage> storage;
+    std::vector<std::vector<Holder>>& holders = storage->holders; // per physical register
+    std::vector<size_t>& fixedNext = storage->fixedNext;          // per physical register: its cursor
     std::vector<const LiveInterval*>& byEnd = storage->byEnd;
     size_t expired = 0; // intervals of byEnd before this one have let their registers go
     long assigned = 0;
