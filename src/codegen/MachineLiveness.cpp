@@ -93,9 +93,10 @@ void MachineLiveness::linkBlock(const MachineInstr& m, const InstrTemplate& t, b
     if (t.flags & (FLAG_JUMP | FLAG_RETURN)) fallsOn = false;
 }
 
-// Every register an instruction reads or writes, with its role: the
-// operands by their template roles, the registers of a memory operand's
-// address (always read), then the implicit ones.
+// Every register an instruction's operands read or write, with its role:
+// the operands by their template roles, the registers of a memory
+// operand's address (always read). The implicit ones are physical, and
+// their sets are read as they are.
 template <class Visit>
 void MachineLiveness::forEachReg(const MachineInstr& m, const InstrTemplate& t, Visit&& visit) const {
     for (int k = 0; k < m.count; ++k) {
@@ -105,13 +106,6 @@ void MachineLiveness::forEachReg(const MachineInstr& m, const InstrTemplate& t, 
             if (o.reg >= 0) visit(o.reg, ROLE_USE);
             if (o.index >= 0) visit(o.index, ROLE_USE);
         }
-    }
-    ImplicitRegs own = f.implicitOf(m);
-    RegMask uses = t.implicitUses | own.uses;
-    RegMask defs = t.implicitDefs | own.defs;
-    for (RegMask left = uses | defs; left != 0; left &= left - 1) {
-        int r = __builtin_ctzll(left);
-        visit(r, ((uses >> r) & 1 ? ROLE_USE : 0) | ((defs >> r) & 1 ? ROLE_DEF : 0));
     }
 }
 
@@ -153,6 +147,9 @@ void MachineLiveness::collectOccurrences(size_t b, const MachineInstr& m, const 
         }
         occ = {block, first, last, writes};
     });
+    ImplicitRegs own = f.implicitOf(m);
+    phys.uses |= t.implicitUses | own.uses;
+    phys.defs |= t.implicitDefs | own.defs;
     physical.push_back(phys);
 }
 
