@@ -90,9 +90,12 @@ struct MachineOperand {
     }
 };
 
-constexpr int MAX_OPERANDS = 3;
+// Two operands are all that a two-address machine's instructions take
+// (x86-64's own three-operand forms are not used); each more would cost
+// every instruction of every function 24 bytes.
+constexpr int MAX_OPERANDS = 2;
 
-// 80 bytes. The physical registers that only a few instructions read or
+// 56 bytes. The physical registers that only a few instructions read or
 // write besides their operands and template (a call's argument and
 // clobbered registers, the entry's parameters) live in a table of the
 // function.

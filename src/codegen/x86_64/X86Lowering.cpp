@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 
 #include "../../ir/TypeFacts.h"
 
@@ -54,6 +55,7 @@ int X86Lowering::internalBlock() {
 }
 
 MachineInstr& X86Lowering::emit(int op, std::initializer_list<MachineOperand> ops) {
+    if (ops.size() > MAX_OPERANDS) throw std::logic_error("x86-64 lowering: more operands than an instruction holds");
     MachineInstr& m = pending.emplace_back();
     m.op = static_cast<uint16_t>(op);
     for (const MachineOperand& o : ops) m.ops[m.count++] = o;
