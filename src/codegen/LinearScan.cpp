@@ -32,15 +32,14 @@ struct Holder {
 // The lists of one allocation, kept from one subprogram to the next
 // (ReusedStorage.h).
 struct ScanStorage {
-    std::vector<SortEntry> order, sorted;
+    std::vector<SortEntry> order, sorted, byEnd;
     std::vector<size_t> first, fixedNext;
-    std::vector<const LiveInterval*> byStart, byEnd;
     std::vector<std::vector<Holder>> holders;
 
     size_t heldBytes() const {
         using reused::heldBytes;
-        return heldBytes(order) + heldBytes(sorted) + heldBytes(first) + heldBytes(fixedNext) + heldBytes(byStart) +
-               heldBytes(byEnd) + heldBytes(holders);
+        return heldBytes(order) + heldBytes(sorted) + heldBytes(first) + heldBytes(fixedNext) + heldBytes(byEnd) +
+               heldBytes(holders);
     }
     void clear() {
         for (auto& list : holders) list.clear();
@@ -51,9 +50,8 @@ struct ScanStorage {
 // of register number on a tie: a radix sort by digits of up to 11 bits, so its
 // work and room grow with the intervals, not with the positions. It sorts
 // the keys with the intervals' numbers, which it reads in order, rather
-// than the intervals themselves. Fills `result`.
-void sortedBy(const std::vector<LiveInterval>& intervals, int LiveInterval::*key, ScanStorage& s,
-              std::vector<const LiveInterval*>& result) {
+// than the intervals themselves. They are left in `s.order`.
+void sortBy(const std::vector<LiveInterval>& intervals, int LiveInterval::*key, ScanStorage& s) {
     constexpr int DIGIT_BITS = 11;
     std::vector<SortEntry>& order = s.order;
     order.clear();
@@ -82,8 +80,6 @@ void sortedBy(const std::vector<LiveInterval>& intervals, int LiveInterval::*key
         for (const SortEntry& e : order) sorted[first[(e.key >> shift) & mask]++] = e;
         order.swap(sorted);
     }
-    result.resize(order.size());
-    for (size_t k = 0; k < order.size(); ++k) result[k] = &intervals[order[k].interval];
 }
 
 // The first of `ranges` from `from` on that ends at or after `position`
@@ -114,9 +110,11 @@ public:
     }
 
     RegisterAssignment run() {
-        sortedBy(live.getIntervals(), &LiveInterval::end, *storage, byEnd);
-        sortedBy(live.getIntervals(), &LiveInterval::start, *storage, storage->byStart);
-        for (const LiveInterval* iv : storage->byStart) allocate(*iv);
+        const std::vector<LiveInterval>& intervals = live.getIntervals();
+        sortBy(intervals, &LiveInterval::end, *storage);
+        byEnd.swap(storage->order);
+        sortBy(intervals, &LiveInterval::start, *storage);
+        for (const SortEntry& e : storage->order) allocate(intervals[e.interval]);
         std::vector<bool> saved(target.physRegCount(), false);
         for (int r : result.physOf)
             if (r >= 0 && target.calleeSaved(r)) saved[r] = true;
@@ -152,8 +150,8 @@ private:
     // `start` any more. One that was spilled meanwhile has no register and
     // is passed over.
     void expire(int start) {
-        for (; expired < byEnd.size() && byEnd[expired]->end < start; ++expired) {
-            const LiveInterval* iv = byEnd[expired];
+        for (; expired < byEnd.size() && byEnd[expired].key < start; ++expired) {
+            const LiveInterval* iv = &live.getIntervals()[byEnd[expired].interval];
             int reg = result.physOf[iv->vreg - FIRST_VIRTUAL];
             if (reg < 0) continue;
             auto& list = holders[reg];
@@ -270,7 +268,7 @@ private:
     Reused<ScanStorage> storage;
     std::vector<std::vector<Holder>>& holders = storage->holders; // per physical register
     std::vector<size_t>& fixedNext = storage->fixedNext;          // per physical register: its cursor
-    std::vector<const LiveInterval*>& byEnd = storage->byEnd;
+    std::vector<SortEntry>& byEnd = storage->byEnd; // the intervals with their ends, in order of end
     size_t expired = 0; // intervals of byEnd before this one have let their registers go
     long assigned = 0;
 };
