@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "MachineLiveness.h"
+#include "ReusedStorage.h"
 #include "TargetDesc.h"
 
 namespace ICR {
@@ -12,19 +13,48 @@ namespace {
 
 const unsigned SPILL_BYTES = 8;
 
+struct SortEntry {
+    int key;
+    unsigned interval;
+};
+
+// An interval that holds a register, with the order in which it got it
+// (the oldest wins a tie when one must give its register up), and its
+// first range that has not ended before the interval being allocated
+// starts: intervals are allocated in order of start, so it only moves
+// forward.
+struct Holder {
+    const LiveInterval* iv;
+    long order;
+    size_t next = 0;
+};
+
+// The lists of one allocation, kept from one subprogram to the next
+// (ReusedStorage.h).
+struct ScanStorage {
+    std::vector<SortEntry> order, sorted, byEnd;
+    std::vector<size_t> first, fixedNext;
+    std::vector<std::vector<Holder>> holders;
+
+    size_t heldBytes() const {
+        using reused::heldBytes;
+        return heldBytes(order) + heldBytes(sorted) + heldBytes(first) + heldBytes(fixedNext) + heldBytes(byEnd) +
+               heldBytes(holders);
+    }
+    void clear() {
+        for (auto& list : holders) list.clear();
+    }
+};
+
 // The intervals that occur, in order of `key` (their start or their end),
-// of register number on a tie: a radix sort by digits of 11 bits, so its
+// of register number on a tie: a radix sort by digits of up to 11 bits, so its
 // work and room grow with the intervals, not with the positions. It sorts
 // the keys with the intervals' numbers, which it reads in order, rather
-// than the intervals themselves.
-std::vector<const LiveInterval*> sortedBy(const std::vector<LiveInterval>& intervals, int LiveInterval::*key) {
+// than the intervals themselves. They are left in `s.order`.
+void sortBy(const std::vector<LiveInterval>& intervals, int LiveInterval::*key, ScanStorage& s) {
     constexpr int DIGIT_BITS = 11;
-    constexpr size_t RADIX = size_t(1) << DIGIT_BITS;
-    struct Entry {
-        int key;
-        unsigned interval;
-    };
-    std::vector<Entry> order;
+    std::vector<SortEntry>& order = s.order;
+    order.clear();
     order.reserve(intervals.size());
     int top = 0;
     for (size_t k = 0; k < intervals.size(); ++k) {
@@ -33,19 +63,23 @@ std::vector<const LiveInterval*> sortedBy(const std::vector<LiveInterval>& inter
         order.push_back({iv.*key, static_cast<unsigned>(k)});
         top = std::max(top, iv.*key);
     }
-    std::vector<Entry> sorted(order.size());
-    std::vector<size_t> first(RADIX);
-    for (int shift = 0; shift < 31 && (top >> shift) > 0; shift += DIGIT_BITS) {
-        std::fill(first.begin(), first.end(), 0);
-        for (const Entry& e : order) ++first[(e.key >> shift) & (RADIX - 1)];
+    std::vector<SortEntry>& sorted = s.sorted;
+    sorted.resize(order.size());
+    std::vector<size_t>& first = s.first;
+    // As few passes as digits of DIGIT_BITS need, their bits shared out
+    // evenly, so a small function does not count into 2^DIGIT_BITS buckets.
+    int bits = top > 0 ? 32 - __builtin_clz(static_cast<unsigned>(top)) : 0;
+    int passes = (bits + DIGIT_BITS - 1) / DIGIT_BITS;
+    int digit = passes > 0 ? (bits + passes - 1) / passes : 0;
+    size_t mask = (size_t(1) << digit) - 1;
+    for (int pass = 0, shift = 0; pass < passes; ++pass, shift += digit) {
+        first.assign(mask + 1, 0);
+        for (const SortEntry& e : order) ++first[(e.key >> shift) & mask];
         size_t sum = 0;
         for (size_t& f : first) sum += std::exchange(f, sum);
-        for (const Entry& e : order) sorted[first[(e.key >> shift) & (RADIX - 1)]++] = e;
+        for (const SortEntry& e : order) sorted[first[(e.key >> shift) & mask]++] = e;
         order.swap(sorted);
     }
-    std::vector<const LiveInterval*> result(order.size());
-    for (size_t k = 0; k < order.size(); ++k) result[k] = &intervals[order[k].interval];
-    return result;
 }
 
 // The first of `ranges` from `from` on that ends at or after `position`
@@ -76,8 +110,11 @@ public:
     }
 
     RegisterAssignment run() {
-        byEnd = sortedBy(live.getIntervals(), &LiveInterval::end);
-        for (const LiveInterval* iv : sortedBy(live.getIntervals(), &LiveInterval::start)) allocate(*iv);
+        const std::vector<LiveInterval>& intervals = live.getIntervals();
+        sortBy(intervals, &LiveInterval::end, *storage);
+        byEnd.swap(storage->order);
+        sortBy(intervals, &LiveInterval::start, *storage);
+        for (const SortEntry& e : storage->order) allocate(intervals[e.interval]);
         std::vector<bool> saved(target.physRegCount(), false);
         for (int r : result.physOf)
             if (r >= 0 && target.calleeSaved(r)) saved[r] = true;
@@ -87,17 +124,6 @@ public:
     }
 
 private:
-    // An interval that holds a register, with the order in which it got it
-    // (the oldest wins a tie when one must give its register up), and its
-    // first range that has not ended before the interval being allocated
-    // starts: intervals are allocated in order of start, so it only moves
-    // forward.
-    struct Holder {
-        const LiveInterval* iv;
-        long order;
-        size_t next = 0;
-    };
-
     // Whether the holder is live anywhere `iv` is. Its next range decides
     // at once unless `iv` has holes and that range reaches into `iv`; then
     // both lists of ranges are walked together from there, which stops at
@@ -124,8 +150,8 @@ private:
     // `start` any more. One that was spilled meanwhile has no register and
     // is passed over.
     void expire(int start) {
-        for (; expired < byEnd.size() && byEnd[expired]->end < start; ++expired) {
-            const LiveInterval* iv = byEnd[expired];
+        for (; expired < byEnd.size() && byEnd[expired].key < start; ++expired) {
+            const LiveInterval* iv = &live.getIntervals()[byEnd[expired].interval];
             int reg = result.physOf[iv->vreg - FIRST_VIRTUAL];
             if (reg < 0) continue;
             auto& list = holders[reg];
@@ -239,9 +265,10 @@ private:
     const TargetDesc& target;
     const MachineLiveness& live;
     RegisterAssignment result;
-    std::vector<std::vector<Holder>> holders; // per physical register
-    std::vector<size_t> fixedNext;            // per physical register: its cursor
-    std::vector<const LiveInterval*> byEnd;
+    Reused<ScanStorage> storage;
+    std::vector<std::vector<Holder>>& holders = storage->holders; // per physical register
+    std::vector<size_t>& fixedNext = storage->fixedNext;          // per physical register: its cursor
+    std::vector<SortEntry>& byEnd = storage->byEnd; // the intervals with their ends, in order of end
     size_t expired = 0; // intervals of byEnd before this one have let their registers go
     long assigned = 0;
 };
@@ -264,6 +291,7 @@ void SpillRewriter::rewrite(MachineInstr& m, std::vector<MachineInstr>& before,
                             std::vector<MachineInstr>& after) const {
     before.clear();
     after.clear();
+    if (inRegisters(m)) return;
     int nextScratch[REG_CLASS_COUNT] = {0, 0};
     const InstrTemplate& t = target.instrTemplate(m.op);
     for (int k = 0; k < m.count; ++k) {
@@ -301,6 +329,31 @@ void SpillRewriter::rewrite(MachineInstr& m, std::vector<MachineInstr>& before,
     }
 }
 
+// Most instructions have each of their virtual registers in a register:
+// they are rewritten in one step and need no spill code. False leaves `m`
+// as it was.
+bool SpillRewriter::inRegisters(MachineInstr& m) const {
+    auto spilled = [this](int reg) { return reg >= FIRST_VIRTUAL && a.physOf[reg - FIRST_VIRTUAL] < 0; };
+    for (int k = 0; k < m.count; ++k) {
+        const MachineOperand& o = m.ops[k];
+        if ((o.kind == MachineOperand::REG && spilled(o.reg)) ||
+            (o.kind == MachineOperand::MEM && (spilled(o.reg) || spilled(o.index))))
+            return false;
+    }
+    auto assigned = [this](int& reg) {
+        if (reg >= FIRST_VIRTUAL) reg = a.physOf[reg - FIRST_VIRTUAL];
+    };
+    for (int k = 0; k < m.count; ++k) {
+        MachineOperand& o = m.ops[k];
+        if (o.kind == MachineOperand::REG) assigned(o.reg);
+        if (o.kind == MachineOperand::MEM) {
+            assigned(o.reg);
+            assigned(o.index);
+        }
+    }
+    return true;
+}
+
 void SpillRewriter::addressPart(int& reg, int* nextScratch, std::vector<MachineInstr>& before) const {
     if (reg < FIRST_VIRTUAL) return;
     int v = reg - FIRST_VIRTUAL;
@@ -324,15 +377,15 @@ bool SpillRewriter::hasSpilledRegOperand(const MachineInstr& m, RegClass c) cons
 void rewriteWithAssignment(MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a) {
     SpillRewriter rewriter(f, target, a);
     std::vector<MachineInstr> before, after, out;
-    for (MachineBlock& b : f.blocks) {
+    for (size_t b = 0; b < f.blocks.size(); ++b) {
         out.clear();
-        for (MachineInstr& m : b.instrs) {
+        for (MachineInstr m : f.blocks[b].instrs) {
             rewriter.rewrite(m, before, after);
             out.insert(out.end(), before.begin(), before.end());
             out.push_back(m);
             out.insert(out.end(), after.begin(), after.end());
         }
-        b.instrs.swap(out);
+        f.setInstrs(b, out.data(), out.size());
     }
 }
 

@@ -38,6 +38,7 @@ public:
     void rewrite(MachineInstr& m, std::vector<MachineInstr>& before, std::vector<MachineInstr>& after) const;
 
 private:
+    bool inRegisters(MachineInstr& m) const;
     void addressPart(int& reg, int* nextScratch, std::vector<MachineInstr>& before) const;
     bool hasSpilledRegOperand(const MachineInstr& m, RegClass c) const;
 

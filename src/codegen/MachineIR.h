@@ -6,9 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
+
+#include "ReusedStorage.h"
 
 namespace ICR {
 
@@ -86,9 +90,12 @@ struct MachineOperand {
     }
 };
 
-constexpr int MAX_OPERANDS = 3;
+// Two operands are all that a two-address machine's instructions take
+// (x86-64's own three-operand forms are not used); each more would cost
+// every instruction of every function 24 bytes.
+constexpr int MAX_OPERANDS = 2;
 
-// 80 bytes. The physical registers that only a few instructions read or
+// 56 bytes. The physical registers that only a few instructions read or
 // write besides their operands and template (a call's argument and
 // clobbered registers, the entry's parameters) live in a table of the
 // function.
@@ -99,16 +106,65 @@ struct MachineInstr {
     MachineOperand ops[MAX_OPERANDS];
 };
 
+static_assert(std::is_trivially_copyable_v<MachineInstr> && std::is_trivially_destructible_v<MachineInstr>,
+              "instructions are kept as plain data (InstrStore)");
+
 // Physical registers an instruction reads or writes besides its operands.
 struct ImplicitRegs {
     RegMask uses = 0;
     RegMask defs = 0;
 };
 
+// A block's instructions: a run in its function's InstrStore.
+class InstrList {
+public:
+    MachineInstr* begin() { return first; }
+    MachineInstr* end() { return first + count; }
+    const MachineInstr* begin() const { return first; }
+    const MachineInstr* end() const { return first + count; }
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    MachineInstr& operator[](size_t k) { return first[k]; }
+    const MachineInstr& operator[](size_t k) const { return first[k]; }
+    const MachineInstr& back() const { return first[count - 1]; }
+
+private:
+    friend class MachineFunction;
+    MachineInstr* first = nullptr;
+    size_t count = 0;
+};
+
 struct MachineBlock {
     std::string label;        // its symbol in the output
-    std::vector<MachineInstr> instrs;
-    std::vector<int> successors; // filled by the CFG step of liveness
+    InstrList instrs;         // through MachineFunction::append and setInstrs
+};
+
+// Where the instructions of a function's blocks live: runs in chunks that
+// are kept from one function to the next (ReusedStorage.h) and rewound,
+// so a block costs no allocation of its own and a later function writes
+// into warm pages. Chunks past KEEP_BYTES are freed when it is rewound.
+class InstrStore {
+public:
+    InstrStore() = default;
+    InstrStore(const InstrStore&) = delete;
+    InstrStore& operator=(const InstrStore&) = delete;
+    ~InstrStore();
+
+    // A run of `count + more` instructions whose first `count` are those
+    // at `run`: the same run when it can grow in place, else a copy.
+    MachineInstr* grow(MachineInstr* run, size_t count, size_t more);
+    size_t heldBytes() const;
+    void clear();
+
+private:
+    struct Chunk {
+        MachineInstr* data;
+        size_t capacity;
+    };
+    static constexpr size_t CHUNK_INSTRS = size_t(1) << 14;
+    std::vector<Chunk> chunks;
+    size_t current = 0; // the chunk runs are taken from
+    size_t used = 0;    // instructions of it taken
 };
 
 // How an operand is read or written by its template (USE_DEF: both).
@@ -140,6 +196,10 @@ struct FrameSlot {
 
 class MachineFunction {
 public:
+    MachineFunction() = default;
+    MachineFunction(const MachineFunction&) = delete;
+    MachineFunction& operator=(const MachineFunction&) = delete;
+
     std::string name;
     std::vector<MachineBlock> blocks;
     std::vector<RegClass> vregClass;   // indexed by register - FIRST_VIRTUAL
@@ -166,6 +226,22 @@ public:
     ImplicitRegs implicitOf(const MachineInstr& m) const {
         return m.implicit < 0 ? ImplicitRegs() : implicitRegs[m.implicit];
     }
+    // Appends `count` instructions to block `b`'s list and returns the
+    // first of them in their place.
+    MachineInstr* append(size_t b, const MachineInstr* instrs, size_t count) {
+        InstrList& list = blocks[b].instrs;
+        list.first = store->grow(list.first, list.count, count);
+        MachineInstr* placed = list.first + list.count;
+        std::uninitialized_copy(instrs, instrs + count, placed);
+        list.count += count;
+        return placed;
+    }
+    MachineInstr& append(size_t b, const MachineInstr& m) { return *append(b, &m, 1); }
+    // Replaces block `b`'s list.
+    void setInstrs(size_t b, const MachineInstr* instrs, size_t count) {
+        blocks[b].instrs = InstrList();
+        append(b, instrs, count);
+    }
     int vregCount() const { return static_cast<int>(vregClass.size()); }
     RegClass classOf(int vreg) const { return vregClass[vreg - FIRST_VIRTUAL]; }
     int newSlot(unsigned size, unsigned align) {
@@ -184,6 +260,7 @@ public:
 
 private:
     std::unordered_map<std::string, int> symbolIndex;
+    Reused<InstrStore> store;
 };
 
 } // namespace ICR

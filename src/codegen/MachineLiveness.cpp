@@ -6,6 +6,28 @@
 
 namespace ICR {
 
+size_t MachineLiveness::Storage::heldBytes() const {
+    using reused::heldBytes;
+    return heldBytes(blockStart) + heldBytes(blockEnd) + heldBytes(intervals) + heldBytes(rangeList) +
+           heldBytes(partner) + heldBytes(fixed) + heldBytes(physical) + heldBytes(liveUntil) +
+           heldBytes(fixedFirst) + heldBytes(globalIndex) + heldBytes(current) + heldBytes(globalOccurrences) +
+           heldBytes(predecessors) + heldBytes(successorFirst) + heldBytes(successorList) + heldBytes(predecessorFirst) + heldBytes(occurrenceFirst) + heldBytes(fill) +
+           heldBytes(occurrenceIn) + heldBytes(byRegister) + heldBytes(vregOf) + heldBytes(liveInMark) +
+           heldBytes(liveOutMark) + heldBytes(occursMark) + heldBytes(seenMark) + heldBytes(work) + heldBytes(seen);
+}
+
+// Only the lists that are added to rather than assigned need emptying,
+// and the fixed ranges of each register.
+void MachineLiveness::Storage::clear() {
+    rangeList.clear();
+    successorList.clear();
+    for (auto& ranges : fixed) ranges.clear();
+    physical.clear();
+    globalOccurrences.clear();
+    work.clear();
+    seen.clear();
+}
+
 // One walk over the blocks in layout order: each block's successors, the
 // occurrences of its virtual registers, its copies and the physical
 // registers each instruction reads and writes (one step forward over its
@@ -22,12 +44,13 @@ MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) :
         if ((f.classesUsed >> c) & 1)
             for (int r : target.allocatable(static_cast<RegClass>(c))) tracked |= regBit(r);
     int count = target.physRegCount();
-    fixed.assign(count, {});
+    fixed.resize(count); // each list was emptied when the storage was given back
     liveUntil.assign(count, -1);
     fixedFirst.assign(count, 0);
     size_t nb = f.blocks.size();
     blockStart.resize(nb);
     blockEnd.resize(nb);
+    successorFirst.resize(nb + 1);
     int pos = 0;
     for (size_t b = 0; b < nb; ++b) {
         walkBlock(b, pos);
@@ -42,37 +65,38 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
     MachineBlock& block = f.blocks[b];
     blockStart[b] = pos;
     blockEnd[b] = std::max(pos + 2 * static_cast<int>(block.instrs.size()) - 1, pos);
-    block.successors.clear();
+    successorFirst[b] = successorList.size();
     bool fallsOn = true;
     int at = pos;
     physical.clear();
     for (const MachineInstr& m : block.instrs) {
         const InstrTemplate& t = target.instrTemplate(m.op);
-        linkBlock(b, m, t, fallsOn);
+        linkBlock(m, t, fallsOn);
         if ((t.flags & FLAG_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m);
         collectOccurrences(b, m, t, at);
         at += 2;
     }
-    if (fallsOn && b + 1 < f.blocks.size()) block.successors.push_back(static_cast<int>(b + 1));
+    if (fallsOn && b + 1 < f.blocks.size()) successorList.push_back(static_cast<int>(b + 1));
+    successorFirst[b + 1] = successorList.size();
     collectFixedRanges(b);
 }
 
 // A block goes on to the target of its jumps and, unless it ends in an
 // unconditional jump or a return, to the next block. A computed jump may
 // reach any block whose address the function takes.
-void MachineLiveness::linkBlock(size_t b, const MachineInstr& m, const InstrTemplate& t, bool& fallsOn) {
+void MachineLiveness::linkBlock(const MachineInstr& m, const InstrTemplate& t, bool& fallsOn) {
     if (!(t.flags & (FLAG_COMPUTED | FLAG_JUMP | FLAG_BRANCH | FLAG_RETURN))) return;
-    std::vector<int>& successors = f.blocks[b].successors;
     if (t.flags & FLAG_COMPUTED)
-        successors.insert(successors.end(), f.addressTaken.begin(), f.addressTaken.end());
+        successorList.insert(successorList.end(), f.addressTaken.begin(), f.addressTaken.end());
     else if (t.flags & (FLAG_JUMP | FLAG_BRANCH))
-        successors.push_back(m.ops[0].symbol);
+        successorList.push_back(m.ops[0].symbol);
     if (t.flags & (FLAG_JUMP | FLAG_RETURN)) fallsOn = false;
 }
 
-// Every register an instruction reads or writes, with its role: the
-// operands by their template roles, the registers of a memory operand's
-// address (always read), then the implicit ones.
+// Every register an instruction's operands read or write, with its role:
+// the operands by their template roles, the registers of a memory
+// operand's address (always read). The implicit ones are physical, and
+// their sets are read as they are.
 template <class Visit>
 void MachineLiveness::forEachReg(const MachineInstr& m, const InstrTemplate& t, Visit&& visit) const {
     for (int k = 0; k < m.count; ++k) {
@@ -82,13 +106,6 @@ void MachineLiveness::forEachReg(const MachineInstr& m, const InstrTemplate& t, 
             if (o.reg >= 0) visit(o.reg, ROLE_USE);
             if (o.index >= 0) visit(o.index, ROLE_USE);
         }
-    }
-    ImplicitRegs own = f.implicitOf(m);
-    RegMask uses = t.implicitUses | own.uses;
-    RegMask defs = t.implicitDefs | own.defs;
-    for (RegMask left = uses | defs; left != 0; left &= left - 1) {
-        int r = __builtin_ctzll(left);
-        visit(r, ((uses >> r) & 1 ? ROLE_USE : 0) | ((defs >> r) & 1 ? ROLE_DEF : 0));
     }
 }
 
@@ -130,6 +147,9 @@ void MachineLiveness::collectOccurrences(size_t b, const MachineInstr& m, const 
         }
         occ = {block, first, last, writes};
     });
+    ImplicitRegs own = f.implicitOf(m);
+    phys.uses |= t.implicitUses | own.uses;
+    phys.defs |= t.implicitDefs | own.defs;
     physical.push_back(phys);
 }
 
@@ -166,13 +186,14 @@ void MachineLiveness::buildRanges() {
 void MachineLiveness::linkPredecessors() {
     size_t nb = f.blocks.size();
     predecessorFirst.assign(nb + 1, 0);
-    for (const MachineBlock& b : f.blocks)
-        for (int s : b.successors) ++predecessorFirst[s + 1];
+    for (int s : successorList) ++predecessorFirst[s + 1];
     for (size_t b = 0; b < nb; ++b) predecessorFirst[b + 1] += predecessorFirst[b];
     predecessors.resize(predecessorFirst[nb]);
-    std::vector<size_t> fill(predecessorFirst.begin(), predecessorFirst.end() - 1);
+    std::vector<size_t>& fill = storage->fill;
+    fill.assign(predecessorFirst.begin(), predecessorFirst.end() - 1);
     for (size_t b = 0; b < nb; ++b)
-        for (int s : f.blocks[b].successors) predecessors[fill[s]++] = static_cast<int>(b);
+        for (size_t k = successorFirst[b]; k < successorFirst[b + 1]; ++k)
+            predecessors[fill[successorList[k]]++] = static_cast<int>(b);
 }
 
 // The backward data-flow problem (live on entry: read before written, or
@@ -185,13 +206,18 @@ void MachineLiveness::buildGlobalRanges() {
     linkPredecessors();
     // The occurrences grouped by register, each register's in block order
     // (a counting sort that keeps the order they were found in).
-    std::vector<size_t> first(static_cast<size_t>(globalCount) + 1, 0);
+    Storage& s = *storage;
+    std::vector<size_t>& first = s.occurrenceFirst;
+    first.assign(static_cast<size_t>(globalCount) + 1, 0);
     for (const auto& entry : globalOccurrences) ++first[globalIndex[entry.first] + 1];
     for (int g = 0; g < globalCount; ++g) first[g + 1] += first[g];
-    std::vector<Occurrence> byRegister(globalOccurrences.size());
-    std::vector<int> vregOf(globalCount);
+    std::vector<Occurrence>& byRegister = s.byRegister;
+    byRegister.resize(globalOccurrences.size());
+    std::vector<int>& vregOf = s.vregOf;
+    vregOf.resize(globalCount);
     {
-        std::vector<size_t> fill(first.begin(), first.end() - 1);
+        std::vector<size_t>& fill = s.fill;
+        fill.assign(first.begin(), first.end() - 1);
         for (const auto& entry : globalOccurrences) {
             int g = globalIndex[entry.first];
             vregOf[g] = entry.first;
@@ -199,9 +225,12 @@ void MachineLiveness::buildGlobalRanges() {
         }
     }
     size_t nb = f.blocks.size();
-    std::vector<int> liveInMark(nb, -1), liveOutMark(nb, -1), occursMark(nb, -1), seenMark(nb, -1);
-    std::vector<size_t> occurrenceIn(nb);
-    std::vector<int> work, seen;
+    std::vector<int>&liveInMark = s.liveInMark, &liveOutMark = s.liveOutMark, &occursMark = s.occursMark,
+                    &seenMark = s.seenMark;
+    for (std::vector<int>* marks : {&liveInMark, &liveOutMark, &occursMark, &seenMark}) marks->assign(nb, -1);
+    std::vector<size_t>& occurrenceIn = s.occurrenceIn;
+    occurrenceIn.resize(nb);
+    std::vector<int>&work = s.work, &seen = s.seen;
     for (int g = 0; g < globalCount; ++g) {
         auto see = [&](int b) {
             if (seenMark[b] == g) return;

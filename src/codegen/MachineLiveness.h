@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "MachineIR.h"
+#include "ReusedStorage.h"
 
 namespace ICR {
 
@@ -53,7 +54,7 @@ struct LiveInterval {
 
 class MachineLiveness {
 public:
-    // Fills the successors of every block of `f`, then computes.
+    // Finds the successors of every block of `f`, then computes.
     MachineLiveness(MachineFunction& f, const TargetDesc& target);
 
     const std::vector<LiveInterval>& getIntervals() const { return intervals; }
@@ -70,7 +71,7 @@ public:
 
 private:
     void walkBlock(size_t b, int pos);
-    void linkBlock(size_t b, const MachineInstr& m, const InstrTemplate& t, bool& fallsOn);
+    void linkBlock(const MachineInstr& m, const InstrTemplate& t, bool& fallsOn);
     void collectOccurrences(size_t b, const MachineInstr& m, const InstrTemplate& t, int pos);
     void notePartners(const MachineInstr& m);
     void collectFixedRanges(size_t b);
@@ -81,19 +82,6 @@ private:
     template <class Visit>
     void forEachReg(const MachineInstr& m, const InstrTemplate& t, Visit&& visit) const;
 
-    MachineFunction& f;
-    const TargetDesc& target;
-    std::vector<int> blockStart; // position of each block's first instruction
-    std::vector<int> blockEnd;   // last position of each block
-    std::vector<LiveInterval> intervals; // indexed by vreg - FIRST_VIRTUAL; start < 0: never seen
-    std::vector<LiveRange> rangeList;    // every interval's ranges, each interval's together
-    std::vector<int> partner; // indexed by vreg - FIRST_VIRTUAL
-    std::vector<std::vector<FixedRange>> fixed;
-    // The physical registers whose ranges matter: those the allocator may
-    // hand to a class that has virtual registers. A call clobbers every
-    // xmm register, which a function without floating values never asks
-    // about.
-    RegMask tracked = 0;
     // The physical registers each instruction of the block being walked
     // reads and writes (its operands by their roles, a memory operand's
     // address registers, the implicit ones).
@@ -101,13 +89,6 @@ private:
         RegMask uses = 0;
         RegMask defs = 0;
     };
-    std::vector<PhysicalRegs> physical;
-    std::vector<int> liveUntil;      // of the fixed-range walk: where a live register is read next
-    std::vector<size_t> fixedFirst;  // each register's first fixed range of the block being walked
-    // Registers seen in more than one block get global liveness (found
-    // register by register, over the blocks where each is live); the rest
-    // live inside one block. Their dense numbers.
-    std::vector<int> globalIndex;
     // Where a virtual register occurs in a block: its first and last
     // position there, and whether it is written there. A first position
     // that is a read (even) means the block reads the value it was given.
@@ -117,16 +98,68 @@ private:
         int last;
         bool writes;
     };
+    // Every list of the computation, kept from one subprogram to the next
+    // (ReusedStorage.h).
+    struct Storage {
+        std::vector<int> blockStart, blockEnd;
+        std::vector<LiveInterval> intervals;
+        std::vector<LiveRange> rangeList;
+        std::vector<int> partner;
+        std::vector<std::vector<FixedRange>> fixed;
+        std::vector<PhysicalRegs> physical;
+        std::vector<int> liveUntil;
+        std::vector<size_t> fixedFirst;
+        std::vector<int> globalIndex;
+        std::vector<Occurrence> current;
+        std::vector<std::pair<int, Occurrence>> globalOccurrences;
+        std::vector<int> predecessors, successorList;
+        std::vector<size_t> predecessorFirst, successorFirst;
+        // of buildGlobalRanges
+        std::vector<size_t> occurrenceFirst, fill, occurrenceIn;
+        std::vector<Occurrence> byRegister;
+        std::vector<int> vregOf, liveInMark, liveOutMark, occursMark, seenMark, work, seen;
+
+        size_t heldBytes() const;
+        void clear();
+    };
+
+    MachineFunction& f;
+    const TargetDesc& target;
+    Reused<Storage> storage;
+    std::vector<int>& blockStart = storage->blockStart; // position of each block's first instruction
+    std::vector<int>& blockEnd = storage->blockEnd;     // last position of each block
+    // indexed by vreg - FIRST_VIRTUAL; start < 0: never seen
+    std::vector<LiveInterval>& intervals = storage->intervals;
+    // every interval's ranges, each interval's together
+    std::vector<LiveRange>& rangeList = storage->rangeList;
+    std::vector<int>& partner = storage->partner; // indexed by vreg - FIRST_VIRTUAL
+    std::vector<std::vector<FixedRange>>& fixed = storage->fixed;
+    // The physical registers whose ranges matter: those the allocator may
+    // hand to a class that has virtual registers. A call clobbers every
+    // xmm register, which a function without floating values never asks
+    // about.
+    RegMask tracked = 0;
+    std::vector<PhysicalRegs>& physical = storage->physical;
+    // of the fixed-range walk: where a live register is read next
+    std::vector<int>& liveUntil = storage->liveUntil;
+    // each register's first fixed range of the block being walked
+    std::vector<size_t>& fixedFirst = storage->fixedFirst;
+    // Registers seen in more than one block get global liveness (found
+    // register by register, over the blocks where each is live); the rest
+    // live inside one block. Their dense numbers.
+    std::vector<int>& globalIndex = storage->globalIndex;
     // Per virtual register, its occurrence in the last block it occurs in
     // (block -1: none); for global registers every occurrence, with the
     // register (vreg - FIRST_VIRTUAL), each register's in block order.
-    std::vector<Occurrence> current;
-    std::vector<std::pair<int, Occurrence>> globalOccurrences;
+    std::vector<Occurrence>& current = storage->current;
+    std::vector<std::pair<int, Occurrence>>& globalOccurrences = storage->globalOccurrences;
     int globalCount = 0;
     // Each block's predecessors: predecessors[predecessorFirst[b] ..
-    // predecessorFirst[b + 1]).
-    std::vector<int> predecessors;
-    std::vector<size_t> predecessorFirst;
+    // predecessorFirst[b + 1]), and its successors the same way.
+    std::vector<int>& predecessors = storage->predecessors;
+    std::vector<size_t>& predecessorFirst = storage->predecessorFirst;
+    std::vector<int>& successorList = storage->successorList;
+    std::vector<size_t>& successorFirst = storage->successorFirst;
 };
 
 } // namespace ICR

@@ -29,7 +29,9 @@ public:
     // class (a memory operand may need a base and an index at once).
     virtual int scratch(RegClass c, int k) const = 0;
 
-    virtual const InstrTemplate& instrTemplate(int op) const = 0;
+    // The row of the target's template table for `op`: the table is data
+    // the target hands over once, read at every instruction of every step.
+    const InstrTemplate& instrTemplate(int op) const { return templates[op]; }
     // The copy of a whole register of class `c` from `src` into `dst`
     // (either may be a frame slot operand): what spill code inserts.
     virtual MachineInstr spillMove(RegClass c, const MachineOperand& dst, const MachineOperand& src) const = 0;
@@ -47,6 +49,12 @@ public:
                               const FrameInfo& frame) const = 0;
     virtual void writePrologue(AsmText& out, const FrameInfo& frame) const = 0;
     virtual void writeEpilogue(AsmText& out, const FrameInfo& frame) const = 0;
+
+protected:
+    explicit TargetDesc(const InstrTemplate* templates) : templates(templates) {}
+
+private:
+    const InstrTemplate* templates;
 };
 
 } // namespace ICR

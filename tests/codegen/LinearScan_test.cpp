@@ -23,7 +23,7 @@ public:
 
     Builder() { block(); }
     int block() {
-        f.blocks.push_back(MachineBlock{".B" + std::to_string(f.blocks.size()), {}, {}});
+        f.blocks.push_back(MachineBlock{".B" + std::to_string(f.blocks.size()), InstrList()});
         return static_cast<int>(f.blocks.size()) - 1;
     }
     int vreg() { return f.newVreg(GPR_CLASS); }
@@ -31,8 +31,7 @@ public:
         MachineInstr m;
         m.op = op;
         for (const MachineOperand& o : ops) m.ops[m.count++] = o;
-        f.blocks.back().instrs.push_back(m);
-        return f.blocks.back().instrs.back();
+        return f.append(f.blocks.size() - 1, m);
     }
     static MachineOperand r(int reg) { return MachineOperand::regOp(reg, 8); }
     void set(int v, long long value) { add(X_MOV, {r(v), MachineOperand::imm(value)}); }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 
 #include "../../ir/TypeFacts.h"
 
@@ -32,8 +33,7 @@ void X86Lowering::startBlock(int b) {
 }
 
 void X86Lowering::finishBlock() {
-    auto& instrs = f.blocks[cur].instrs;
-    instrs.insert(instrs.end(), pending.begin(), pending.end());
+    f.append(static_cast<size_t>(cur), pending.data(), pending.size());
     pending.clear();
 }
 
@@ -44,7 +44,7 @@ const MachineInstr* X86Lowering::lastInstr() const {
 }
 
 int X86Lowering::newBlock(const std::string& label) {
-    f.blocks.push_back(MachineBlock{label, {}, {}});
+    f.blocks.push_back(MachineBlock{label, InstrList()});
     return static_cast<int>(f.blocks.size()) - 1;
 }
 
@@ -55,6 +55,7 @@ int X86Lowering::internalBlock() {
 }
 
 MachineInstr& X86Lowering::emit(int op, std::initializer_list<MachineOperand> ops) {
+    if (ops.size() > MAX_OPERANDS) throw std::logic_error("x86-64 lowering: more operands than an instruction holds");
     MachineInstr& m = pending.emplace_back();
     m.op = static_cast<uint16_t>(op);
     for (const MachineOperand& o : ops) m.ops[m.count++] = o;

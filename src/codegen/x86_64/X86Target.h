@@ -23,7 +23,7 @@ enum X86Cond : int { CC_E = 0, CC_NE, CC_L, CC_LE, CC_G, CC_GE, CC_B, CC_BE, CC_
 // Rows of the template table.
 enum X86Op : int {
     X_ENTRY = 0, X_RET, X_MOV, X_MOVZX, X_MOVSX, X_MOVSXD, X_ZEXT32, X_MOVABS, X_LEA,
-    X_ADD, X_SUB, X_IMUL, X_AND, X_OR, X_XOR, X_IMUL3, X_NEG, X_NOT, X_SHL, X_SAR, X_SHR,
+    X_ADD, X_SUB, X_IMUL, X_AND, X_OR, X_XOR, X_NEG, X_NOT, X_SHL, X_SAR, X_SHR,
     X_CMP, X_TEST, X_CQO, X_CDQ, X_IDIV, X_DIV, X_ZERO, X_JMP, X_JMP_INDIRECT, X_CALL, X_SUB_RSP,
     X_MOVAPS, X_MOVSS, X_MOVSD, X_ADDSS, X_ADDSD, X_SUBSS, X_SUBSD, X_MULSS, X_MULSD, X_DIVSS, X_DIVSD,
     X_UCOMISS, X_UCOMISD, X_CVTSI2SS, X_CVTSI2SD, X_CVTTSS2SI, X_CVTTSD2SI, X_CVTSS2SD, X_CVTSD2SS,
@@ -55,6 +55,9 @@ const PaddedText& x86RegText(int reg, unsigned width);
 // The condition code's text ("e", "ne", "l", ...).
 const char* x86CondText(X86Cond c);
 
+// The template table, in X86Op order.
+const InstrTemplate* x86Templates();
+
 class X86Target : public TargetDesc {
 public:
     X86Target();
@@ -63,7 +66,6 @@ public:
     const std::vector<int>& allocatable(RegClass c) const override { return order[c]; }
     bool calleeSaved(int reg) const override;
     int scratch(RegClass c, int k) const override;
-    const InstrTemplate& instrTemplate(int op) const override;
     MachineInstr spillMove(RegClass c, const MachineOperand& dst, const MachineOperand& src) const override;
     MachineInstr addressOf(const MachineOperand& dst, const MachineOperand& mem) const override;
     const RegisterTextRow* registerTexts() const override;

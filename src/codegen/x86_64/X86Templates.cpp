@@ -9,15 +9,15 @@ namespace {
 constexpr RegMask bit(int r) { return RegMask(1) << r; }
 constexpr RegMask RAX_RDX = bit(RAX) | bit(RDX);
 
-constexpr InstrTemplate row(const char* text, uint8_t r0 = 0, uint8_t r1 = 0, uint8_t r2 = 0, uint8_t flags = 0,
-                            RegMask uses = 0, RegMask defs = 0) {
-    return {text, {r0, r1, r2}, flags, uses, defs};
+constexpr InstrTemplate row(const char* text, uint8_t r0 = 0, uint8_t r1 = 0, uint8_t flags = 0, RegMask uses = 0,
+                            RegMask defs = 0) {
+    return {text, {r0, r1}, flags, uses, defs};
 }
 constexpr uint8_t U = ROLE_USE, D = ROLE_DEF, UD = ROLE_USE_DEF;
 
 // An operation that reads and writes its first operand and reads its second.
 constexpr InstrTemplate twoAddress(const char* text) { return row(text, UD, U); }
-constexpr InstrTemplate copy(const char* text) { return row(text, D, U, 0, FLAG_MOVE); }
+constexpr InstrTemplate copy(const char* text) { return row(text, D, U, FLAG_MOVE); }
 constexpr InstrTemplate convert(const char* text) { return row(text, D, U); }
 
 // The thirteen rows of one conditional form, in X86Cond order.
@@ -32,7 +32,7 @@ constexpr InstrTemplate convert(const char* text) { return row(text, D, U); }
 
 const InstrTemplate TEMPLATES[X86_OP_COUNT] = {
     row(""),                                // X_ENTRY: the incoming argument registers
-    row("", 0, 0, 0, FLAG_RETURN),          // X_RET: the epilogue
+    row("", 0, 0, FLAG_RETURN),             // X_RET: the epilogue
     copy("mov {0}, {1}"),
     convert("movzx {0}, {1}"),
     convert("movsx {0}, {1}"),
@@ -46,7 +46,6 @@ const InstrTemplate TEMPLATES[X86_OP_COUNT] = {
     twoAddress("and {0}, {1}"),
     twoAddress("or {0}, {1}"),
     twoAddress("xor {0}, {1}"),
-    row("imul {0}, {1}, {2}", D, U, U),
     row("neg {0}", UD),
     row("not {0}", UD),
     twoAddress("shl {0}, {1}"),
@@ -54,13 +53,13 @@ const InstrTemplate TEMPLATES[X86_OP_COUNT] = {
     twoAddress("shr {0}, {1}"),
     row("cmp {0}, {1}", U, U),
     row("test {0}, {1}", U, U),
-    row("cqo", 0, 0, 0, 0, bit(RAX), bit(RDX)),
-    row("cdq", 0, 0, 0, 0, bit(RAX), bit(RDX)),
-    row("idiv {0}", U, 0, 0, 0, RAX_RDX, RAX_RDX),
-    row("div {0}", U, 0, 0, 0, RAX_RDX, RAX_RDX),
+    row("cqo", 0, 0, 0, bit(RAX), bit(RDX)),
+    row("cdq", 0, 0, 0, bit(RAX), bit(RDX)),
+    row("idiv {0}", U, 0, 0, RAX_RDX, RAX_RDX),
+    row("div {0}", U, 0, 0, RAX_RDX, RAX_RDX),
     row("xor {0}, {0}", D),
-    row("jmp {0}", U, 0, 0, FLAG_JUMP),
-    row("jmp {0}", U, 0, 0, FLAG_JUMP | FLAG_COMPUTED),
+    row("jmp {0}", U, 0, FLAG_JUMP),
+    row("jmp {0}", U, 0, FLAG_JUMP | FLAG_COMPUTED),
     row("call {0}", U),
     row("sub rsp, {0}", U),
     copy("movaps {0}, {1}"),
@@ -84,7 +83,7 @@ const InstrTemplate TEMPLATES[X86_OP_COUNT] = {
     convert("cvtsd2ss {0}, {1}"),
     twoAddress("xorps {0}, {1}"),
     row("xorps {0}, {0}", D),
-    X86_COND_ROWS("j", "{0}", U, 0, 0, FLAG_BRANCH),
+    X86_COND_ROWS("j", "{0}", U, 0, FLAG_BRANCH),
     X86_COND_ROWS("set", "{0}", D),
     X86_COND_ROWS("cmov", "{0}, {1}", UD, U),
 };
@@ -93,7 +92,7 @@ const InstrTemplate TEMPLATES[X86_OP_COUNT] = {
 
 } // namespace
 
-const InstrTemplate& X86Target::instrTemplate(int op) const { return TEMPLATES[op]; }
+const InstrTemplate* x86Templates() { return TEMPLATES; }
 
 // Spill code moves whole registers: all eight bytes of a general register,
 // the low eight of an xmm register (a float lives in the low four).
