@@ -159,6 +159,11 @@ std::string Verifier::subprogText() const {
     return false;
 }
 
+// A data type out of range is reported; its bit is then any.
+[[gnu::always_inline]] inline void Verifier::noteType(ExprBase* e) {
+    exprTypes |= uint64_t(1) << (static_cast<unsigned>(e->getDataType()) & 63);
+}
+
 // An absent operand, a temporary, a name or a constant: all there is to
 // check of it is checked, and nothing below it waits. Anything else is an
 // operator, still to check, whose node type `type` gets.
@@ -170,6 +175,7 @@ std::string Verifier::subprogText() const {
     }
     type = e->getNodeType();
     if (!isLeafType(type)) return false;
+    noteType(e);
     if (!inRange(e->getDataType(), DATATYPE_COUNT)) reportDataType(e, type);
     if (type == NODE_NAME)
         checkNameUse(static_cast<NAME*>(e));
@@ -203,6 +209,8 @@ void Verifier::indexSubprog(SUBPROG* s) {
 void Verifier::checkSubprog(SUBPROG* s) {
     current = s;
     calleeKnown = false;
+    exprTypes = 0;
+    declaredCalled = false;
     indexSubprog(s);
 
     if (!inRange(s->getReturnType(), DATATYPE_COUNT))
@@ -381,10 +389,14 @@ void Verifier::checkStmt(StmtBase* s, NodeType type, const char* where) {
 }
 
 void Verifier::checkJump(JUMP* j) {
-    if (j->getKind() == DIRECT_EXPR)
+    if (j->getKind() == DIRECT_EXPR) {
         checkExpr(j->getExpr(), j, "JUMP address");
-    else
-        checkLabelRef(j->getTarget(), j, "JUMP target");
+        return;
+    }
+    checkLabelRef(j->getTarget(), j, "JUMP target");
+    // An address left beside a label target is not checked, so its types
+    // are not known.
+    if (j->getExpr()) exprTypes = ~uint64_t(0);
 }
 
 void Verifier::checkCJump(CJUMP* j) {
@@ -404,6 +416,7 @@ void Verifier::checkLabelRef(LABEL* l, TreeBase* user, const char* what) {
 
 [[gnu::always_inline]] inline void Verifier::checkOperator(const PendingExpr& p, NodeType type) {
     ExprBase* e = p.expr;
+    noteType(e);
     if (!inRange(e->getDataType(), DATATYPE_COUNT)) reportDataType(e, type);
     if (p.depth > MAX_EXPR_DEPTH) {
         report(e, std::string(nodeTypeName(type)) + ": expected expressions nested at most " +
@@ -485,8 +498,10 @@ void Verifier::checkExpr(ExprBase* e, TreeBase* parent, const char* where) {
 }
 
 void Verifier::checkCall(CALL* c, uint32_t depth) {
-    if (c->getFunctionPointer())
+    if (c->getFunctionPointer()) {
+        noteType(c->getFunctionPointer());
         checkTempUse(c->getFunctionPointer());
+    }
     else if (isAllocaName(c->getFunctionName()) && c->getArgs().empty())
         report(c, "CALL of " + quoted(c->getFunctionName()) + ": expected an argument (the size), found none");
     else
@@ -512,7 +527,9 @@ void Verifier::checkCallee(CALL* c) {
         knownPrototype = p;
         calleeKnown = true;
     }
-    if (knownPrototype) checkAgainstPrototype(c, *knownPrototype);
+    if (!knownPrototype) return;
+    declaredCalled = true;
+    checkAgainstPrototype(c, *knownPrototype);
 }
 
 void Verifier::checkAgainstPrototype(CALL* c, const FunctionPrototype& p) {

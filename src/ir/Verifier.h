@@ -46,6 +46,14 @@ public:
     // labels (ascending id) and statements.
     const std::vector<VerifierProblem>& getProblems() const { return problems; }
 
+    // What the last subprogram checked holds, for a consumer that can then
+    // tell it needs no walk of its own: the data types of its expressions
+    // (bit 1 << type; every bit when one was out of reach of the walk) and
+    // whether it calls a function by a name that has a declared prototype.
+    // Only meaningful while the unit is valid.
+    uint64_t expressionTypes() const { return exprTypes; }
+    bool callsDeclaredPrototype() const { return declaredCalled; }
+
 private:
     // One expression still to check, with what holds it and how deep it is.
     struct PendingExpr {
@@ -88,6 +96,7 @@ private:
     void checkNameUse(NAME* n);
     void checkLabelRef(LABEL* l, TreeBase* user, const char* what);
     bool firstVisit(TreeBase* n, const char* where);
+    void noteType(ExprBase* e);
     bool ownsTemp(TEMP* t) const;
     bool ownsLabel(LABEL* l) const;
     // The reports of the checks above, kept out of their way.
@@ -118,6 +127,8 @@ private:
     std::string knownCallee;
     const FunctionPrototype* knownPrototype = nullptr;
     bool calleeKnown = false;
+    uint64_t exprTypes = 0;
+    bool declaredCalled = false;
     // Operators, MEMs, CALLs and statements already met anywhere in the
     // unit: each has one place in the tree, and a second one is reported.
     PointerSet<TreeBase> seen;

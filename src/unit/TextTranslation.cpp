@@ -77,7 +77,7 @@ bool TextTranslation::runBySubprogram(std::string_view source, TranslationResult
         for (SUBPROG* s : unit->getSubprogs()) {
             if (!reader.readStatements(k)) return startOver;
             verifier.checkSubprogAlone(s);
-            if (!verifier.isValid() || (assembly && !UnitWriter::translatable(*unit, s)) ||
+            if (!verifier.isValid() || (assembly && !UnitWriter::translatable(*unit, s, verifier)) ||
                 !writer.keepsMadeUpNames(s))
                 return startOver;
             if (assembly || flatten) FlattenExpr pass(s);
