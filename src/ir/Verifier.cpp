@@ -211,6 +211,7 @@ void Verifier::checkSubprog(SUBPROG* s) {
     calleeKnown = false;
     exprTypes = 0;
     declaredCalled = false;
+    nestedStmts.clear();
     indexSubprog(s);
 
     if (!inRange(s->getReturnType(), DATATYPE_COUNT))
@@ -338,9 +339,13 @@ void Verifier::checkLabelEnd(LABEL* l, StmtBase* last) {
 void Verifier::checkStmtTree(StmtBase* root, NodeType type) {
     // Most statements are no SEQ; they need no stack.
     if (type != NODE_SEQ) {
-        if (firstVisit(root, "statement")) checkStmt(root, type, "statement");
+        if (!firstVisit(root, "statement")) return;
+        nested = false;
+        checkStmt(root, type, "statement");
+        if (nested) nestedStmts.push_back(root);
         return;
     }
+    nestedStmts.push_back(root);
     checkSeqTree(root);
 }
 
@@ -404,8 +409,8 @@ void Verifier::checkCJump(CJUMP* j) {
     if (!binopFacts(r).isRelation)
         report(j, "CJUMP: expected a relation EQ, NE, LT, LE, GT or GE, found " +
                       enumText(binopKindName(r), r));
-    checkExpr(j->getLeft(), j, "CJUMP left operand");
-    checkExpr(j->getRight(), j, "CJUMP right operand");
+    bool left = checkExpr(j->getLeft(), j, "CJUMP left operand");
+    if (checkExpr(j->getRight(), j, "CJUMP right operand") || left) nested = true;
     checkLabelRef(j->getIfTrue(), j, "CJUMP true target");
     checkLabelRef(j->getIfFalse(), j, "CJUMP false target");
 }
@@ -425,6 +430,7 @@ void Verifier::checkLabelRef(LABEL* l, TreeBase* user, const char* what) {
         return;
     }
     if (!firstVisit(e, p.where)) return;
+    if (p.depth > 1) nested = true;
     if (type == NODE_BINOP)
         checkBinop(static_cast<BINOP*>(e), p.depth + 1);
     else
@@ -484,10 +490,10 @@ void Verifier::checkChildren(ExprBase* e, NodeType type, uint32_t depth) {
 // problems come out in the order of a left-to-right descent. A tree deeper
 // than MAX_EXPR_DEPTH is reported once, at the first node beyond the bound,
 // and not entered further.
-void Verifier::checkExpr(ExprBase* e, TreeBase* parent, const char* where) {
+bool Verifier::checkExpr(ExprBase* e, TreeBase* parent, const char* where) {
     PendingExpr root{e, parent, where, 1};
     NodeType type;
-    if (checkedAsLeaf(root, type)) return;
+    if (checkedAsLeaf(root, type)) return false;
     pendingExprs.clear();
     checkOperator(root, type);
     while (!pendingExprs.empty()) {
@@ -495,6 +501,7 @@ void Verifier::checkExpr(ExprBase* e, TreeBase* parent, const char* where) {
         pendingExprs.pop_back();
         if (!checkedAsLeaf(p, type)) checkOperator(p, type);
     }
+    return true;
 }
 
 void Verifier::checkCall(CALL* c, uint32_t depth) {

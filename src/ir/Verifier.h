@@ -53,6 +53,10 @@ public:
     // Only meaningful while the unit is valid.
     uint64_t expressionTypes() const { return exprTypes; }
     bool callsDeclaredPrototype() const { return declaredCalled; }
+    // Its statements that may hold an operator as an operand of another
+    // operator or of a CJUMP, and its SEQ trees, in the order of its label
+    // table and of each label's statements: any other statement is flat.
+    const std::vector<StmtBase*>& nestedStatements() const { return nestedStmts; }
 
 private:
     // One expression still to check, with what holds it and how deep it is.
@@ -79,7 +83,8 @@ private:
     void checkMove(MOVE* m);
     void checkJump(JUMP* j);
     void checkCJump(CJUMP* j);
-    void checkExpr(ExprBase* e, TreeBase* parent, const char* where);
+    // True when `e` is an operator.
+    bool checkExpr(ExprBase* e, TreeBase* parent, const char* where);
     // True once all of `p` is checked; otherwise `type` is the node type of
     // its expression, an operator still to check.
     bool checkedAsLeaf(const PendingExpr& p, NodeType& type);
@@ -129,6 +134,8 @@ private:
     bool calleeKnown = false;
     uint64_t exprTypes = 0;
     bool declaredCalled = false;
+    bool nested = false; // of the statement being checked
+    std::vector<StmtBase*> nestedStmts;
     // Operators, MEMs, CALLs and statements already met anywhere in the
     // unit: each has one place in the tree, and a second one is reported.
     PointerSet<TreeBase> seen;

@@ -80,7 +80,7 @@ bool TextTranslation::runBySubprogram(std::string_view source, TranslationResult
             if (!verifier.isValid() || (assembly && !UnitWriter::translatable(*unit, s, verifier)) ||
                 !writer.keepsMadeUpNames(s))
                 return startOver;
-            if (assembly || flatten) FlattenExpr pass(s);
+            if (assembly || flatten) FlattenExpr pass(s, verifier.nestedStatements());
             writer.write(s);
             MemMgr::rewind(statementsStart);
             ++k;
