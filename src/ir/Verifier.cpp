@@ -184,6 +184,15 @@ std::string Verifier::subprogText() const {
     return true;
 }
 
+// A leaf needs no stack; its checks are made where the call is.
+[[gnu::always_inline]] inline bool Verifier::checkExpr(ExprBase* e, TreeBase* parent, const char* where) {
+    PendingExpr root{e, parent, where, 1};
+    NodeType type;
+    if (checkedAsLeaf(root, type)) return false;
+    checkOperatorTree(root, type);
+    return true;
+}
+
 void Verifier::checkGlobalName(NAME* n) {
     if (n->isLabelRef()) {
         report(n, "expected a label address inside a subprogram, found " + nodeRefText(n) +
@@ -490,10 +499,7 @@ void Verifier::checkChildren(ExprBase* e, NodeType type, uint32_t depth) {
 // problems come out in the order of a left-to-right descent. A tree deeper
 // than MAX_EXPR_DEPTH is reported once, at the first node beyond the bound,
 // and not entered further.
-bool Verifier::checkExpr(ExprBase* e, TreeBase* parent, const char* where) {
-    PendingExpr root{e, parent, where, 1};
-    NodeType type;
-    if (checkedAsLeaf(root, type)) return false;
+void Verifier::checkOperatorTree(const PendingExpr& root, NodeType type) {
     pendingExprs.clear();
     checkOperator(root, type);
     while (!pendingExprs.empty()) {
@@ -501,7 +507,6 @@ bool Verifier::checkExpr(ExprBase* e, TreeBase* parent, const char* where) {
         pendingExprs.pop_back();
         if (!checkedAsLeaf(p, type)) checkOperator(p, type);
     }
-    return true;
 }
 
 void Verifier::checkCall(CALL* c, uint32_t depth) {

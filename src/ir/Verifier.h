@@ -83,8 +83,10 @@ private:
     void checkMove(MOVE* m);
     void checkJump(JUMP* j);
     void checkCJump(CJUMP* j);
-    // True when `e` is an operator.
+    // True when `e` is an operator. A leaf is checked where the call is
+    // made; an operator's tree by checkOperatorTree.
     bool checkExpr(ExprBase* e, TreeBase* parent, const char* where);
+    void checkOperatorTree(const PendingExpr& root, NodeType type);
     // True once all of `p` is checked; otherwise `type` is the node type of
     // its expression, an operator still to check.
     bool checkedAsLeaf(const PendingExpr& p, NodeType& type);
