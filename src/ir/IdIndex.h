@@ -6,6 +6,7 @@
 // addresses about those, as about any node the index does not hold.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -19,7 +20,8 @@ public:
     void add(Node* n, size_t members) {
         unsigned id = n->getId();
         if (id >= 2 * members + 64) return;
-        if (id >= byId.size()) byId.resize(id + 1, nullptr);
+        // Room for every member at once: ids are mostly below their count.
+        if (id >= byId.size()) byId.resize(std::max<size_t>(id + 1, members), nullptr);
         if (!byId[id]) byId[id] = n;
     }
     bool holds(const Node* n) const {

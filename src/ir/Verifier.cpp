@@ -159,6 +159,11 @@ std::string Verifier::subprogText() const {
     return false;
 }
 
+// A data type out of range is reported; its bit is then any.
+[[gnu::always_inline]] inline void Verifier::noteType(ExprBase* e) {
+    exprTypes |= uint64_t(1) << (static_cast<unsigned>(e->getDataType()) & 63);
+}
+
 // An absent operand, a temporary, a name or a constant: all there is to
 // check of it is checked, and nothing below it waits. Anything else is an
 // operator, still to check, whose node type `type` gets.
@@ -170,11 +175,21 @@ std::string Verifier::subprogText() const {
     }
     type = e->getNodeType();
     if (!isLeafType(type)) return false;
+    noteType(e);
     if (!inRange(e->getDataType(), DATATYPE_COUNT)) reportDataType(e, type);
     if (type == NODE_NAME)
         checkNameUse(static_cast<NAME*>(e));
     else if (type != NODE_CONST)
         checkTempUse(static_cast<TEMP*>(e));
+    return true;
+}
+
+// A leaf needs no stack; its checks are made where the call is.
+[[gnu::always_inline]] inline bool Verifier::checkExpr(ExprBase* e, TreeBase* parent, const char* where) {
+    PendingExpr root{e, parent, where, 1};
+    NodeType type;
+    if (checkedAsLeaf(root, type)) return false;
+    checkOperatorTree(root, type);
     return true;
 }
 
@@ -203,6 +218,9 @@ void Verifier::indexSubprog(SUBPROG* s) {
 void Verifier::checkSubprog(SUBPROG* s) {
     current = s;
     calleeKnown = false;
+    exprTypes = 0;
+    declaredCalled = false;
+    nestedStmts.clear();
     indexSubprog(s);
 
     if (!inRange(s->getReturnType(), DATATYPE_COUNT))
@@ -330,9 +348,13 @@ void Verifier::checkLabelEnd(LABEL* l, StmtBase* last) {
 void Verifier::checkStmtTree(StmtBase* root, NodeType type) {
     // Most statements are no SEQ; they need no stack.
     if (type != NODE_SEQ) {
-        if (firstVisit(root, "statement")) checkStmt(root, type, "statement");
+        if (!firstVisit(root, "statement")) return;
+        nested = false;
+        checkStmt(root, type, "statement");
+        if (nested) nestedStmts.push_back(root);
         return;
     }
+    nestedStmts.push_back(root);
     checkSeqTree(root);
 }
 
@@ -381,10 +403,14 @@ void Verifier::checkStmt(StmtBase* s, NodeType type, const char* where) {
 }
 
 void Verifier::checkJump(JUMP* j) {
-    if (j->getKind() == DIRECT_EXPR)
+    if (j->getKind() == DIRECT_EXPR) {
         checkExpr(j->getExpr(), j, "JUMP address");
-    else
-        checkLabelRef(j->getTarget(), j, "JUMP target");
+        return;
+    }
+    checkLabelRef(j->getTarget(), j, "JUMP target");
+    // An address left beside a label target is not checked, so its types
+    // are not known.
+    if (j->getExpr()) exprTypes = ~uint64_t(0);
 }
 
 void Verifier::checkCJump(CJUMP* j) {
@@ -392,8 +418,8 @@ void Verifier::checkCJump(CJUMP* j) {
     if (!binopFacts(r).isRelation)
         report(j, "CJUMP: expected a relation EQ, NE, LT, LE, GT or GE, found " +
                       enumText(binopKindName(r), r));
-    checkExpr(j->getLeft(), j, "CJUMP left operand");
-    checkExpr(j->getRight(), j, "CJUMP right operand");
+    bool left = checkExpr(j->getLeft(), j, "CJUMP left operand");
+    if (checkExpr(j->getRight(), j, "CJUMP right operand") || left) nested = true;
     checkLabelRef(j->getIfTrue(), j, "CJUMP true target");
     checkLabelRef(j->getIfFalse(), j, "CJUMP false target");
 }
@@ -404,6 +430,7 @@ void Verifier::checkLabelRef(LABEL* l, TreeBase* user, const char* what) {
 
 [[gnu::always_inline]] inline void Verifier::checkOperator(const PendingExpr& p, NodeType type) {
     ExprBase* e = p.expr;
+    noteType(e);
     if (!inRange(e->getDataType(), DATATYPE_COUNT)) reportDataType(e, type);
     if (p.depth > MAX_EXPR_DEPTH) {
         report(e, std::string(nodeTypeName(type)) + ": expected expressions nested at most " +
@@ -412,6 +439,7 @@ void Verifier::checkLabelRef(LABEL* l, TreeBase* user, const char* what) {
         return;
     }
     if (!firstVisit(e, p.where)) return;
+    if (p.depth > 1) nested = true;
     if (type == NODE_BINOP)
         checkBinop(static_cast<BINOP*>(e), p.depth + 1);
     else
@@ -471,10 +499,7 @@ void Verifier::checkChildren(ExprBase* e, NodeType type, uint32_t depth) {
 // problems come out in the order of a left-to-right descent. A tree deeper
 // than MAX_EXPR_DEPTH is reported once, at the first node beyond the bound,
 // and not entered further.
-void Verifier::checkExpr(ExprBase* e, TreeBase* parent, const char* where) {
-    PendingExpr root{e, parent, where, 1};
-    NodeType type;
-    if (checkedAsLeaf(root, type)) return;
+void Verifier::checkOperatorTree(const PendingExpr& root, NodeType type) {
     pendingExprs.clear();
     checkOperator(root, type);
     while (!pendingExprs.empty()) {
@@ -485,8 +510,10 @@ void Verifier::checkExpr(ExprBase* e, TreeBase* parent, const char* where) {
 }
 
 void Verifier::checkCall(CALL* c, uint32_t depth) {
-    if (c->getFunctionPointer())
+    if (c->getFunctionPointer()) {
+        noteType(c->getFunctionPointer());
         checkTempUse(c->getFunctionPointer());
+    }
     else if (isAllocaName(c->getFunctionName()) && c->getArgs().empty())
         report(c, "CALL of " + quoted(c->getFunctionName()) + ": expected an argument (the size), found none");
     else
@@ -512,7 +539,9 @@ void Verifier::checkCallee(CALL* c) {
         knownPrototype = p;
         calleeKnown = true;
     }
-    if (knownPrototype) checkAgainstPrototype(c, *knownPrototype);
+    if (!knownPrototype) return;
+    declaredCalled = true;
+    checkAgainstPrototype(c, *knownPrototype);
 }
 
 void Verifier::checkAgainstPrototype(CALL* c, const FunctionPrototype& p) {

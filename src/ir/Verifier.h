@@ -46,6 +46,18 @@ public:
     // labels (ascending id) and statements.
     const std::vector<VerifierProblem>& getProblems() const { return problems; }
 
+    // What the last subprogram checked holds, for a consumer that can then
+    // tell it needs no walk of its own: the data types of its expressions
+    // (bit 1 << type; every bit when one was out of reach of the walk) and
+    // whether it calls a function by a name that has a declared prototype.
+    // Only meaningful while the unit is valid.
+    uint64_t expressionTypes() const { return exprTypes; }
+    bool callsDeclaredPrototype() const { return declaredCalled; }
+    // Its statements that may hold an operator as an operand of another
+    // operator or of a CJUMP, and its SEQ trees, in the order of its label
+    // table and of each label's statements: any other statement is flat.
+    const std::vector<StmtBase*>& nestedStatements() const { return nestedStmts; }
+
 private:
     // One expression still to check, with what holds it and how deep it is.
     struct PendingExpr {
@@ -71,7 +83,10 @@ private:
     void checkMove(MOVE* m);
     void checkJump(JUMP* j);
     void checkCJump(CJUMP* j);
-    void checkExpr(ExprBase* e, TreeBase* parent, const char* where);
+    // True when `e` is an operator. A leaf is checked where the call is
+    // made; an operator's tree by checkOperatorTree.
+    bool checkExpr(ExprBase* e, TreeBase* parent, const char* where);
+    void checkOperatorTree(const PendingExpr& root, NodeType type);
     // True once all of `p` is checked; otherwise `type` is the node type of
     // its expression, an operator still to check.
     bool checkedAsLeaf(const PendingExpr& p, NodeType& type);
@@ -88,6 +103,7 @@ private:
     void checkNameUse(NAME* n);
     void checkLabelRef(LABEL* l, TreeBase* user, const char* what);
     bool firstVisit(TreeBase* n, const char* where);
+    void noteType(ExprBase* e);
     bool ownsTemp(TEMP* t) const;
     bool ownsLabel(LABEL* l) const;
     // The reports of the checks above, kept out of their way.
@@ -118,6 +134,10 @@ private:
     std::string knownCallee;
     const FunctionPrototype* knownPrototype = nullptr;
     bool calleeKnown = false;
+    uint64_t exprTypes = 0;
+    bool declaredCalled = false;
+    bool nested = false; // of the statement being checked
+    std::vector<StmtBase*> nestedStmts;
     // Operators, MEMs, CALLs and statements already met anywhere in the
     // unit: each has one place in the tree, and a second one is reported.
     PointerSet<TreeBase> seen;

@@ -27,6 +27,19 @@ FlattenExpr::FlattenExpr(SUBPROG* subprog) : AllVisitor(nullptr), subprog(subpro
     subprog->accept(this);
 }
 
+FlattenExpr::FlattenExpr(SUBPROG* subprog, const std::vector<StmtBase*>& candidates)
+    : AllVisitor(nullptr), subprog(subprog), candidates(&candidates) {
+    subprog->accept(this);
+}
+
+// Whether `s`, a statement of a label, is to be flattened.
+bool FlattenExpr::isCandidate(StmtBase* s) {
+    if (!candidates) return true;
+    if (nextCandidate == candidates->size() || (*candidates)[nextCandidate] != s) return false;
+    ++nextCandidate;
+    return true;
+}
+
 // A temporary is handed out once per label. Temporaries live only from
 // their MOVE to the end of the statement that needed them, so a later label
 // may use them again; the queue order keeps that reuse deterministic.
@@ -138,6 +151,7 @@ void FlattenExpr::visit(LABEL* n) {
     if (!n->containsStmts()) return;
     const LABEL::StmtList& stmts = n->getStmts();
     for (auto it = stmts.begin(); it != stmts.end(); ++it) {
+        if (!isCandidate(*it)) continue;
         (*it)->accept(this);
         if (pendingStmts.empty()) continue;
         TreeSurgery::insert(n, it, pendingStmts.begin(), pendingStmts.end());
@@ -145,7 +159,9 @@ void FlattenExpr::visit(LABEL* n) {
     }
     for (int d = 0; d < DATATYPE_COUNT; ++d) {
         if (usedTemps[d].empty()) continue;
-        reusableTemps[d].insert(reusableTemps[d].end(), usedTemps[d].begin(), usedTemps[d].end());
+        // One by one: a range inserted into an empty deque would take a
+        // block of its own each time.
+        for (TEMP* t : usedTemps[d]) reusableTemps[d].push_back(t);
         usedTemps[d].clear();
     }
 }

@@ -19,6 +19,11 @@ class VORNICR_API FlattenExpr : public AllVisitor {
 public:
     // Flattens `subprog` in place; the object is of no use afterwards.
     explicit FlattenExpr(SUBPROG* subprog);
+    // The same, given the statements of `subprog` that may need it, in the
+    // order of its label table and of each label's statements (as the
+    // Verifier's nestedStatements lists them): the others are left as they
+    // are without a walk.
+    FlattenExpr(SUBPROG* subprog, const std::vector<StmtBase*>& candidates);
     ~FlattenExpr() override = default;
 
     void visit(UNOP* n) override;
@@ -31,6 +36,7 @@ public:
     using AllVisitor::visit;
 
 private:
+    bool isCandidate(StmtBase* s);
     TEMP* takeTemp(DataType type);
     TEMP* hoistExpr(ExprBase* expr);
     // The temporary that now stands for `operand`, or null when it stays.
@@ -39,6 +45,9 @@ private:
     StmtBase* flatMember(StmtBase* member);
 
     SUBPROG* subprog;
+    // The statements still to flatten, the next first; null for all.
+    const std::vector<StmtBase*>* candidates = nullptr;
+    size_t nextCandidate = 0;
     // Statements made for the current top-level statement, in creation order.
     std::vector<MOVE*> pendingStmts;
     // Per data type: temporaries this pass made that later labels may reuse

@@ -10,12 +10,16 @@ UsedTemps::UsedTemps(SUBPROG* s) : AllVisitor(nullptr) {
     s->accept(this);
 }
 
+// Another subprogram's temporary is the rare case, kept out of the way so
+// that noting one of its own saves no registers.
 void UsedTemps::note(TEMP* t) {
     if (own.holds(t))
         used[t->getId()] = 1;
     else
-        others.insert(t);
+        noteOther(t);
 }
+
+[[gnu::noinline]] void UsedTemps::noteOther(TEMP* t) { others.insert(t); }
 
 void UsedTemps::visit(CALL* n) {
     AllVisitor::visit(n);

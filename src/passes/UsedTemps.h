@@ -32,6 +32,7 @@ public:
 
 private:
     void note(TEMP* t);
+    void noteOther(TEMP* t);
 
     IdIndex<TEMP> own;
     std::vector<char> used; // by id, for the temporaries `own` holds

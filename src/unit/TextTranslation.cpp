@@ -77,10 +77,10 @@ bool TextTranslation::runBySubprogram(std::string_view source, TranslationResult
         for (SUBPROG* s : unit->getSubprogs()) {
             if (!reader.readStatements(k)) return startOver;
             verifier.checkSubprogAlone(s);
-            if (!verifier.isValid() || (assembly && !UnitWriter::translatable(*unit, s)) ||
+            if (!verifier.isValid() || (assembly && !UnitWriter::translatable(*unit, s, verifier)) ||
                 !writer.keepsMadeUpNames(s))
                 return startOver;
-            if (assembly || flatten) FlattenExpr pass(s);
+            if (assembly || flatten) FlattenExpr pass(s, verifier.nestedStatements());
             writer.write(s);
             MemMgr::rewind(statementsStart);
             ++k;

@@ -57,6 +57,13 @@ bool UnitWriter::translatable(const ICR_file& unit, SUBPROG* s) {
     return !DecompileASM::firstUntranslatableNode(unit, s);
 }
 
+bool UnitWriter::translatable(const ICR_file& unit, SUBPROG* s, const Verifier& checked) {
+    if (unit.getTarget() != TARGET_X86_64 &&
+        !DecompileASM::mayRefuse(s, checked.expressionTypes(), checked.callsDeclaredPrototype()))
+        return true;
+    return translatable(unit, s);
+}
+
 // One declaration per function, each written to both streams. A declared
 // prototype replaces the one a call or a SUBPROG_REF name would give. A call
 // or name of a function the unit defines (made before its subprogram) is

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "../ir/ICR_file.h"
+#include "../ir/Verifier.h"
 #include "../emit/DecompileBase.h"
 
 namespace ICR {
@@ -33,6 +34,10 @@ public:
 
     // Whether the assembly emitter for the unit's target can translate `s`.
     static bool translatable(const ICR_file& unit, SUBPROG* s);
+    // The same for the subprogram `checked` has just found valid: what the
+    // Verifier saw of its expressions settles most subprograms without the
+    // emitter's own walk.
+    static bool translatable(const ICR_file& unit, SUBPROG* s, const Verifier& checked);
 
 private:
     void writePrototypes();

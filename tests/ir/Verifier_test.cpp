@@ -279,5 +279,38 @@ TEST(Verifier, ChangesNothingAndSeesEveryProblem) {
     EXPECT_EQ(v.getProblems()[0].subprog, x.g);
 }
 
+// What the walk of a valid subprogram leaves for its consumers: the
+// statements that are not flat (an operator below an operator or a CJUMP,
+// a SEQ tree), in label and statement order, the data types of its
+// expressions and whether a call follows a declared prototype.
+TEST(Verifier, NotesWhatItsWalkSawOfTheLastSubprogram) {
+    ICR_file unit(true, false, true);
+    unit.declareFunction(INT_S, "putchar", {INT_S});
+    SUBPROG* f = unit.createSubprog(VOID, "f", false);
+    TEMP* t = f->getTemp(INT_S, 0, IN_USE_TEMP);
+    TEMP* p = f->getTemp(POINTER, 0, IN_USE_TEMP);
+    LABEL* l = f->getStartLabel();
+    auto add = [&](StmtBase* s) {
+        l->addStmt(s);
+        return s;
+    };
+    add(new MOVE(t, new BINOP(INT_S, PLUS, t, new CONST(1))));
+    StmtBase* deep = add(new MOVE(t, new BINOP(INT_S, PLUS, t, negations(new CONST(CHAR_U, 2LL), 1))));
+    StmtBase* address = add(new MOVE(new MEM(INT_S, new BINOP(POINTER, PLUS, p, new CONST(4))), t));
+    StmtBase* seq = add(new SEQ(new NOP(), new NOP()));
+    LABEL* next = f->createNewLabel(REGULAR_LABEL);
+    add(new CJUMP(LT, t, t, next, next));
+    next->addStmt(new EXP(new CALL(INT_S, "putchar", {t})));
+    StmtBase* test = new CJUMP(LT, new BINOP(INT_S, MINUS, t, t), t, f->getReturnLabel(), f->getReturnLabel());
+    next->addStmt(test);
+
+    Verifier v(unit, Verifier::OneSubprogAtATime{});
+    v.checkSubprogAlone(f);
+    for (const VerifierProblem& problem : v.getProblems()) ADD_FAILURE() << problem.message;
+    EXPECT_EQ(v.nestedStatements(), (std::vector<StmtBase*>{deep, address, seq, test}));
+    EXPECT_EQ(v.expressionTypes(), (1u << INT_S | 1u << CHAR_U | 1u << POINTER));
+    EXPECT_TRUE(v.callsDeclaredPrototype());
+}
+
 } // namespace
 } // namespace ICR

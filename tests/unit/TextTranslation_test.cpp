@@ -262,6 +262,27 @@ TEST(TextTranslation, BySubprogramStartsOverForWhatOnlyALaterSubprogramShows) {
         {"a 64-bit value", "(unit gcc " + first + R"((SUBPROG "b" INT64_S (temp t0 INT64_S RETURN_TEMP)
             (LABEL L0 PROLOGUE_LABEL (MOVE t0 (CONST INT64_S 1)) (JUMP L1)) (LABEL L1 EPILOGUE_LABEL))))",
          1},
+        // Wide where only a look below the statements finds it.
+        {"a floating operand", "(unit gcc " + first + R"((SUBPROG "b" INT_S prototype
+            (temp t0 INT_S RETURN_TEMP)
+            (LABEL L0 PROLOGUE_LABEL
+                (MOVE t0 (BINOP INT_S PLUS t0 (UNOP INT_S CONV18_INT (CONST DOUBLE 2.5)))) (JUMP L1))
+            (LABEL L1 EPILOGUE_LABEL))))",
+         1},
+        {"a floating argument of a call", "(unit gcc (call-prototype INT_S \"g\" FLOAT) " + first +
+                                               R"((SUBPROG "b" VOID
+            (LABEL L0 PROLOGUE_LABEL (EXP (CALL INT_S "g" (CONST FLOAT 1.5))) (JUMP L1))
+            (LABEL L1 EPILOGUE_LABEL))))",
+         1},
+        {"a call following a wide prototype", "(unit gcc (declare INT_S \"g\" DOUBLE) " + first +
+                                                  R"((SUBPROG "b" VOID
+            (LABEL L0 PROLOGUE_LABEL (EXP (CALL INT_S "g" (CONST INT_S 2))) (JUMP L1))
+            (LABEL L1 EPILOGUE_LABEL))))",
+         1},
+        {"an unused floating argument", "(unit gcc " + first + R"((SUBPROG "b" VOID prototype
+            (temp t0 FLOAT ARGUMENT_TEMP)
+            (LABEL L0 PROLOGUE_LABEL (JUMP L1)) (LABEL L1 EPILOGUE_LABEL))))",
+         1},
     };
     for (const Case& c : cases) {
         expectSameBothWays(c.text, c.what);

@@ -151,6 +151,16 @@ TreeBase* DecompileASM::firstUntranslatableNode(const ICR_file& unit, std::strin
     return nullptr;
 }
 
+bool DecompileASM::mayRefuse(SUBPROG* s, uint64_t exprTypes, bool callsDeclaredPrototype) {
+    if (callsDeclaredPrototype || isBeyond32Bit(s->getReturnType())) return true;
+    for (int t = 0; t < DATATYPE_COUNT; ++t)
+        if ((exprTypes >> t & 1u) && isBeyond32Bit(static_cast<DataType>(t))) return true;
+    if (exprTypes >> DATATYPE_COUNT) return true;
+    for (TEMP* t : s->getAllArgTemps())
+        if (isBeyond32Bit(t->getDataType())) return true;
+    return false;
+}
+
 TreeBase* DecompileASM::firstUntranslatableNode(const ICR_file& unit, SUBPROG* s, std::string* reason) {
     if (isBeyond32Bit(s->getReturnType())) {
         if (reason) *reason = describe("return value", s->getReturnType());
