@@ -144,6 +144,15 @@ ExprBase* BodyReader<Text>::operand(List& items, const char* expected) {
 // straight from the bytes, with no element made first.
 template <>
 ExprBase* BodyReader<StreamText>::operand(StreamItems& items, const char* expected) {
+    // A temporary of the subprogram, most often: its id is read in place,
+    // and anything else about it is left to the general reading.
+    uint32_t id;
+    const char* after;
+    if (items.tempRefHere(id, after) && scope.subprog)
+        if (TEMP* t = scope.temps.find(id)) {
+            items.takeUpTo(after);
+            return t;
+        }
     if (!items.atSymbol()) return expr(items.take(expected));
     StreamElem n;
     n.text = items.symbol(expected);
