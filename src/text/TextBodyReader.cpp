@@ -4,6 +4,7 @@
 #include "TextStream.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace ICR {
 namespace text {
@@ -50,10 +51,12 @@ Form formOf(std::string_view head) {
 
 } // namespace
 
+// The quick reader runs only when no positions are wanted, and knows none:
+// it records nothing.
 template <class Text>
 template <class Node>
 Node* BodyReader<Text>::made(Node* n, SrcPos pos) {
-    scope.positions->record(n, pos);
+    if constexpr (!std::is_same_v<Text, StreamText>) scope.positions->record(n, pos);
     return n;
 }
 
