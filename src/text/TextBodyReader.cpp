@@ -156,6 +156,8 @@ ExprBase* BodyReader<StreamText>::operand(StreamItems& items, const char* expect
             items.takeUpTo(after);
             return t;
         }
+    StreamElem list;
+    if (items.enterListHere(list)) return expr(list);
     if (!items.atSymbol()) return expr(items.take(expected));
     StreamElem n;
     n.text = items.symbol(expected);

@@ -104,6 +104,19 @@ public:
         after = q;
         return true;
     }
+    // The list that begins here, when its head follows the parenthesis,
+    // taken as take(peek()) would: `list` is the element peek() gives, and
+    // reading goes on past the head. False for anything else, left as it is.
+    bool enterListHere(StreamElem& list) {
+        if (*p != '(' || isDelimiter(p[1])) return false;
+        const char* from = p + 1;
+        list.kind = SKind::List;
+        list.empty = false;
+        list.after = scanSymbol(from);
+        list.text = std::string_view(from, static_cast<size_t>(list.after - from));
+        take(list);
+        return true;
+    }
     // Goes on from `after`, the end of an element looked at in place.
     void takeUpTo(const char* after) {
         p = after;
@@ -170,6 +183,7 @@ public:
     // The temporary reference that comes next, as StreamText::tempRefHere.
     bool tempRefHere(uint32_t& id, const char*& after) const { return text.tempRefHere(id, after); }
     void takeUpTo(const char* after) { text.takeUpTo(after); }
+    bool enterListHere(StreamElem& list) { return text.enterListHere(list); }
     std::string string(const char* expected);
     void end(std::string_view) {
         if (!atEnd()) StreamText::refuse();
