@@ -144,11 +144,14 @@ ExprBase* BodyReader<Text>::operand(List& items, const char* expected) {
 }
 
 // Most operands are references: the quick reader reads one as a symbol,
-// straight from the bytes, with no element made first.
+// straight from the bytes, with no element made first. Most of them are
+// temporaries of the subprogram: the id of one is read in place, where the
+// operand is asked for, and everything else is left to otherOperand.
 template <>
-ExprBase* BodyReader<StreamText>::operand(StreamItems& items, const char* expected) {
-    // A temporary of the subprogram, most often: its id is read in place,
-    // and anything else about it is left to the general reading.
+ExprBase* BodyReader<StreamText>::otherOperand(StreamItems& items, const char* expected);
+
+template <>
+inline ExprBase* BodyReader<StreamText>::operand(StreamItems& items, const char* expected) {
     uint32_t id;
     const char* after;
     if (items.tempRefHere(id, after) && scope.subprog)
@@ -156,6 +159,11 @@ ExprBase* BodyReader<StreamText>::operand(StreamItems& items, const char* expect
             items.takeUpTo(after);
             return t;
         }
+    return otherOperand(items, expected);
+}
+
+template <>
+ExprBase* BodyReader<StreamText>::otherOperand(StreamItems& items, const char* expected) {
     StreamElem list;
     if (items.enterListHere(list)) return expr(list);
     if (!items.atSymbol()) return expr(items.take(expected));
