@@ -142,40 +142,23 @@ bool SDocument::skipList(std::string_view source, Cursor& c, std::vector<Cursor>
 namespace {
 
 #if defined(__SSE2__)
-// Where the bytes of a shape scan are among 64 bytes, a bit a byte.
-struct StopMasks {
-    uint64_t open = 0, close = 0, special = 0, newline = 0; // special: quotes and comments
-};
-
-StopMasks stopMasks(const char* p) {
-    const __m128i open = _mm_set1_epi8('('), close = _mm_set1_epi8(')'), quote = _mm_set1_epi8('"');
+// Where the bytes a shape scan stops at are among 64 bytes, a bit a byte:
+// parentheses, line breaks, quotes and comments, in one mask.
+uint64_t stopMask(const char* p) {
+    const __m128i close = _mm_set1_epi8(')'), quote = _mm_set1_epi8('"');
     const __m128i comment = _mm_set1_epi8(';'), newline = _mm_set1_epi8('\n');
-    StopMasks m;
+    const __m128i one = _mm_set1_epi8(1); // '(' | 1 is ')'
+    uint64_t m = 0;
     for (int k = 0; k < 4; ++k) {
         __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        auto bits = [&](__m128i hit) {
-            return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hit))) << (16 * k);
-        };
-        m.open |= bits(_mm_cmpeq_epi8(b, open));
-        m.close |= bits(_mm_cmpeq_epi8(b, close));
-        m.special |= bits(_mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, comment)));
-        m.newline |= bits(_mm_cmpeq_epi8(b, newline));
+        __m128i paren = _mm_cmpeq_epi8(_mm_or_si128(b, one), close);
+        __m128i other = _mm_or_si128(_mm_cmpeq_epi8(b, newline),
+                                     _mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, comment)));
+        m |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(paren, other)))) << (16 * k);
     }
     return m;
 }
 #endif
-
-// The bits below bit `n` (n <= 64).
-uint64_t below(unsigned n) { return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1; }
-
-// The bits set in `m`, a line break or two among 64 bytes: a loop over
-// them costs less than the library call a portable build makes of a
-// population count.
-uint32_t bitsIn(uint64_t m) {
-    uint32_t n = 0;
-    for (; m; m &= m - 1) ++n;
-    return n;
-}
 
 } // namespace
 
@@ -191,42 +174,36 @@ bool SDocument::skipToClose(std::string_view source, Cursor& c, uint32_t depth, 
         return Cursor{static_cast<size_t>(q - begin), {c.pos.line + lines, column}};
     };
 #if defined(__SSE2__)
-    // Sixty-four bytes a step, their parentheses taken one bit at a time:
-    // most of a text is symbols, blanks and parentheses. A quote or a
-    // comment ends the step, and the byte-wise scan below takes it.
+    // Sixty-four bytes a step, the bytes it stops at taken one bit at a
+    // time: most of a text is symbols, blanks and parentheses. A quote or
+    // a comment ends the step, and the byte-wise scan below takes it.
     // (Nesting near the bound is left to the byte-wise scan, so that an
     // opening parenthesis here needs no check.)
     while (end - p >= 64 && depth <= MAX_NESTING - 64) {
-        StopMasks m = stopMasks(p);
-        unsigned limit = m.special ? static_cast<unsigned>(__builtin_ctzll(m.special)) : 64;
-        uint64_t parens = (m.open | m.close) & below(limit);
-        for (; parens; parens &= parens - 1) {
-            unsigned i = static_cast<unsigned>(__builtin_ctzll(parens));
-            if (m.open >> i & 1) {
+        uint64_t stops = stopMask(p);
+        for (; stops; stops &= stops - 1) {
+            const char* q = p + __builtin_ctzll(stops);
+            if (*q == '(') {
                 ++depth;
-                continue;
+            } else if (*q == ')') {
+                if (--depth > 1 || (depth == 1 && !childEnds)) continue;
+                if (depth == 0) {
+                    c = cursorAt(q + 1);
+                    return true;
+                }
+                childEnds->push_back(cursorAt(q));
+            } else if (*q == '\n') {
+                ++lines;
+                lastBreak = q;
+            } else {
+                break;
             }
-            if (--depth > 1 || (depth == 1 && !childEnds)) continue;
-            // Lines and the last line break up to here, for the cursor.
-            uint64_t breaks = m.newline & below(i);
-            uint32_t linesBefore = lines;
-            const char* breakBefore = lastBreak;
-            lines += bitsIn(breaks);
-            if (breaks) lastBreak = p + 63 - __builtin_clzll(breaks);
-            if (depth == 1) {
-                childEnds->push_back(cursorAt(p + i));
-                lines = linesBefore;
-                lastBreak = breakBefore;
-                continue;
-            }
-            c = cursorAt(p + i + 1);
-            return true;
         }
-        uint64_t breaks = m.newline & below(limit);
-        lines += bitsIn(breaks);
-        if (breaks) lastBreak = p + 63 - __builtin_clzll(breaks);
-        p += limit;
-        if (limit == 64) continue;
+        if (!stops) {
+            p += 64;
+            continue;
+        }
+        p += __builtin_ctzll(stops);
         if (*p == '"') {
             p = skipString(p, end, lines, lastBreak);
         } else {

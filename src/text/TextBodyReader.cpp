@@ -4,6 +4,7 @@
 #include "TextStream.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace ICR {
 namespace text {
@@ -50,10 +51,12 @@ Form formOf(std::string_view head) {
 
 } // namespace
 
+// The quick reader runs only when no positions are wanted, and knows none:
+// it records nothing.
 template <class Text>
 template <class Node>
 Node* BodyReader<Text>::made(Node* n, SrcPos pos) {
-    scope.positions->record(n, pos);
+    if constexpr (!std::is_same_v<Text, StreamText>) scope.positions->record(n, pos);
     return n;
 }
 
@@ -141,9 +144,28 @@ ExprBase* BodyReader<Text>::operand(List& items, const char* expected) {
 }
 
 // Most operands are references: the quick reader reads one as a symbol,
-// straight from the bytes, with no element made first.
+// straight from the bytes, with no element made first. Most of them are
+// temporaries of the subprogram: the id of one is read in place, where the
+// operand is asked for, and everything else is left to otherOperand.
 template <>
-ExprBase* BodyReader<StreamText>::operand(StreamItems& items, const char* expected) {
+ExprBase* BodyReader<StreamText>::otherOperand(StreamItems& items, const char* expected);
+
+template <>
+inline ExprBase* BodyReader<StreamText>::operand(StreamItems& items, const char* expected) {
+    uint32_t id;
+    const char* after;
+    if (items.tempRefHere(id, after) && scope.subprog)
+        if (TEMP* t = scope.temps.find(id)) {
+            items.takeUpTo(after);
+            return t;
+        }
+    return otherOperand(items, expected);
+}
+
+template <>
+ExprBase* BodyReader<StreamText>::otherOperand(StreamItems& items, const char* expected) {
+    StreamElem list;
+    if (items.enterListHere(list)) return expr(list);
     if (!items.atSymbol()) return expr(items.take(expected));
     StreamElem n;
     n.text = items.symbol(expected);

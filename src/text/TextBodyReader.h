@@ -79,6 +79,7 @@ private:
     StmtBase* cjump(List& items);
     StmtBase* jump(List& items);
     ExprBase* operand(List& items, const char* expected);
+    ExprBase* otherOperand(List& items, const char* expected); // the quick reader's slower cases
     ExprBase* reference(const Elem& n);
     ExprBase* otherReference(const Elem& n, RefKind kind, uint32_t id);
     ExprBase* binop(List& items);

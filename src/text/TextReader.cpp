@@ -642,7 +642,9 @@ void UnitBuilder::quickStatements(const StatementSpan& span, Scope& scope, LABEL
     StreamText text(source, span.start.at, span.close);
     StreamItems items(text);
     BodyReader<StreamText> body(text, scope);
-    while (!items.atEnd()) l->addStmt(body.stmt(items.take("a statement")));
+    StreamElem statement;
+    while (!items.atEnd())
+        l->addStmt(body.stmt(items.enterListHere(statement) ? statement : items.take("a statement")));
 }
 
 // A problem of a built unit: the node it concerns and what to say.

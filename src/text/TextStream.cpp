@@ -12,9 +12,9 @@ void StreamText::refuse() { throw ReadFailure{SrcPos(), std::string()}; }
 void StreamText::skipBlanksAndComments() {
     while (p != end) {
         char c = *p;
-        if (c == ' ') {
-            p = skipSpaceRun(p, end);
-        } else if (c == '\t' || c == '\r' || c == '\n') {
+        if (c == ' ' || c == '\n') { // a line break is most often followed by indentation
+            p = skipSpaceRun(p + 1, end);
+        } else if (c == '\t' || c == '\r') {
             ++p;
         } else if (c == ';') {
             const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));

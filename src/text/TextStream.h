@@ -85,6 +85,43 @@ public:
         skipBlanks();
         return s;
     }
+    // The id of the temporary reference (t5) that begins here, left where
+    // it is: false for any other element, and for an id of more than seven
+    // digits, which the general reading of a reference takes. `after` is
+    // where the reference ends.
+    bool tempRefHere(uint32_t& id, const char*& after) const {
+        if (*p != 't') return false;
+        const char* q = p + 1;
+        unsigned digit = static_cast<unsigned char>(*q) - static_cast<unsigned>('0');
+        if (digit > 9) return false;
+        uint32_t v = 0;
+        do {
+            v = v * 10 + digit;
+            digit = static_cast<unsigned char>(*++q) - static_cast<unsigned>('0');
+        } while (digit <= 9 && q - p < 8);
+        if (!isDelimiter(*q)) return false;
+        id = v;
+        after = q;
+        return true;
+    }
+    // The list that begins here, when its head follows the parenthesis,
+    // taken as take(peek()) would: `list` is the element peek() gives, and
+    // reading goes on past the head. False for anything else, left as it is.
+    bool enterListHere(StreamElem& list) {
+        if (*p != '(' || isDelimiter(p[1])) return false;
+        const char* from = p + 1;
+        list.kind = SKind::List;
+        list.empty = false;
+        list.after = scanSymbol(from);
+        list.text = std::string_view(from, static_cast<size_t>(list.after - from));
+        take(list);
+        return true;
+    }
+    // Goes on from `after`, the end of an element looked at in place.
+    void takeUpTo(const char* after) {
+        p = after;
+        skipBlanks();
+    }
     void take(const Elem& e) {
         p = e.after;
         skipBlanks();
@@ -143,6 +180,10 @@ public:
     }
     // A symbol is read straight from the bytes, without an element.
     std::string_view symbol(const char*) { return text.symbol(); }
+    // The temporary reference that comes next, as StreamText::tempRefHere.
+    bool tempRefHere(uint32_t& id, const char*& after) const { return text.tempRefHere(id, after); }
+    void takeUpTo(const char* after) { text.takeUpTo(after); }
+    bool enterListHere(StreamElem& list) { return text.enterListHere(list); }
     std::string string(const char* expected);
     void end(std::string_view) {
         if (!atEnd()) StreamText::refuse();
