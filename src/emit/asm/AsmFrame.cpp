@@ -162,8 +162,18 @@ void DecompileASM::writeEpilogue() {
     line("ret");
 }
 
+// A unit calls a few functions many times: each name's symbol is looked up
+// once (a function's name is short, so its key takes no allocation).
+const std::string& DecompileASM::calleeSymbol(std::string_view name) {
+    std::string key(name);
+    auto found = calleeSymbols.find(key);
+    if (found != calleeSymbols.end()) return found->second;
+    std::string symbol = symbols->reference(key);
+    return calleeSymbols.emplace(std::move(key), std::move(symbol)).first->second;
+}
+
 void DecompileASM::visit(CALL* c) {
-    const std::string name(c->getFunctionName().c_str());
+    const std::string_view name(c->getFunctionName().c_str());
     if (!c->getFunctionPointer() && (name == "alloca" || name == "_alloca")) {
         emitAlloca(c);
         endCall(c);
@@ -190,7 +200,7 @@ void DecompileASM::visit(CALL* c) {
         fp->accept(this);
         line("call ", regName(regOfWidth(loadToRegister(fp, false), DWORD_CLASS), false));
     } else {
-        line("call ", symbols->reference(name));
+        line("call ", calleeSymbol(name));
     }
     // The callee may change eax, ecx and edx: nothing cached there survives.
     freeRegister(ECX);

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "../DecompileBase.h"
@@ -169,6 +170,7 @@ private:
     LabelText labelText(LABEL* l) const;
     std::string labelSymbol(unsigned id, unsigned subprogIndex) const;
     void emitAlloca(CALL* c);
+    const std::string& calleeSymbol(std::string_view name);
     void emitArgument(ExprBase* a, DataType param, unsigned staging, unsigned& off);
     void endCall(CALL* c);
 
@@ -239,6 +241,8 @@ private:
     std::string labelSuffix; // what labelSymbol adds for subprogIndex
     // Functions and external data whose names Intel syntax reserves.
     std::unique_ptr<AsmSymbols> symbols;
+    // The operand text of every function called by name so far.
+    std::unordered_map<std::string, std::string> calleeSymbols;
 };
 
 } // namespace ICR
