@@ -23,7 +23,7 @@ void UsedTemps::note(TEMP* t) {
 
 void UsedTemps::visit(CALL* n) {
     AllVisitor::visit(n);
-    if (seenCalls.insert(n)) calls.push_back(n);
+    calls.push_back(n);
 }
 
 void UsedTemps::visit(TEMP* n) { note(n); }

@@ -22,7 +22,8 @@ public:
 
     // Whether some statement uses `t` (a buffer counts as a temporary).
     bool uses(const TEMP* t) const { return own.holds(t) ? used[t->getId()] != 0 : others.contains(t); }
-    // Every call of the subprogram, once each.
+    // Every call of the subprogram, once for each place the statements
+    // hold it (a node shared by two trees comes twice).
     const std::vector<CALL*>& getCalls() const { return calls; }
 
     void visit(CALL* n) override;
@@ -37,7 +38,6 @@ private:
     IdIndex<TEMP> own;
     std::vector<char> used; // by id, for the temporaries `own` holds
     PointerSet<TreeBase> others;
-    PointerSet<TreeBase> seenCalls;
     std::vector<CALL*> calls;
 };
 
