@@ -298,6 +298,7 @@ void DecompileC::visit(SUBPROG* n) {
         emitData(local);
     }
     bodyMarks = &marks;
+    labelHeads.reserve(labelOrder.size()); // one head for each label
     for (LABEL* l : labelOrder) l->accept(this);
     bodyMarks = nullptr;
     out = code;
