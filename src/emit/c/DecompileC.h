@@ -123,6 +123,9 @@ private:
     PrefixText prefixTexts[GeneratedNames::KIND_COUNT];
     // The names of temporaries by id, once written (an empty piece: not yet).
     std::vector<ShortText> tempNames;
+    // tempNames.size(), kept apart: taken from the vector, it costs a
+    // division by the size of a piece on every temporary written.
+    unsigned tempNameIds = 0;
 };
 
 template <class Seq>

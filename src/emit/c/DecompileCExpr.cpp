@@ -198,6 +198,7 @@ void DecompileC::cachePrefixes() {
         prefixTexts[k].text = ShortText(prefix);
     }
     tempNames.clear();
+    tempNameIds = 0;
 }
 
 // A prefix that fits and an id, put together in one piece.
@@ -221,7 +222,7 @@ void DecompileC::madeUpName(GeneratedNames::Kind k, unsigned id) {
 void DecompileC::tempName(TEMP* t) {
     if (bodyMarks) bodyMarks->mark(t, TempMarks::USED);
     unsigned id = t->getId();
-    if (id < tempNames.size() && tempNames[id].size != 0) out->write(tempNames[id]);
+    if (id < tempNameIds && tempNames[id].size != 0) out->write(tempNames[id]);
     else newTempName(id);
 }
 
@@ -231,7 +232,10 @@ void DecompileC::newTempName(unsigned id) {
         madeUpName(GeneratedNames::TEMP_NAME, id);
         return;
     }
-    if (id >= tempNames.size()) tempNames.resize(std::max<size_t>(id + 1, 2 * tempNames.size()));
+    if (id >= tempNames.size()) {
+        tempNames.resize(std::max<size_t>(id + 1, 2 * tempNames.size()));
+        tempNameIds = static_cast<unsigned>(tempNames.size());
+    }
     tempNames[id] = madeUpText(GeneratedNames::TEMP_NAME, id);
     out->write(tempNames[id]);
 }
