@@ -297,6 +297,7 @@ void DecompileC::visit(SUBPROG* n) {
         usesIn(local, nullptr);
         emitData(local);
     }
+    forgetTempNamesOf(n);
     bodyMarks = &marks;
     labelHeads.reserve(labelOrder.size()); // one head for each label
     for (LABEL* l : labelOrder) l->accept(this);
