@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -44,12 +45,12 @@ struct ShortText {
 class TextSink {
 public:
     explicit TextSink(std::ostream* stream = nullptr) : stream(stream) {
-        if (stream) buffer.resize(CHUNK_BYTES);
+        if (stream) buffer = Block::ofRoom(CHUNK_BYTES);
     }
     // A sink that holds its text for writeTo, in chunks: a long text grows
     // without being moved, and goes on in the pieces it was kept in.
     struct Held {};
-    explicit TextSink(Held) : stream(nullptr), held(true) { buffer.resize(CHUNK_BYTES); }
+    explicit TextSink(Held) : stream(nullptr), buffer(Block::ofRoom(CHUNK_BYTES)), held(true) {}
     ~TextSink() { drain(); }
     TextSink(const TextSink&) = delete;
     TextSink& operator=(const TextSink&) = delete;
@@ -57,7 +58,7 @@ public:
     // Inline, so that a piece of known length (a literal) is a plain copy
     // into room the buffer already has; the rare case is a call of its own.
     void write(const char* text, size_t length) {
-        if (length <= buffer.size() - used) {
+        if (length <= buffer.room - used) {
             // An empty view may carry no pointer at all, which memcpy
             // must not be given.
             if (length != 0) copyIntoRoom(text, length);
@@ -71,17 +72,17 @@ public:
     // then taken into the text by advance; null for a piece of more than a
     // chunk, which write takes instead.
     char* room(size_t length) {
-        if (length > buffer.size() - used) {
+        if (length > buffer.room - used) {
             if (length > CHUNK_BYTES) return nullptr;
             makeRoom(length);
         }
-        return &buffer[used];
+        return buffer.bytes.get() + used;
     }
     void advance(size_t length) { used += length; }
 
     void write(const ShortText& text) {
-        if (buffer.size() - used >= ShortText::ROOM) {
-            std::memcpy(&buffer[used], text.bytes, ShortText::ROOM);
+        if (buffer.room - used >= ShortText::ROOM) {
+            std::memcpy(buffer.bytes.get() + used, text.bytes, ShortText::ROOM);
             used += text.size;
             return;
         }
@@ -89,21 +90,21 @@ public:
     }
 
     void put(char c) {
-        if (used == buffer.size()) makeRoom(1);
-        buffer[used++] = c;
+        if (used == buffer.room) makeRoom(1);
+        buffer.bytes[used++] = c;
     }
 
     // Hands the pending text to the stream (a sink without one keeps it).
     void drain() {
         if (!stream || used == 0) return;
-        stream->write(buffer.data(), static_cast<std::streamsize>(used));
+        stream->write(buffer.bytes.get(), static_cast<std::streamsize>(used));
         used = 0;
     }
 
     // Writes the text a held sink keeps into `target`.
     void writeTo(TextSink& target) const {
-        for (const std::string& chunk : chunks) target.writeWhole(chunk.data(), chunk.size());
-        target.write(buffer.data(), used);
+        for (const Block& chunk : chunks) target.writeWhole(chunk.bytes.get(), chunk.size);
+        target.write(buffer.bytes.get(), used);
     }
     // A piece already kept whole goes to a stream as it is, once the text
     // pending before it is out, instead of being copied into the buffer.
@@ -115,21 +116,18 @@ public:
     // Hands the text a held sink keeps to `take`, piece by piece in order.
     template <class Take>
     void forEachPiece(Take&& take) const {
-        for (const std::string& chunk : chunks) take(std::string_view(chunk));
-        take(std::string_view(buffer.data(), used));
+        for (const Block& chunk : chunks) take(std::string_view(chunk.bytes.get(), chunk.size));
+        take(std::string_view(buffer.bytes.get(), used));
     }
     // How many bytes of text a sink without a stream keeps.
     size_t size() const { return keptBytes + used; }
 
     // All text so far, for a sink without a stream that is not held.
-    const std::string& text() const {
-        buffer.resize(used);
-        return buffer;
-    }
+    std::string text() const { return used == 0 ? std::string() : std::string(buffer.bytes.get(), used); }
     // Forgets the pending text, keeping the room its last chunk took.
     void clear() {
         used = 0;
-        for (std::string& chunk : chunks) spare.push_back(std::move(chunk));
+        for (Block& chunk : chunks) spare.push_back(std::move(chunk));
         chunks.clear();
         keptBytes = 0;
     }
@@ -170,14 +168,31 @@ public:
 private:
     static constexpr size_t CHUNK_BYTES = size_t(1) << 16;
 
+    // Storage whose bytes are left as they come (not zero-filled): every
+    // byte of the text is written before anything reads it.
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        size_t room = 0; // bytes of storage
+        size_t size = 0; // bytes of text, in a kept chunk
+        static Block ofRoom(size_t room) { return {std::unique_ptr<char[]>(new char[room]), room, 0}; }
+        static Block of(const char* text, size_t length) {
+            Block block = ofRoom(length);
+            std::memcpy(block.bytes.get(), text, length);
+            block.size = length;
+            return block;
+        }
+    };
+
     // Once write is inlined into a caller that hands over a piece of a small
     // array, GCC's range tracking loses write's room check and reports a
-    // read past the array on a path that cannot run.
+    // read past the array, or a copy past the buffer's room, on a path that
+    // cannot run.
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 11
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Warray-bounds"
 #endif
-    void copyIntoRoom(const char* text, size_t length) { std::memcpy(&buffer[used], text, length); }
+    void copyIntoRoom(const char* text, size_t length) { std::memcpy(buffer.bytes.get() + used, text, length); }
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 11
 #pragma GCC diagnostic pop
 #endif
@@ -193,45 +208,42 @@ private:
         }
         if (held && length >= CHUNK_BYTES) {
             keepChunk();
-            chunks.emplace_back(text, length);
+            chunks.push_back(Block::of(text, length));
             keptBytes += length;
             return;
         }
         makeRoom(length);
-        std::memcpy(&buffer[used], text, length);
+        std::memcpy(buffer.bytes.get() + used, text, length);
         used += length;
     }
     void makeRoom(size_t length) {
-        if (stream) {
-            drain();
-            if (buffer.size() < CHUNK_BYTES) buffer.resize(CHUNK_BYTES);
-            return;
-        }
+        if (stream) return drain(); // a stream's sink has a whole chunk of room
         if (held) {
             keepChunk();
             return;
         }
-        size_t wanted = used + length;
-        buffer.resize(std::max({wanted, buffer.size() * 2, MIN_GROWN_BYTES}));
+        Block grown = Block::ofRoom(std::max({used + length, buffer.room * 2, MIN_GROWN_BYTES}));
+        if (used != 0) std::memcpy(grown.bytes.get(), buffer.bytes.get(), used);
+        buffer = std::move(grown);
     }
     static constexpr size_t MIN_GROWN_BYTES = 256;
 
     // A held sink's full buffer joins its chunks; a fresh one takes over.
     // The room of chunks given up by clear is taken again: a text written
-    // over and over is not zero-filled anew for every chunk.
+    // over and over is not given new storage for every chunk.
     void keepChunk() {
         if (used != 0) {
-            buffer.resize(used);
+            buffer.size = used;
             keptBytes += used;
             chunks.push_back(std::move(buffer));
-            buffer.clear();
+            buffer = Block();
             if (!spare.empty()) {
                 buffer = std::move(spare.back());
                 spare.pop_back();
             }
             used = 0;
         }
-        if (buffer.size() < CHUNK_BYTES) buffer.resize(CHUNK_BYTES);
+        if (buffer.room < CHUNK_BYTES) buffer = Block::ofRoom(CHUNK_BYTES);
     }
 
     void writeInteger(unsigned long long value, bool negative = false) {
@@ -254,14 +266,13 @@ private:
     }
 
     std::ostream* stream;
-    // The text lives in buffer[0, used); the rest of the buffer is room.
-    // text() trims the buffer to the text, so it is mutable.
-    mutable std::string buffer;
+    // The text lives in the buffer's first `used` bytes; the rest is room.
+    Block buffer;
     size_t used = 0;
     bool held = false;
-    std::vector<std::string> chunks; // a held sink's earlier text
-    size_t keptBytes = 0;            // the bytes in chunks
-    std::vector<std::string> spare;  // room of earlier chunks, for new ones
+    std::vector<Block> chunks; // a held sink's earlier text
+    size_t keptBytes = 0;      // the bytes in chunks
+    std::vector<Block> spare;  // room of earlier chunks, for new ones
 
 };
 

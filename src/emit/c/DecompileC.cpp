@@ -297,7 +297,9 @@ void DecompileC::visit(SUBPROG* n) {
         usesIn(local, nullptr);
         emitData(local);
     }
+    forgetTempNamesOf(n);
     bodyMarks = &marks;
+    labelHeads.reserve(labelOrder.size()); // one head for each label
     for (LABEL* l : labelOrder) l->accept(this);
     bodyMarks = nullptr;
     out = code;

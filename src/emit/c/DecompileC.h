@@ -63,7 +63,8 @@ private:
     ShortText madeUpText(GeneratedNames::Kind k, unsigned id) const;
     void madeUpName(GeneratedNames::Kind k, unsigned id);
     void tempName(TEMP* t);
-    [[gnu::noinline]] void newTempName(unsigned id);
+    [[gnu::noinline]] void newTempName(TEMP* t);
+    void forgetTempNamesOf(SUBPROG* n);
     void labelName(unsigned id) { madeUpName(GeneratedNames::C_LABEL, id); }
     void dataName(NAME* n);
     void staticDataVariable(NAME* n);
@@ -121,8 +122,18 @@ private:
         bool fits = false;
     };
     PrefixText prefixTexts[GeneratedNames::KIND_COUNT];
-    // The names of temporaries by id, once written (an empty piece: not yet).
-    std::vector<ShortText> tempNames;
+    // The names of temporaries by id, each with the temporary it was last
+    // written for within a body (null: none yet). A temporary found here
+    // was marked as used when its name was made, so that it is not marked
+    // again on every later reference.
+    struct TempNameText {
+        ShortText text;
+        const TEMP* temp = nullptr;
+    };
+    std::vector<TempNameText> tempNames;
+    // tempNames.size(), kept apart: taken from the vector, it costs a
+    // division on every temporary written.
+    unsigned tempNameIds = 0;
 };
 
 template <class Seq>

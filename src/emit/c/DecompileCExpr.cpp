@@ -198,6 +198,7 @@ void DecompileC::cachePrefixes() {
         prefixTexts[k].text = ShortText(prefix);
     }
     tempNames.clear();
+    tempNameIds = 0;
 }
 
 // A prefix that fits and an id, put together in one piece.
@@ -215,25 +216,41 @@ void DecompileC::madeUpName(GeneratedNames::Kind k, unsigned id) {
     else *out << names.prefix(k) << id;
 }
 
-// Temporaries are the most frequent operands: the name of each id is made
-// once (for every id below a bound that only the largest subprograms pass)
-// and copied from then on.
+// Temporaries are the most frequent operands: within a body, the name of
+// each is made once (for every id below a bound that only the largest
+// subprograms pass), and the temporary marked as used then; from then on
+// the name is copied.
 void DecompileC::tempName(TEMP* t) {
-    if (bodyMarks) bodyMarks->mark(t, TempMarks::USED);
     unsigned id = t->getId();
-    if (id < tempNames.size() && tempNames[id].size != 0) out->write(tempNames[id]);
-    else newTempName(id);
+    if (id < tempNameIds && tempNames[id].temp == t) out->write(tempNames[id].text);
+    else newTempName(t);
 }
 
-void DecompileC::newTempName(unsigned id) {
+void DecompileC::newTempName(TEMP* t) {
     constexpr unsigned MAX_CACHED_IDS = 1u << 16;
+    unsigned id = t->getId();
+    if (bodyMarks) bodyMarks->mark(t, TempMarks::USED);
     if (!prefixTexts[GeneratedNames::TEMP_NAME].fits || id >= MAX_CACHED_IDS) {
         madeUpName(GeneratedNames::TEMP_NAME, id);
         return;
     }
-    if (id >= tempNames.size()) tempNames.resize(std::max<size_t>(id + 1, 2 * tempNames.size()));
-    tempNames[id] = madeUpText(GeneratedNames::TEMP_NAME, id);
-    out->write(tempNames[id]);
+    if (id >= tempNames.size()) {
+        tempNames.resize(std::max<size_t>(id + 1, 2 * tempNames.size()));
+        tempNameIds = static_cast<unsigned>(tempNames.size());
+    }
+    tempNames[id] = {madeUpText(GeneratedNames::TEMP_NAME, id), t};
+    out->write(tempNames[id].text);
+}
+
+// Before a body: a name kept from before it (outside a body nothing is
+// marked) or from an earlier body (of a temporary that may be gone, its
+// address now one of this subprogram's) must not keep the body's first
+// reference from marking the temporary; each of their ids is therefore
+// looked at anew. Any other kept temporary is not this subprogram's own,
+// and marking it would change nothing.
+void DecompileC::forgetTempNamesOf(SUBPROG* n) {
+    for (const TEMP* t : n->getAllTemps())
+        if (t->getId() < tempNameIds) tempNames[t->getId()].temp = nullptr;
 }
 
 void DecompileC::visit(TEMP* n) { tempRef(n); }

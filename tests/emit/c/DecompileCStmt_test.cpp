@@ -24,6 +24,28 @@ TEST_F(CStmt, EmptyBufferIsDeclared) {
               "\n    t1 = t2;\n\n    return t0;\n\n}\n\n");
 }
 
+// One emitter over two subprograms whose temporaries share ids, the first
+// temporary named once before any body: each body declares the
+// temporaries it uses, whatever was written before it.
+TEST_F(CStmt, EachBodyDeclaresTheTemporariesItUses) {
+    SUBPROG* subs[2];
+    TEMP* used[2];
+    for (int i = 0; i < 2; ++i) {
+        subs[i] = unit.createSubprog(VOID, i == 0 ? "w" : "v", false);
+        used[i] = subs[i]->getTemp(INT_S, 0, IN_USE_TEMP);
+        subs[i]->getStartLabel()->addStmt(new MOVE(used[i], new CONST(i)));
+        subs[i]->getStartLabel()->addStmt(new JUMP(subs[i]->getReturnLabel()));
+    }
+    std::ostringstream out;
+    OpenDecompileC e(out, true);
+    used[0]->accept(&e);
+    e.decompileSubprog(subs[0]);
+    e.decompileSubprog(subs[1]);
+    e.flushText();
+    EXPECT_EQ(out.str(), "t0void w()\n{\n    int t0;\n\n    t0 = 0;\n\n    return;\n\n}\n\n"
+                         "void v()\n{\n    int t0;\n\n    t0 = 1;\n\n    return;\n\n}\n\n");
+}
+
 TEST_F(CStmt, ConditionalJumps) {
     s->createNewLabel(REGULAR_LABEL);
     LABEL* l3 = s->createNewLabel(REGULAR_LABEL);
