@@ -1,6 +1,5 @@
 // C text of statements, labels and whole functions.
 #include "DecompileC.h"
-#include "TempMarks.h"
 
 #include <cstdint>
 
@@ -176,12 +175,12 @@ void DecompileC::visit(NOP* n) {
 // its jump is) count as references.
 void DecompileC::visit(LABEL* n) {
     curLabel = n;
-    if (bodyMarks) labelHeads.push_back({out->size(), n});
+    if (usedInBody) labelHeads.push_back({out->size(), n});
     else labelHead(n, true);
     if (n->containsStmts()) {
         StmtBase* last = lastStmtOf(n);
         for (StmtBase* s : n->getStmts()) {
-            jumpsRefer = bodyMarks && s == last;
+            jumpsRefer = usedInBody && s == last;
             s->accept(this);
         }
         jumpsRefer = false;
@@ -212,39 +211,39 @@ void DecompileC::labelHead(LABEL* n, bool named) {
 }
 
 // What the text does not show of an expression but counts all the same:
-// the temporaries (into `marks`, when given) and label addresses below a
+// the temporaries (into `used`, when given) and label addresses below a
 // name's elements, which a reference to the name does not write, and the
 // label addresses in a local name's table. An operand chain is followed in a
 // loop, its other operands by recursion; the rarer nodes with lists of
 // operands have calls of their own, so that the frequent path stays short.
-void DecompileC::usesIn(ExprBase* e, TempMarks* marks) {
+void DecompileC::usesIn(ExprBase* e, PointerSet<TEMP>* used) {
     while (e) {
         switch (e->getNodeType()) {
         case NODE_TEMP:
         case NODE_BUF_TEMP:
-            if (marks) marks->mark(static_cast<TEMP*>(e), TempMarks::USED);
+            if (used) used->insert(static_cast<TEMP*>(e));
             return;
         case NODE_MEM: e = static_cast<MEM*>(e)->getExpr(); break;
         case NODE_UNOP: e = static_cast<UNOP*>(e)->getExpr(); break;
         case NODE_BINOP:
-            usesIn(static_cast<BINOP*>(e)->getLeft(), marks);
+            usesIn(static_cast<BINOP*>(e)->getLeft(), used);
             e = static_cast<BINOP*>(e)->getRight();
             break;
-        case NODE_CALL: return usesInCall(static_cast<CALL*>(e), marks);
-        case NODE_NAME: return usesInName(static_cast<NAME*>(e), marks);
+        case NODE_CALL: return usesInCall(static_cast<CALL*>(e), used);
+        case NODE_NAME: return usesInName(static_cast<NAME*>(e), used);
         default: return;
         }
     }
 }
 
-void DecompileC::usesInCall(CALL* c, TempMarks* marks) {
-    if (c->getFunctionPointer()) usesIn(c->getFunctionPointer(), marks);
-    for (ExprBase* arg : c->getArgs()) usesIn(arg, marks);
+void DecompileC::usesInCall(CALL* c, PointerSet<TEMP>* used) {
+    if (c->getFunctionPointer()) usesIn(c->getFunctionPointer(), used);
+    for (ExprBase* arg : c->getArgs()) usesIn(arg, used);
 }
 
-void DecompileC::usesInName(NAME* n, TempMarks* marks) {
+void DecompileC::usesInName(NAME* n, PointerSet<TEMP>* used) {
     if (n->isLabelRef()) referencedLabels.insert(n->getLabelRef());
-    for (ExprBase* element : n->getList()) usesIn(element, marks);
+    for (ExprBase* element : n->getList()) usesIn(element, used);
 }
 
 void DecompileC::declareTemp(TEMP* t) {
@@ -264,12 +263,12 @@ void DecompileC::declareTemp(TEMP* t) {
 
 // Only the temporaries that some statement uses (and the return temporary)
 // are declared: buffers first, then the rest, each in creation order.
-void DecompileC::declareLocals(SUBPROG* s, TempMarks& marks) {
-    for (TEMP* arg : s->getAllArgTemps()) marks.mark(arg, TempMarks::ARGUMENT);
+void DecompileC::declareLocals(SUBPROG* s, const PointerSet<TEMP>& used) {
+    PointerSet<TEMP> args;
+    args.insert(s->getAllArgTemps().begin(), s->getAllArgTemps().end());
     for (bool buffers : {true, false})
         for (TEMP* t : s->getAllTemps())
-            if ((t->getNodeType() == NODE_BUF_TEMP) == buffers && marks.has(t, TempMarks::USED) &&
-                !marks.has(t, TempMarks::ARGUMENT))
+            if ((t->getNodeType() == NODE_BUF_TEMP) == buffers && used.contains(t) && !args.contains(t))
                 declareTemp(t);
 }
 
@@ -290,7 +289,7 @@ void DecompileC::visit(SUBPROG* n) {
     indent(0) << ")\n{\n";
     ++indentLevel;
     orderLabels();
-    TempMarks marks(n->getAllTemps());
+    PointerSet<TEMP> used;
     TextSink* code = out;
     out = &bodyText;
     for (NAME* local : n->getAllLocalNames()) {
@@ -298,13 +297,13 @@ void DecompileC::visit(SUBPROG* n) {
         emitData(local);
     }
     forgetTempNamesOf(n);
-    bodyMarks = &marks;
+    usedInBody = &used;
     labelHeads.reserve(labelOrder.size()); // one head for each label
     for (LABEL* l : labelOrder) l->accept(this);
-    bodyMarks = nullptr;
+    usedInBody = nullptr;
     out = code;
-    if (n->getReturnTemp()) marks.mark(n->getReturnTemp(), TempMarks::USED);
-    declareLocals(n, marks);
+    if (n->getReturnTemp()) used.insert(n->getReturnTemp());
+    declareLocals(n, used);
     writeBody();
     bodyText.clear();
     labelHeads.clear();

@@ -17,8 +17,6 @@
 
 namespace ICR {
 
-class TempMarks;
-
 // Only the public operations are exported from the shared library; the
 // emitter's helpers stay inside it.
 class DecompileC : public DecompileBase {
@@ -79,15 +77,15 @@ private:
     void computedJump(ExprBase* target);
     void jumpTo(unsigned level, const LABEL* target);
     void declareTemp(TEMP* t);
-    void declareLocals(SUBPROG* s, TempMarks& marks);
+    void declareLocals(SUBPROG* s, const PointerSet<TEMP>& used);
     void labelHead(LABEL* n, bool named);
     void writeBody();
     void nameInBody(NAME* n) {
-        if (bodyMarks) usesInName(n, bodyMarks);
+        if (usedInBody) usesInName(n, usedInBody);
     }
-    void usesIn(ExprBase* e, TempMarks* marks);
-    [[gnu::noinline]] void usesInCall(CALL* c, TempMarks* marks);
-    [[gnu::noinline]] void usesInName(NAME* n, TempMarks* marks);
+    void usesIn(ExprBase* e, PointerSet<TEMP>* used);
+    [[gnu::noinline]] void usesInCall(CALL* c, PointerSet<TEMP>* used);
+    [[gnu::noinline]] void usesInName(NAME* n, PointerSet<TEMP>* used);
 
     // Data (DecompileCData.cpp).
     void arrayData(NAME* n);
@@ -101,9 +99,9 @@ private:
 
     // The headers already included in this stream.
     std::set<std::string> includedHeaders;
-    // While the body of a whole subprogram is written: its temporaries,
-    // marked as they are written, and where each label's head goes.
-    TempMarks* bodyMarks = nullptr;
+    // While the body of a whole subprogram is written: the temporaries its
+    // text has named so far, and where each label's head goes.
+    PointerSet<TEMP>* usedInBody = nullptr;
     struct LabelHead {
         size_t at; // in the body's text
         LABEL* label;

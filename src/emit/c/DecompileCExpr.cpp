@@ -1,7 +1,6 @@
 // C text of the expression nodes. Only the first node of a statement writes
 // indentation: every operand is written with indentLevel 0.
 #include "DecompileC.h"
-#include "TempMarks.h"
 #include "../NumberText.h"
 #include "../../ir/TypeFacts.h"
 
@@ -229,7 +228,7 @@ void DecompileC::tempName(TEMP* t) {
 void DecompileC::newTempName(TEMP* t) {
     constexpr unsigned MAX_CACHED_IDS = 1u << 16;
     unsigned id = t->getId();
-    if (bodyMarks) bodyMarks->mark(t, TempMarks::USED);
+    if (usedInBody) usedInBody->insert(t);
     if (!prefixTexts[GeneratedNames::TEMP_NAME].fits || id >= MAX_CACHED_IDS) {
         madeUpName(GeneratedNames::TEMP_NAME, id);
         return;
