@@ -32,6 +32,15 @@ DataType wideDeclaredType(CALL* c, const ICR_file& unit) {
     return VOID;
 }
 
+// isBeyond32Bit as a set: bit t for data type t.
+unsigned wideTypeBits() {
+    static_assert(DATATYPE_COUNT <= 32, "a bit per data type");
+    unsigned bits = 0;
+    for (int t = 0; t < DATATYPE_COUNT; ++t)
+        if (isBeyond32Bit(static_cast<DataType>(t))) bits |= 1u << t;
+    return bits;
+}
+
 // The first node of a statement or expression that the code cannot
 // handle. Pre-order: the node itself, then its operands left to right. The
 // elements of a NAME are data, not code, and are not looked at. A call
@@ -49,18 +58,14 @@ private:
     ExprBase* walk(ExprBase* e);
 
     const ICR_file& unit;
-    unsigned wideTypes = 0; // isBeyond32Bit, one bit per DataType
+    unsigned wideTypes; // wideTypeBits()
     std::vector<ExprBase*> pending;
     std::string lastCallee;
     bool lastWide = false;
     bool known = false;
 };
 
-WideSearch::WideSearch(const ICR_file& unit) : unit(unit) {
-    static_assert(DATATYPE_COUNT <= 32, "a bit per data type");
-    for (int t = 0; t < DATATYPE_COUNT; ++t)
-        if (isBeyond32Bit(static_cast<DataType>(t))) wideTypes |= 1u << t;
-}
+WideSearch::WideSearch(const ICR_file& unit) : unit(unit), wideTypes(wideTypeBits()) {}
 
 bool WideSearch::wideCall(CALL* c) {
     if (c->getFunctionPointer()) return false;
@@ -153,9 +158,7 @@ TreeBase* DecompileASM::firstUntranslatableNode(const ICR_file& unit, std::strin
 
 bool DecompileASM::mayRefuse(SUBPROG* s, uint64_t exprTypes, bool callsDeclaredPrototype) {
     if (callsDeclaredPrototype || isBeyond32Bit(s->getReturnType())) return true;
-    for (int t = 0; t < DATATYPE_COUNT; ++t)
-        if ((exprTypes >> t & 1u) && isBeyond32Bit(static_cast<DataType>(t))) return true;
-    if (exprTypes >> DATATYPE_COUNT) return true;
+    if ((exprTypes & wideTypeBits()) || exprTypes >> DATATYPE_COUNT) return true;
     for (TEMP* t : s->getAllArgTemps())
         if (isBeyond32Bit(t->getDataType())) return true;
     return false;
