@@ -91,15 +91,17 @@ FdStreamBuf::int_type FdStreamBuf::overflow(int_type c) {
     return c;
 }
 
-// A piece larger than the buffer goes out directly instead of in slices.
+// A large piece (the emitters hand over their text in chunks of the
+// buffer's size) goes out directly instead of through the buffer: copying
+// it first would touch every byte once more.
 std::streamsize FdStreamBuf::xsputn(const char* s, std::streamsize n) {
-    if (static_cast<size_t>(n) <= static_cast<size_t>(epptr() - pptr())) {
+    if (static_cast<size_t>(n) < kBufferSize / 2 && static_cast<size_t>(n) <= static_cast<size_t>(epptr() - pptr())) {
         std::memcpy(pptr(), s, static_cast<size_t>(n));
         pbump(static_cast<int>(n));
         return n;
     }
     if (!drain()) return 0;
-    if (static_cast<size_t>(n) < kBufferSize) return xsputn(s, n);
+    if (static_cast<size_t>(n) < kBufferSize / 2) return xsputn(s, n);
     return writeOut(s, static_cast<size_t>(n)) ? n : 0;
 }
 
