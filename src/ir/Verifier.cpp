@@ -544,30 +544,32 @@ void Verifier::checkCallee(CALL* c) {
     checkAgainstPrototype(c, *knownPrototype);
 }
 
+// The texts of a report are made only when there is one: a unit calls its
+// declared functions many times, and nearly every call is sound.
 void Verifier::checkAgainstPrototype(CALL* c, const FunctionPrototype& p) {
-    std::string call = "CALL of " + quoted(c->getFunctionName());
+    auto call = [&] { return "CALL of " + quoted(c->getFunctionName()); };
     const auto& args = c->getArgs();
     if (args.size() < p.params.size() || (args.size() > p.params.size() && !p.variadic))
-        report(c, call + ": expected " + (p.variadic ? "at least " : "") + std::to_string(p.params.size()) +
+        report(c, call() + ": expected " + (p.variadic ? "at least " : "") + std::to_string(p.params.size()) +
                       (p.params.size() == 1 ? " argument" : " arguments") + ", as its prototype says, found " +
                       std::to_string(args.size()));
     if (c->getDataType() != VOID && c->getDataType() != p.returnType) {
         const char* which = p.returnType == VOID ? ", its prototype's return type" : " (its prototype's return type) or VOID";
-        report(c, call + ": expected data type " + enumText(dataTypeName(p.returnType), p.returnType) + which +
+        report(c, call() + ": expected data type " + enumText(dataTypeName(p.returnType), p.returnType) + which +
                       ", found " + enumText(dataTypeName(c->getDataType()), c->getDataType()));
     }
     // Numbers convert to the parameter's type as C converts them; an address
     // and a number do not.
     for (size_t i = 0; i < p.params.size(); ++i) {
         DataType want = p.params[i];
-        std::string where = call + ", parameter " + std::to_string(i + 1) + ": expected ";
+        auto where = [&] { return call() + ", parameter " + std::to_string(i + 1) + ": expected "; };
         if (!inRange(want, DATATYPE_COUNT) || want == VOID) {
-            report(c, where + "a data type other than VOID, found " + enumText(dataTypeName(want), want));
+            report(c, where() + "a data type other than VOID, found " + enumText(dataTypeName(want), want));
             continue;
         }
         ExprBase* a = i < args.size() ? args[i] : nullptr;
         if (a && (a->getDataType() == POINTER) != (want == POINTER))
-            report(c, where + "an argument of type " + dataTypeName(want) + ", found " +
+            report(c, where() + "an argument of type " + dataTypeName(want) + ", found " +
                           enumText(dataTypeName(a->getDataType()), a->getDataType()));
     }
 }
