@@ -219,7 +219,7 @@ void Verifier::checkSubprog(SUBPROG* s) {
     current = s;
     calleeKnown = false;
     exprTypes = 0;
-    declaredCalled = false;
+    declaredTypes = 0;
     nestedStmts.clear();
     indexSubprog(s);
 
@@ -522,6 +522,17 @@ void Verifier::checkCall(CALL* c, uint32_t depth) {
     checkOperands(args.data(), args.size(), "CALL argument", c, depth);
 }
 
+namespace {
+
+// The data types a prototype returns and takes, a bit each (1 << type).
+uint64_t typeBits(const FunctionPrototype& p) {
+    uint64_t bits = uint64_t(1) << (static_cast<unsigned>(p.returnType) & 63);
+    for (DataType t : p.params) bits |= uint64_t(1) << (static_cast<unsigned>(t) & 63);
+    return bits;
+}
+
+} // namespace
+
 // A function called by name is the unit's own, or has a prototype: one the
 // front end declared, or one derived from a call (addFunctionPrototype).
 // alloca is built in.
@@ -537,10 +548,11 @@ void Verifier::checkCallee(CALL* c) {
         }
         knownCallee = std::move(name);
         knownPrototype = p;
+        knownPrototypeTypes = p ? typeBits(*p) : 0;
         calleeKnown = true;
     }
     if (!knownPrototype) return;
-    declaredCalled = true;
+    declaredTypes |= knownPrototypeTypes;
     checkAgainstPrototype(c, *knownPrototype);
 }
 

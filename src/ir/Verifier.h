@@ -48,11 +48,13 @@ public:
 
     // What the last subprogram checked holds, for a consumer that can then
     // tell it needs no walk of its own: the data types of its expressions
-    // (bit 1 << type; every bit when one was out of reach of the walk) and
-    // whether it calls a function by a name that has a declared prototype.
+    // (bit 1 << type; every bit when one was out of reach of the walk),
+    // whether it calls a function by a name that has a declared prototype,
+    // and the data types those prototypes return and take (bits as above).
     // Only meaningful while the unit is valid.
     uint64_t expressionTypes() const { return exprTypes; }
-    bool callsDeclaredPrototype() const { return declaredCalled; }
+    bool callsDeclaredPrototype() const { return declaredTypes != 0; }
+    uint64_t declaredPrototypeTypes() const { return declaredTypes; }
     // Its statements that may hold an operator as an operand of another
     // operator or of a CJUMP, and its SEQ trees, in the order of its label
     // table and of each label's statements: any other statement is flat.
@@ -133,9 +135,10 @@ private:
     // tend to come in runs of one callee.
     std::string knownCallee;
     const FunctionPrototype* knownPrototype = nullptr;
+    uint64_t knownPrototypeTypes = 0; // never 0 for a prototype: its return type has a bit
     bool calleeKnown = false;
     uint64_t exprTypes = 0;
-    bool declaredCalled = false;
+    uint64_t declaredTypes = 0;
     bool nested = false; // of the statement being checked
     std::vector<StmtBase*> nestedStmts;
     // Operators, MEMs, CALLs and statements already met anywhere in the

@@ -59,7 +59,7 @@ bool UnitWriter::translatable(const ICR_file& unit, SUBPROG* s) {
 
 bool UnitWriter::translatable(const ICR_file& unit, SUBPROG* s, const Verifier& checked) {
     if (unit.getTarget() != TARGET_X86_64 &&
-        !DecompileASM::mayRefuse(s, checked.expressionTypes(), checked.callsDeclaredPrototype()))
+        !DecompileASM::mayRefuse(s, checked.expressionTypes(), checked.declaredPrototypeTypes()))
         return true;
     return translatable(unit, s);
 }

@@ -282,7 +282,7 @@ TEST(Verifier, ChangesNothingAndSeesEveryProblem) {
 // What the walk of a valid subprogram leaves for its consumers: the
 // statements that are not flat (an operator below an operator or a CJUMP,
 // a SEQ tree), in label and statement order, the data types of its
-// expressions and whether a call follows a declared prototype.
+// expressions and of the declared prototypes its calls follow.
 TEST(Verifier, NotesWhatItsWalkSawOfTheLastSubprogram) {
     ICR_file unit(true, false, true);
     unit.declareFunction(INT_S, "putchar", {INT_S});
@@ -310,6 +310,7 @@ TEST(Verifier, NotesWhatItsWalkSawOfTheLastSubprogram) {
     EXPECT_EQ(v.nestedStatements(), (std::vector<StmtBase*>{deep, address, seq, test}));
     EXPECT_EQ(v.expressionTypes(), (1u << INT_S | 1u << CHAR_U | 1u << POINTER));
     EXPECT_TRUE(v.callsDeclaredPrototype());
+    EXPECT_EQ(v.declaredPrototypeTypes(), 1u << INT_S);
 }
 
 } // namespace

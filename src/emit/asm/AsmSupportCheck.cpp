@@ -156,9 +156,10 @@ TreeBase* DecompileASM::firstUntranslatableNode(const ICR_file& unit, std::strin
     return nullptr;
 }
 
-bool DecompileASM::mayRefuse(SUBPROG* s, uint64_t exprTypes, bool callsDeclaredPrototype) {
-    if (callsDeclaredPrototype || isBeyond32Bit(s->getReturnType())) return true;
-    if ((exprTypes & wideTypeBits()) || exprTypes >> DATATYPE_COUNT) return true;
+bool DecompileASM::mayRefuse(SUBPROG* s, uint64_t exprTypes, uint64_t declaredPrototypeTypes) {
+    if (isBeyond32Bit(s->getReturnType())) return true;
+    for (uint64_t types : {exprTypes, declaredPrototypeTypes})
+        if ((types & wideTypeBits()) || types >> DATATYPE_COUNT) return true;
     for (TEMP* t : s->getAllArgTemps())
         if (isBeyond32Bit(t->getDataType())) return true;
     return false;

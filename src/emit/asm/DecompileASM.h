@@ -61,9 +61,9 @@ public:
     VORNICR_API static TreeBase* firstUntranslatableNode(const ICR_file& unit, SUBPROG* s,
                                                          std::string* reason = nullptr);
     // False when `s` certainly holds nothing the above would name, judged
-    // without a walk from the data types of its expressions (bit 1 << type)
-    // and whether it calls a function that has a declared prototype.
-    static bool mayRefuse(SUBPROG* s, uint64_t exprTypes, bool callsDeclaredPrototype);
+    // without a walk from the data types of its expressions and those of the
+    // declared prototypes its calls follow (bit 1 << type).
+    static bool mayRefuse(SUBPROG* s, uint64_t exprTypes, uint64_t declaredPrototypeTypes);
 
     // The cast a conversion operator stands for.
     enum Conversion { NOT_A_CONVERSION, KEEP, TO_UCHAR, TO_SCHAR, TO_INT, TO_UINT };
