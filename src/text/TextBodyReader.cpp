@@ -72,12 +72,11 @@ LABEL* BodyReader<Text>::labelRef(List& items, const char* expected) {
     uint32_t id = expectRef(items, "L", expected);
     if (!scope.subprog) fail(n.pos, std::string("expected ") + expected + " inside a subprogram, found L" +
                                         std::to_string(id) + " at unit level");
-    auto& table = scope.subprog->getAllLabels();
-    auto it = table.find(id);
-    if (it == table.end())
+    LABEL* l = scope.labels.find(id);
+    if (!l)
         fail(n.pos, "expected a label of subprogram '" + std::string(scope.subprog->getName().c_str()) +
                         "', found L" + std::to_string(id) + ", which it does not declare");
-    return it->second;
+    return l;
 }
 
 // ------------------------------------------------------------ statements

@@ -12,23 +12,24 @@
 namespace ICR {
 namespace text {
 
-// A subprogram's temporaries by id. Ids may have gaps of millions, so
-// only ids below a bound that grows with the number of temporaries are
-// kept in a table (the usual case, where a lookup is one load); the rest
-// go into a map.
-class TempTable {
+// A subprogram's temporaries or labels by id, as the text declared them.
+// Ids may have gaps of millions, so only ids below a bound that grows with
+// the number of nodes are kept in a table (the usual case, where a lookup
+// is one load); the rest go into a map.
+template <class Node>
+class IdTable {
 public:
-    void add(uint32_t id, TEMP* t) {
+    void add(uint32_t id, Node* n) {
         ++count;
         if (id < 4 * count + 64) {
             if (id >= table.size()) table.resize(id + 1, nullptr);
-            table[id] = t;
+            table[id] = n;
         } else {
-            sparse[id] = t;
+            sparse[id] = n;
         }
     }
-    // The temporary of that id; null when none was added.
-    TEMP* find(uint32_t id) const {
+    // The node of that id; null when none was added.
+    Node* find(uint32_t id) const {
         if (id < table.size() && table[id]) return table[id];
         if (sparse.empty()) return nullptr;
         auto it = sparse.find(id);
@@ -36,16 +37,20 @@ public:
     }
 
 private:
-    std::vector<TEMP*> table;
-    std::unordered_map<uint32_t, TEMP*> sparse;
+    std::vector<Node*> table;
+    std::unordered_map<uint32_t, Node*> sparse;
     size_t count = 0;
 };
+using TempTable = IdTable<TEMP>;
 
 // What a reference can resolve to at one point of the text.
 struct Scope {
     ICR_file* unit = nullptr;
     SUBPROG* subprog = nullptr;    // null at unit level
     TempTable temps;
+    // The labels the subprogram declares: a body refers to them far more
+    // often than to anything else by id but temporaries.
+    IdTable<LABEL> labels;
     std::vector<NAME*> locals;     // by id
     std::vector<NAME*>* globals = nullptr; // by id
     size_t visibleGlobals = 0;     // globals declared before this point

@@ -83,7 +83,7 @@ private:
     Scope scopeOf(const SubprogItem& s);
     void subprogBody(const SubprogItem& s, Scope& scope, bool statements);
     const SNode& parseBody(const SubprogItem& s);
-    void createLabels(const SNode& list, SUBPROG* sp);
+    void createLabels(const SNode& list, SUBPROG* sp, Scope& scope);
     void temp(Items& items, Scope& scope, bool buffer);
     void returnTemp(Items& items, Scope& scope, const SNode& decl);
     void localName(Items& items, Scope& scope);
@@ -422,7 +422,7 @@ void UnitBuilder::subprogBody(const SubprogItem& s, Scope& scope, bool statement
     nextTemp = sp->getReturnTemp() ? 1 : 0;
     nextName = 0;
     availableTemps.clear();
-    createLabels(n, sp);
+    createLabels(n, sp, scope);
     Items items(doc, n);
     items.string("name");
     items.symbol("type");
@@ -483,7 +483,7 @@ void UnitBuilder::laterStatements(Items& items, const SNode& decl) {
 // Labels may be written in any order and referred to before they appear, so
 // all of them exist before any statement is read. The interface numbers
 // labels in creation order; ids the text skips are consumed unused.
-void UnitBuilder::createLabels(const SNode& n, SUBPROG* sp) {
+void UnitBuilder::createLabels(const SNode& n, SUBPROG* sp, Scope& scope) {
     struct Decl {
         uint32_t id;
         LabelKind kind;
@@ -504,6 +504,7 @@ void UnitBuilder::createLabels(const SNode& n, SUBPROG* sp) {
     }
     std::sort(decls.begin(), decls.end(), [](const Decl& a, const Decl& b) { return a.id < b.id; });
     labelOfNode.assign(doc.nodeCount(), nullptr);
+    scope.labels = IdTable<LABEL>();
     bool returnDeclared = false;
     uint32_t nextLabel = 2;
     for (size_t k = 0; k < decls.size(); ++k) {
@@ -519,13 +520,13 @@ void UnitBuilder::createLabels(const SNode& n, SUBPROG* sp) {
                              labelKindName(kind));
             returnDeclared |= id == 1;
             labelOfNode[decls[k].node] = sp->getAllLabels().at(id);
-            positions.record(labelOfNode[decls[k].node], at);
-            continue;
+        } else {
+            if (nextLabel < id) sp->skipLabelIds(id - nextLabel), nextLabel = id;
+            labelOfNode[decls[k].node] = sp->createNewLabel(kind);
+            ++nextLabel;
         }
-        if (nextLabel < id) sp->skipLabelIds(id - nextLabel), nextLabel = id;
-        labelOfNode[decls[k].node] = sp->createNewLabel(kind);
+        scope.labels.add(id, labelOfNode[decls[k].node]);
         positions.record(labelOfNode[decls[k].node], at);
-        ++nextLabel;
     }
     if (decls.empty() || decls[0].id != 0)
         fail(n.pos, "expected (LABEL L0 PROLOGUE_LABEL ...), the start label of subprogram " +

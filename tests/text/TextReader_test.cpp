@@ -225,6 +225,20 @@ TEST(TextReader, MissingReturnLabelIsAFreedOne) {
     EXPECT_EQ(f->getAllLabels().count(1), 0u);
 }
 
+// Label ids far apart: the one past the gap is found all the same.
+TEST(TextReader, LabelsAfterAGapOfIdsAreFound) {
+    MemMgr::init();
+    auto unit = readOk("(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (JUMP L900000))\n"
+                       " (LABEL L900000 (CJUMP LT (CONST INT_S 1) (CONST INT_S 2) L0 L3)) (LABEL L3 (JUMP L0))))");
+    ASSERT_TRUE(unit);
+    SUBPROG* f = unit->getSubprogs().front();
+    auto* jump = static_cast<JUMP*>(f->getStartLabel()->getStmts().front());
+    LABEL* far = f->getAllLabels().at(900000);
+    EXPECT_EQ(jump->getTarget(), far);
+    auto* cjump = static_cast<CJUMP*>(far->getStmts().front());
+    EXPECT_EQ(cjump->getIfFalse(), f->getAllLabels().at(3));
+}
+
 TEST(TextReader, LiteralsKeepTheirExactValues) {
     MemMgr::init();
     auto unit = readOk(
