@@ -68,18 +68,13 @@ unsigned DecompileASM::bufferAddress(BUF_TEMP* b) {
     return r;
 }
 
-void DecompileASM::visit(CONST* c) {
-    writeNodeComment(c);
-    ExprAnnotation* a = ensureAnnotation(c, NODE_CONST);
-    if (!a->text.empty() || a->reg != NO_REGISTER) return;
-    a->textDue = true;
-}
+// A constant needs nothing until an operand is formed from it.
+void DecompileASM::visit(CONST* c) { writeNodeComment(c); }
 
 const ArenaString& DecompileASM::constText(CONST* c, ExprAnnotation* a) {
-    if (a->textDue) {
+    if (a->text.empty()) {
         std::string text = formatConst(c);
         a->text.assign(text.data(), text.size());
-        a->textDue = false;
     }
     return a->text;
 }

@@ -112,8 +112,8 @@ public:
     // 1 + its depth among the waiting values; 0: not waiting.
     unsigned parkedAt = 0;
     // A constant's text is formed when an operand first needs it (most
-    // constants are immediates, written from their value).
-    bool textDue = false;
+    // constants are immediates, written from their value, and get no
+    // annotation at all).
     ArenaString text;
 };
 
@@ -301,9 +301,20 @@ inline DecompileASM::WaitingValue::WaitingValue(DecompileASM& emitter, ExprBase*
     : emitter(emitter), value(value), annotation(emitter.park(value)) {}
 inline DecompileASM::WaitingValue::~WaitingValue() { emitter.unpark(value, annotation); }
 
+// The visit of a constant or a temporary takes no register, so nothing can
+// be spilled meanwhile: the waiting value is not parked, and only what the
+// end of a wait does remains (a value spilled before comes back).
 inline void DecompileASM::acceptWhileWaiting(ExprBase* next, ExprBase* waiting) {
-    WaitingValue wait(*this, waiting);
-    visitOperand(next);
+    ExprAnnotation* n = annotationOf(next);
+    NodeType kind = n ? n->kind : next->getNodeType();
+    if (kind != NODE_CONST && kind != NODE_TEMP) {
+        WaitingValue wait(*this, waiting);
+        visitOperand(next);
+        return;
+    }
+    if (!n || n->kind != NODE_TEMP || (n->reg == NO_REGISTER && n->text.empty())) next->accept(this);
+    ExprAnnotation* w = ensureAnnotation(waiting);
+    if (w->spillOffset != 0) reload(waiting);
 }
 
 // A temporary already held or named needs no visit: the visit would find
@@ -322,6 +333,14 @@ inline DecompileASM::ExprAnnotation* DecompileASM::ensureAnnotation(ExprBase* e)
 inline DecompileASM::ExprAnnotation* DecompileASM::ensureAnnotation(ExprBase* e, NodeType kind) {
     ExprAnnotation* a = annotationOf(e);
     return a ? a : newAnnotation(e, kind);
+}
+
+// Null for a constant that has no annotation yet: one written as an
+// immediate never needs it.
+inline DecompileASM::ExprAnnotation* DecompileASM::annotationUnlessConst(ExprBase* e) {
+    ExprAnnotation* a = annotationOf(e);
+    if (a || e->getNodeType() == NODE_CONST) return a;
+    return newAnnotation(e);
 }
 
 // An indexed memory operand being formed.

@@ -216,8 +216,8 @@ unsigned DecompileASM::ownedValueRegister(ExprBase* e) {
 // The value of s as the source of a store of width w: an immediate, a
 // register, or (when allowed and of the same width) a memory operand.
 DecompileASM::Operand DecompileASM::sourceText(ExprBase* s, WidthClass w, bool memoryAllowed) {
-    ExprAnnotation* a = ensureAnnotation(s);
-    if (a->kind == NODE_CONST) return immediate(static_cast<CONST*>(s), w);
+    ExprAnnotation* a = annotationUnlessConst(s);
+    if (!a || a->kind == NODE_CONST) return immediate(static_cast<CONST*>(s), w);
     bool narrow = a->narrow;
     if (a->kind == NODE_NAME && a->text.compare(0, 12, OFFSET_PREFIX) == 0)
         return Operand(a->text);
@@ -233,11 +233,11 @@ DecompileASM::Operand DecompileASM::sourceText(ExprBase* s, WidthClass w, bool m
 // The right operand of a 32-bit instruction: an immediate (when allowed), a
 // 32-bit register or a 32-bit memory operand.
 DecompileASM::Operand DecompileASM::rightOperand32(ExprBase* right, bool immediateAllowed) {
-    ExprAnnotation* a = ensureAnnotation(right);
-    bool isImmediate = a->kind == NODE_CONST || (a->kind == NODE_NAME && a->text.compare(0, 12, OFFSET_PREFIX) == 0);
+    ExprAnnotation* a = annotationUnlessConst(right);
+    bool isImmediate = !a || a->kind == NODE_CONST || (a->kind == NODE_NAME && a->text.compare(0, 12, OFFSET_PREFIX) == 0);
     if (isImmediate) {
         if (!immediateAllowed) return regName(valueRegister(right), false);
-        if (a->kind == NODE_CONST) return immediate(static_cast<CONST*>(right), DWORD_CLASS);
+        if (!a || a->kind == NODE_CONST) return immediate(static_cast<CONST*>(right), DWORD_CLASS);
         return Operand(a->text);
     }
     if (a->narrow) return regName(valueRegister(right), false);

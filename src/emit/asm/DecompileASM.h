@@ -138,6 +138,7 @@ private:
     // ---- operands (AsmOperands.cpp)
     inline ExprAnnotation* ensureAnnotation(ExprBase* e);
     inline ExprAnnotation* ensureAnnotation(ExprBase* e, NodeType kind);
+    static inline ExprAnnotation* annotationUnlessConst(ExprBase* e);
     static ExprAnnotation* newAnnotation(ExprBase* e);
     static ExprAnnotation* newAnnotation(ExprBase* e, NodeType kind);
     inline void visitOperand(ExprBase* e);
