@@ -91,7 +91,10 @@ FdStreamBuf::int_type FdStreamBuf::overflow(int_type c) {
     return c;
 }
 
-// A piece larger than the buffer goes out directly instead of in slices.
+// A piece that does not fit goes out directly, once the text before it is
+// out, when it would fill half the buffer or more: the emitters hand over
+// whole chunks of text kept aside, each a little short of the buffer's
+// size, and copying those would gain no fewer writes.
 std::streamsize FdStreamBuf::xsputn(const char* s, std::streamsize n) {
     if (static_cast<size_t>(n) <= static_cast<size_t>(epptr() - pptr())) {
         std::memcpy(pptr(), s, static_cast<size_t>(n));
@@ -99,7 +102,7 @@ std::streamsize FdStreamBuf::xsputn(const char* s, std::streamsize n) {
         return n;
     }
     if (!drain()) return 0;
-    if (static_cast<size_t>(n) < kBufferSize) return xsputn(s, n);
+    if (static_cast<size_t>(n) < kBufferSize / 2) return xsputn(s, n);
     return writeOut(s, static_cast<size_t>(n)) ? n : 0;
 }
 
