@@ -106,11 +106,12 @@ void DecompileASM::visit(BINOP* b) {
     if (a->reg != NO_REGISTER) return;
     ExprBase* left = b->getLeft();
     ExprBase* right = b->getRight();
-    visitOperand(left);
-    acceptWhileWaiting(right, left);
+    ExprAnnotation* L = visitedOperand(left);
+    ExprAnnotation* R = acceptWhileWaiting(right, left, L);
     unsigned r = emitBinop(b->getOp(), left, right);
-    releaseOperand(left, r);
-    releaseOperand(right, r);
+    // A constant may have got its annotation meanwhile.
+    releaseOperand(left, L ? L : annotationOf(left), r);
+    releaseOperand(right, R ? R : annotationOf(right), r);
     bindRegister(b, a, r, false);
 }
 

@@ -292,8 +292,8 @@ inline void DecompileASM::bindRegister(ExprBase* e, ExprAnnotation* a, unsigned 
 }
 
 // Nothing to give back for an operand that holds no register.
-inline void DecompileASM::releaseOperand(ExprBase* e, unsigned keep) {
-    ExprAnnotation* a = annotationOf(e);
+inline void DecompileASM::releaseOperand(ExprBase* e, unsigned keep) { releaseOperand(e, annotationOf(e), keep); }
+inline void DecompileASM::releaseOperand(ExprBase* e, ExprAnnotation* a, unsigned keep) {
     if (a && a->reg != NO_REGISTER) releaseHeld(e, a, keep);
 }
 
@@ -304,17 +304,24 @@ inline DecompileASM::WaitingValue::~WaitingValue() { emitter.unpark(value, annot
 // The visit of a constant or a temporary takes no register, so nothing can
 // be spilled meanwhile: the waiting value is not parked, and only what the
 // end of a wait does remains (a value spilled before comes back).
-inline void DecompileASM::acceptWhileWaiting(ExprBase* next, ExprBase* waiting) {
+// `waitingAnnotation` is the waiting value's annotation (null for a
+// constant without one, which was never spilled); returns next's
+// annotation after the visit (null for a constant without one).
+inline DecompileASM::ExprAnnotation* DecompileASM::acceptWhileWaiting(ExprBase* next, ExprBase* waiting,
+                                                                      ExprAnnotation* waitingAnnotation) {
     ExprAnnotation* n = annotationOf(next);
     NodeType kind = n ? n->kind : next->getNodeType();
     if (kind != NODE_CONST && kind != NODE_TEMP) {
         WaitingValue wait(*this, waiting);
-        visitOperand(next);
-        return;
+        return visitedOperand(next);
     }
     if (!n || n->kind != NODE_TEMP || (n->reg == NO_REGISTER && n->text.empty())) next->accept(this);
-    ExprAnnotation* w = ensureAnnotation(waiting);
-    if (w->spillOffset != 0) reload(waiting);
+    if (waitingAnnotation && waitingAnnotation->spillOffset != 0) reload(waiting);
+    return n;
+}
+
+inline void DecompileASM::acceptWhileWaiting(ExprBase* next, ExprBase* waiting) {
+    acceptWhileWaiting(next, waiting, annotationOf(waiting));
 }
 
 // A temporary already held or named needs no visit: the visit would find
@@ -323,6 +330,14 @@ inline void DecompileASM::visitOperand(ExprBase* e) {
     ExprAnnotation* a = annotationOf(e);
     if (a && a->kind == NODE_TEMP && (a->reg != NO_REGISTER || !a->text.empty())) return;
     e->accept(this);
+}
+// The same, giving the annotation e has after it (null for a constant
+// without one).
+inline DecompileASM::ExprAnnotation* DecompileASM::visitedOperand(ExprBase* e) {
+    ExprAnnotation* a = annotationOf(e);
+    if (a && a->kind == NODE_TEMP && (a->reg != NO_REGISTER || !a->text.empty())) return a;
+    e->accept(this);
+    return annotationOf(e);
 }
 
 inline DecompileASM::ExprAnnotation* DecompileASM::ensureAnnotation(ExprBase* e) {

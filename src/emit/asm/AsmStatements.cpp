@@ -94,14 +94,14 @@ void DecompileASM::moveMemFromMem(MEM* d, MEM* s) {
 // Every other pair. The source is an immediate or a register (a memory
 // source goes through a register, as two memory operands cannot meet).
 void DecompileASM::moveGeneral(ExprBase* d, ExprBase* s) {
-    visitOperand(s);
-    acceptWhileWaiting(d, s);
-    ExprAnnotation* D = ensureAnnotation(d);
+    ExprAnnotation* S = visitedOperand(s);
+    ExprAnnotation* D = acceptWhileWaiting(d, s, S);
+    if (!D) D = ensureAnnotation(d);
     if (D->kind == NODE_NAME && D->text.compare(0, 6, "OFFSET") == 0) return; // not storable
     Operand source = sourceText(s, D->byte ? BYTE_CLASS : DWORD_CLASS, false);
     if (D->kind == NODE_TEMP) {
         line("mov ", operandText(d, D, false), ", ", source);
-        ExprAnnotation* S = annotationOf(s);
+        if (!S) S = annotationOf(s); // a constant may have got one meanwhile
         if (S && S->reg != NO_REGISTER && !S->indirect)
             bindRegister(d, D, S->reg, false);
         else

@@ -125,6 +125,7 @@ private:
         ExprAnnotation* annotation;
     };
     inline void acceptWhileWaiting(ExprBase* next, ExprBase* waiting);
+    inline ExprAnnotation* acceptWhileWaiting(ExprBase* next, ExprBase* waiting, ExprAnnotation* waitingAnnotation);
     inline ExprAnnotation* park(ExprBase* e);
     inline void unpark(ExprBase* e, ExprAnnotation* a);
     bool spillParked(WidthClass w);
@@ -133,6 +134,7 @@ private:
     void spillHolder(unsigned slot);
     void reload(ExprBase* e);
     inline void releaseOperand(ExprBase* e, unsigned keep);
+    inline void releaseOperand(ExprBase* e, ExprAnnotation* a, unsigned keep);
     void releaseHeld(ExprBase* e, ExprAnnotation* a, unsigned keep);
 
     // ---- operands (AsmOperands.cpp)
@@ -142,6 +144,7 @@ private:
     static ExprAnnotation* newAnnotation(ExprBase* e);
     static ExprAnnotation* newAnnotation(ExprBase* e, NodeType kind);
     inline void visitOperand(ExprBase* e);
+    inline ExprAnnotation* visitedOperand(ExprBase* e);
     const ArenaString& constText(CONST* c, ExprAnnotation* a);
     Operand operandText(ExprBase* e, bool useReg);
     Operand operandText(ExprBase* e, ExprAnnotation* a, bool useReg);
