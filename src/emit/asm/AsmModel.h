@@ -73,6 +73,12 @@ inline unsigned DecompileASM::claimRegister(unsigned r) {
 
 // regOfWidth(r, DWORD_CLASS).
 inline unsigned dwordView(unsigned r) { return DecompileASM::regOfWidth(r, DecompileASM::DWORD_CLASS); }
+// Calls f with the number of every set bit of `slots`, lowest first; the
+// set is taken as it is when the walk starts.
+template <class F>
+[[gnu::always_inline]] inline void forEachSlot(uint32_t slots, F&& f) {
+    for (; slots != 0; slots &= slots - 1) f(static_cast<unsigned>(__builtin_ctz(slots)));
+}
 // Whether r is regOfWidth(x, w) for some width class w: the two share storage.
 inline bool isViewOf(unsigned r, unsigned x) {
     return r < DecompileASM::REG_CODES && x < DecompileASM::REG_CODES && (REGISTER_VIEWS.views[x] >> r & 1);

@@ -191,9 +191,10 @@ unsigned DecompileASM::valueRegister(ExprBase* e) {
 // their slots are up to date.
 bool DecompileASM::sharedWithOtherValues(unsigned r, ExprBase* self, ExprBase* other) const {
     unsigned family = dwordView(r);
-    for (unsigned i = 0; i < holderEnd; ++i) {
+    for (uint32_t slots = takenSlots; slots != 0; slots &= slots - 1) {
+        unsigned i = static_cast<unsigned>(__builtin_ctz(slots));
         ExprBase* h = holders[i];
-        if (!h || h == self || h == other) continue;
+        if (h == self || h == other) continue;
         ExprAnnotation* a = holderAnn[i];
         if (dwordView(a->reg) != family) continue;
         if (!a->temp || a->indirect) return true;

@@ -221,10 +221,9 @@ private:
     unsigned maxArgBytes = 0;
     ExprBase* holders[HOLDER_SLOTS] = {};
     ExprAnnotation* holderAnn[HOLDER_SLOTS] = {}; // the holders' annotations, without a type check per look
-    // The slots from here on hold nothing: the walks over the holders, one
-    // or more per step of a statement, stop here (a slot is taken lowest
-    // first, so the holders of a label stay near the bottom).
-    unsigned holderEnd = 0;
+    // Bit i: slot i holds a node. The walks over the holders, one or more
+    // per step of a statement, visit just these, lowest first.
+    uint32_t takenSlots = 0;
 
     uint64_t regBusy = 0; // bit r: register code r is reserved for the statement
     // Values computed and waiting for a sibling operand, innermost last; the
