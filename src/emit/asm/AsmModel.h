@@ -258,6 +258,13 @@ template <class... Parts>
     out->advance(length);
 }
 
+// Comments are never kept by the nodes, so this writes nothing in practice
+// (and, inline, costs nothing).
+inline void DecompileASM::writeNodeComment(TreeBase* n) {
+    const char* comment = n->getComment();
+    if (comment && *comment) line("# CONST: ", comment);
+}
+
 // ExprAnnotation is final, so comparing the exact type answers what a
 // dynamic_cast would, without its walk of the class tree.
 inline DecompileASM::ExprAnnotation* DecompileASM::annotationOf(TreeBase* n) {
@@ -313,14 +320,11 @@ inline DecompileASM::WaitingValue::~WaitingValue() { emitter.unpark(value, annot
 // `waitingAnnotation` is the waiting value's annotation (null for a
 // constant without one, which was never spilled); returns next's
 // annotation after the visit (null for a constant without one).
-inline DecompileASM::ExprAnnotation* DecompileASM::acceptWhileWaiting(ExprBase* next, ExprBase* waiting,
-                                                                      ExprAnnotation* waitingAnnotation) {
+[[gnu::always_inline]] inline DecompileASM::ExprAnnotation*
+DecompileASM::acceptWhileWaiting(ExprBase* next, ExprBase* waiting, ExprAnnotation* waitingAnnotation) {
     ExprAnnotation* n = annotationOf(next);
     NodeType kind = n ? n->kind : next->getNodeType();
-    if (kind != NODE_CONST && kind != NODE_TEMP) {
-        WaitingValue wait(*this, waiting);
-        return visitedOperand(next);
-    }
+    if (kind != NODE_CONST && kind != NODE_TEMP) return acceptParked(next, waiting);
     if (!n || n->kind != NODE_TEMP || (n->reg == NO_REGISTER && n->text.empty())) next->accept(this);
     if (waitingAnnotation && waitingAnnotation->spillOffset != 0) reload(waiting);
     return n;

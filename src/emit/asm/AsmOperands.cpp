@@ -246,10 +246,4 @@ DecompileASM::Operand DecompileASM::rightOperand32(ExprBase* right, bool immedia
     return operandText(right, true);
 }
 
-// Comments are never kept by the nodes, so this writes nothing in practice.
-void DecompileASM::writeNodeComment(TreeBase* n) {
-    const char* comment = n->getComment();
-    if (comment && *comment) line("# CONST: ", comment);
-}
-
 } // namespace ICR

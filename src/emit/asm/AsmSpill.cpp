@@ -68,6 +68,12 @@ bool DecompileASM::spillParked(WidthClass w) {
     return false;
 }
 
+// Visits next while the waiting value is parked; returns next's annotation.
+DecompileASM::ExprAnnotation* DecompileASM::acceptParked(ExprBase* next, ExprBase* waiting) {
+    WaitingValue wait(*this, waiting);
+    return visitedOperand(next);
+}
+
 void DecompileASM::reload(ExprBase* e) {
     ExprAnnotation* a = annotationOf(e);
     bool byte = inClass(a->spilledFrom, BYTE_CLASS) && !a->spilledIndirect;

@@ -126,6 +126,7 @@ private:
     };
     inline void acceptWhileWaiting(ExprBase* next, ExprBase* waiting);
     inline ExprAnnotation* acceptWhileWaiting(ExprBase* next, ExprBase* waiting, ExprAnnotation* waitingAnnotation);
+    ExprAnnotation* acceptParked(ExprBase* next, ExprBase* waiting);
     inline ExprAnnotation* park(ExprBase* e);
     inline void unpark(ExprBase* e, ExprAnnotation* a);
     bool spillParked(WidthClass w);
@@ -159,7 +160,7 @@ private:
     Operand sourceText(ExprBase* s, WidthClass w, bool memoryAllowed);
     Operand rightOperand32(ExprBase* right, bool immediateAllowed);
     std::string extendMnemonic(ExprBase* e);
-    void writeNodeComment(TreeBase* n);
+    inline void writeNodeComment(TreeBase* n);
     // One instruction line at the current indentation, its parts written
     // one after the other: no text is built to be copied again (AsmModel.h).
     template <class... Parts>
