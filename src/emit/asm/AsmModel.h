@@ -297,8 +297,22 @@ inline void DecompileASM::bindRegister(ExprBase* e, unsigned r, bool indirect) {
     bindRegister(e, ensureAnnotation(e), r, indirect);
 }
 
+inline void DecompileASM::placeHolder(unsigned slot, ExprBase* e, ExprAnnotation* a) {
+    holders[slot] = e;
+    holderAnn[slot] = a;
+    takenSlots |= uint32_t(1) << slot;
+    a->temp = a->kind == NODE_TEMP;
+}
+
+// A node that takes a register while the table has a free slot takes
+// the lowest one here; a full table and a memory operand's address are
+// left to bindToSlot.
 inline void DecompileASM::bindRegister(ExprBase* e, ExprAnnotation* a, unsigned r, bool indirect) {
-    if (a->kind == NODE_MEM || (a->reg == NO_REGISTER && r != NO_REGISTER)) return bindToSlot(e, a, r, indirect);
+    if (a->kind == NODE_MEM) return bindToSlot(e, a, r, indirect);
+    if (a->reg == NO_REGISTER && r != NO_REGISTER) {
+        if (takenSlots == ALL_SLOTS) return bindToSlot(e, a, r, indirect);
+        placeHolder(static_cast<unsigned>(__builtin_ctz(~takenSlots)), e, a);
+    }
     a->reg = static_cast<RegCode>(r);
     a->indirect = indirect;
     a->pinned = true;

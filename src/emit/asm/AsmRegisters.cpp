@@ -149,11 +149,16 @@ unsigned DecompileASM::heldFamilies() const {
 // A free register without a cached value is taken first, so that cached
 // temporaries survive as long as possible; then a free one whose cache is
 // dropped; then one stolen from an unpinned temporary; last, one freed by
-// spilling a waiting value.
+// spilling a waiting value. A register whose family holds no node has no
+// holding to end.
 unsigned DecompileASM::allocFrom(unsigned first, unsigned last, WidthClass w) {
     unsigned held = heldFamilies();
-    for (unsigned r = first; r <= last; ++r)
-        if (!busy(r) && !(held >> (dwordView(r) - EAX) & 1)) return claimRegister(r);
+    for (unsigned r = first; r <= last; ++r) {
+        if (!busy(r) && !(held >> (dwordView(r) - EAX) & 1)) {
+            setRegBusy(r, true);
+            return r;
+        }
+    }
     for (unsigned r = first; r <= last; ++r)
         if (!busy(r)) return claimRegister(r);
     unsigned stolen = stealRegister(w);
@@ -205,7 +210,6 @@ void DecompileASM::bindToSlot(ExprBase* e, ExprAnnotation* a, unsigned r, bool i
         });
     }
     if (a->reg == NO_REGISTER && r != NO_REGISTER) {
-        constexpr uint32_t ALL_SLOTS = (uint32_t(1) << HOLDER_SLOTS) - 1;
         unsigned slot = takenSlots != ALL_SLOTS ? static_cast<unsigned>(__builtin_ctz(~takenSlots)) : HOLDER_SLOTS;
         if (slot == HOLDER_SLOTS) {
             for (slot = 0; slot < HOLDER_SLOTS; ++slot)
@@ -213,10 +217,7 @@ void DecompileASM::bindToSlot(ExprBase* e, ExprAnnotation* a, unsigned r, bool i
             if (slot == HOLDER_SLOTS) return; // unreachable for flat statements
             evictSlot(slot);
         }
-        holders[slot] = e;
-        holderAnn[slot] = a;
-        takenSlots |= uint32_t(1) << slot;
-        a->temp = kind == NODE_TEMP;
+        placeHolder(slot, e, a);
     }
     a->reg = static_cast<RegCode>(r);
     a->indirect = indirect;

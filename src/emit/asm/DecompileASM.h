@@ -104,6 +104,7 @@ private:
     inline void bindRegister(ExprBase* e, unsigned r, bool indirect);
     inline void bindRegister(ExprBase* e, ExprAnnotation* a, unsigned r, bool indirect);
     void bindToSlot(ExprBase* e, ExprAnnotation* a, unsigned r, bool indirect);
+    inline void placeHolder(unsigned slot, ExprBase* e, ExprAnnotation* a);
     void forget(ExprBase* e);
     void releaseAfterStatement(StmtBase* s);
     void releaseScratch(unsigned r);
@@ -225,6 +226,7 @@ private:
     // Bit i: slot i holds a node. The walks over the holders, one or more
     // per step of a statement, visit just these, lowest first.
     uint32_t takenSlots = 0;
+    static constexpr uint32_t ALL_SLOTS = (uint32_t(1) << HOLDER_SLOTS) - 1;
 
     uint64_t regBusy = 0; // bit r: register code r is reserved for the statement
     // Values computed and waiting for a sibling operand, innermost last; the
