@@ -123,6 +123,16 @@ public:
     ArenaString text;
 };
 
+// Ends every holding whose register shares storage with r: r is about to be
+// overwritten, or handed to someone else. Asked at nearly every step, so
+// the walk is written where it is asked.
+inline void DecompileASM::evictOverlapping(unsigned r) {
+    if (r == NO_REGISTER) return;
+    forEachSlot(takenSlots, [&](unsigned i) {
+        if (isViewOf(r, holderAnn[i]->reg)) evictSlot(i);
+    });
+}
+
 // An operand's text without a string of its own: a size keyword and a
 // register name or the text a node keeps (both outlive the operand), or a
 // number's digits held inside.

@@ -122,15 +122,6 @@ void DecompileASM::evictSlot(unsigned slot) {
     takenSlots &= ~(uint32_t(1) << slot);
 }
 
-// Ends every holding whose register shares storage with r: r is about to be
-// overwritten, or handed to someone else.
-void DecompileASM::evictOverlapping(unsigned r) {
-    if (r == NO_REGISTER) return;
-    forEachSlot(takenSlots, [&](unsigned i) {
-        if (isViewOf(r, holderAnn[i]->reg)) evictSlot(i);
-    });
-}
-
 void DecompileASM::resetRegisters() {
     regBusy = 0;
     forEachSlot(takenSlots, [&](unsigned i) { evictSlot(i); });

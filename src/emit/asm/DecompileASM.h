@@ -90,7 +90,7 @@ private:
     inline void setRegBusy(unsigned r, bool busy);
     bool busy(unsigned r) const { return regBusy >> r & 1; }
     void evictSlot(unsigned slot);
-    void evictOverlapping(unsigned r);
+    inline void evictOverlapping(unsigned r);
     inline void freeRegister(unsigned r);
     inline unsigned claimRegister(unsigned r);
     void resetRegisters();
