@@ -328,6 +328,26 @@ inline void DecompileASM::bindRegister(ExprBase* e, ExprAnnotation* a, unsigned 
     a->pinned = true;
 }
 
+// A statement boundary: everything the finished statement reserved is
+// released. Temporaries keep their cached registers (they stay valid);
+// values that belonged to the finished statement are dropped. A statement
+// with an annotation (liveness information, say) is left to
+// releaseAnnotated; a jump's facts are not asked (its annotation is the
+// layout's anyway).
+inline void DecompileASM::releaseAfterStatement(StmtBase* s) {
+    NodeType kind = s->getNodeType();
+    if (kind == NODE_SEQ) return;
+    TreeAnnotation* facts = kind != NODE_JUMP && kind != NODE_CJUMP ? s->getAnnotation() : nullptr;
+    if (facts) return releaseAnnotated(facts);
+    forEachSlot(takenSlots, [&](unsigned i) {
+        if (holderAnn[i]->temp)
+            holderAnn[i]->pinned = false;
+        else
+            evictSlot(i);
+    });
+    regBusy = 0;
+}
+
 // Nothing to give back for an operand that holds no register.
 inline void DecompileASM::releaseOperand(ExprBase* e, unsigned keep) { releaseOperand(e, annotationOf(e), keep); }
 inline void DecompileASM::releaseOperand(ExprBase* e, ExprAnnotation* a, unsigned keep) {

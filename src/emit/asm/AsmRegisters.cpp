@@ -222,17 +222,11 @@ void DecompileASM::forget(ExprBase* e) {
     });
 }
 
-// A statement boundary: everything the finished statement reserved is
-// released. Temporaries keep their cached registers (they stay valid);
-// values that belonged to the finished statement are dropped. A statement
-// that carries liveness information also drops the caches of temporaries
-// that are dead before it.
-void DecompileASM::releaseAfterStatement(StmtBase* s) {
-    NodeType kind = s->getNodeType();
-    if (kind == NODE_SEQ) return;
-    // A jump's facts are not asked (its annotation is the layout's anyway).
-    LivenessAnnotation* liveness = nullptr;
-    if (kind != NODE_JUMP && kind != NODE_CJUMP) liveness = dynamic_cast<LivenessAnnotation*>(s->getAnnotation());
+// releaseAfterStatement for a statement that carries an annotation: when
+// it is liveness information, the caches of temporaries that are dead
+// before the statement are dropped too.
+void DecompileASM::releaseAnnotated(TreeAnnotation* facts) {
+    auto* liveness = dynamic_cast<LivenessAnnotation*>(facts);
     if (liveness) {
         for (TreeBase* t : liveness->inSet)
             if (ExprAnnotation* a = annotationOf(t)) a->live = true;

@@ -106,7 +106,8 @@ private:
     void bindToSlot(ExprBase* e, ExprAnnotation* a, unsigned r, bool indirect);
     inline void placeHolder(unsigned slot, ExprBase* e, ExprAnnotation* a);
     void forget(ExprBase* e);
-    void releaseAfterStatement(StmtBase* s);
+    inline void releaseAfterStatement(StmtBase* s);
+    void releaseAnnotated(TreeAnnotation* facts);
     void releaseScratch(unsigned r);
 
     // ---- spilling (AsmSpill.cpp)
