@@ -39,16 +39,19 @@ struct TypeWidths {
     std::string_view sizeKeyword;
 };
 
+// Filled when the library is loaded (the type facts it reads are
+// constants), so that making an annotation asks no guard.
+const std::array<TypeWidths, DATATYPE_COUNT + 1> TYPE_WIDTHS = [] {
+    std::array<TypeWidths, DATATYPE_COUNT + 1> widths{};
+    for (int k = 0; k <= DATATYPE_COUNT; ++k) {
+        const DataTypeFacts& facts = dataTypeFacts(k);
+        widths[k] = {facts.size == 1, valueWidth(static_cast<DataType>(k)), facts.sizeKeyword};
+    }
+    return widths;
+}();
+
 const TypeWidths& typeWidths(DataType t) {
-    static const auto table = [] {
-        std::array<TypeWidths, DATATYPE_COUNT + 1> widths{};
-        for (int k = 0; k <= DATATYPE_COUNT; ++k) {
-            const DataTypeFacts& facts = dataTypeFacts(k);
-            widths[k] = {facts.size == 1, valueWidth(static_cast<DataType>(k)), facts.sizeKeyword};
-        }
-        return widths;
-    }();
-    return table[static_cast<unsigned>(t) < DATATYPE_COUNT ? t : DATATYPE_COUNT];
+    return TYPE_WIDTHS[static_cast<unsigned>(t) < DATATYPE_COUNT ? t : DATATYPE_COUNT];
 }
 
 } // namespace
