@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -135,13 +136,26 @@ inline void DecompileASM::evictOverlapping(unsigned r) {
 
 // An operand's text without a string of its own: a size keyword and a
 // register name or the text a node keeps (both outlive the operand), or a
-// number's digits held inside.
+// number's digits held inside. The body always views the text, so that
+// writing it asks nothing; a copy of a number views its own digits.
 class DecompileASM::Operand {
 public:
     Operand(std::string_view body = {}) : body(body) {}
     Operand(std::string_view prefix, std::string_view body) : prefix(prefix), body(body) {}
     Operand(std::string_view prefix, const ArenaString& kept) : prefix(prefix), body(kept.data(), kept.size()) {}
     explicit Operand(const ArenaString& kept) : body(kept.data(), kept.size()) {}
+    Operand(const Operand& other) { *this = other; }
+    Operand& operator=(const Operand& other) {
+        if (this == &other) return *this;
+        prefix = other.prefix;
+        body = other.body;
+        if (other.ownsDigits()) {
+            char* at = digits + (other.body.data() - other.digits);
+            std::memcpy(at, other.body.data(), other.body.size());
+            body = std::string_view(at, other.body.size());
+        }
+        return *this;
+    }
     // `prefix` followed by the digits of v.
     static Operand number(long long v, std::string_view prefix = {}) {
         Operand o(prefix, std::string_view());
@@ -152,25 +166,27 @@ public:
             magnitude /= 10;
         } while (magnitude != 0);
         if (v < 0) *--p = '-';
-        o.digitCount = static_cast<unsigned char>(o.digits + sizeof o.digits - p);
+        o.body = std::string_view(p, static_cast<size_t>(o.digits + sizeof o.digits - p));
         return o;
     }
 
     std::string_view first() const { return prefix; }
-    std::string_view last() const {
-        return digitCount ? std::string_view(digits + sizeof digits - digitCount, digitCount) : body;
-    }
+    std::string_view last() const { return body; }
     operator std::string() const {
         std::string text(prefix);
-        return text.append(last());
+        return text.append(body);
     }
-    friend TextSink& operator<<(TextSink& o, const Operand& x) { return o << x.prefix << x.last(); }
+    friend TextSink& operator<<(TextSink& o, const Operand& x) { return o << x.prefix << x.body; }
 
 private:
+    bool ownsDigits() const {
+        return std::less_equal<const char*>()(digits, body.data()) &&
+               std::less<const char*>()(body.data(), digits + sizeof digits);
+    }
+
     std::string_view prefix;
     std::string_view body;
     char digits[24];
-    unsigned char digitCount = 0;
 };
 
 // A label's symbol: the label prefix and its number, and the subprogram's
