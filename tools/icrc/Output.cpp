@@ -91,19 +91,20 @@ FdStreamBuf::int_type FdStreamBuf::overflow(int_type c) {
     return c;
 }
 
-// A piece that does not fit goes out directly, once the text before it is
-// out, when it would fill half the buffer or more: the emitters hand over
-// whole chunks of text kept aside, each a little short of the buffer's
-// size, and copying those would gain no fewer writes.
+// A piece of an eighth of the buffer or more goes out directly, once the
+// text before it is out: the emitters hand over whole chunks of text kept
+// aside (full ones a little short of the buffer's size, and a subprogram's
+// last one), and copying pieces that large would save hardly any writes.
 std::streamsize FdStreamBuf::xsputn(const char* s, std::streamsize n) {
-    if (static_cast<size_t>(n) <= static_cast<size_t>(epptr() - pptr())) {
-        std::memcpy(pptr(), s, static_cast<size_t>(n));
-        pbump(static_cast<int>(n));
-        return n;
+    size_t length = static_cast<size_t>(n);
+    if (length >= kBufferSize / 8) {
+        if (!drain()) return 0;
+        return writeOut(s, length) ? n : 0;
     }
-    if (!drain()) return 0;
-    if (static_cast<size_t>(n) < kBufferSize / 2) return xsputn(s, n);
-    return writeOut(s, static_cast<size_t>(n)) ? n : 0;
+    if (length > static_cast<size_t>(epptr() - pptr()) && !drain()) return 0;
+    std::memcpy(pptr(), s, length);
+    pbump(static_cast<int>(n));
+    return n;
 }
 
 OutputTarget::~OutputTarget() {
