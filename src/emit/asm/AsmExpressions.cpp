@@ -95,7 +95,7 @@ void DecompileASM::visit(MEM* m) {
 void DecompileASM::visit(UNOP* u) {
     ExprAnnotation* a = ensureAnnotation(u, NODE_UNOP);
     if (a->reg != NO_REGISTER) return;
-    u->getExpr()->accept(this);
+    visitOperand(u->getExpr());
     unsigned r = emitUnary(u);
     releaseOperand(u->getExpr(), r);
     bindRegister(u, r, false);
