@@ -101,10 +101,11 @@ public:
         used = 0;
     }
 
-    // Writes the text a held sink keeps into `target`.
+    // Writes the text a held sink keeps into `target`; the last, partly
+    // filled chunk too goes to a stream as it is.
     void writeTo(TextSink& target) const {
         for (const Block& chunk : chunks) target.writeWhole(chunk.bytes.get(), chunk.size);
-        target.write(buffer.bytes.get(), used);
+        target.writeWhole(buffer.bytes.get(), used);
     }
     // A piece already kept whole goes to a stream as it is, once the text
     // pending before it is out, instead of being copied into the buffer.

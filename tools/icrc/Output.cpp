@@ -91,18 +91,20 @@ FdStreamBuf::int_type FdStreamBuf::overflow(int_type c) {
     return c;
 }
 
-// A large piece (the emitters hand over their text in chunks of the
-// buffer's size) goes out directly instead of through the buffer: copying
-// it first would touch every byte once more.
+// A piece of an eighth of the buffer or more goes out directly, once the
+// text before it is out: the emitters hand over whole chunks of text kept
+// aside (full ones a little short of the buffer's size, and a subprogram's
+// last one), and copying pieces that large would save hardly any writes.
 std::streamsize FdStreamBuf::xsputn(const char* s, std::streamsize n) {
-    if (static_cast<size_t>(n) < kBufferSize / 2 && static_cast<size_t>(n) <= static_cast<size_t>(epptr() - pptr())) {
-        std::memcpy(pptr(), s, static_cast<size_t>(n));
-        pbump(static_cast<int>(n));
-        return n;
+    size_t length = static_cast<size_t>(n);
+    if (length >= kBufferSize / 8) {
+        if (!drain()) return 0;
+        return writeOut(s, length) ? n : 0;
     }
-    if (!drain()) return 0;
-    if (static_cast<size_t>(n) < kBufferSize / 2) return xsputn(s, n);
-    return writeOut(s, static_cast<size_t>(n)) ? n : 0;
+    if (length > static_cast<size_t>(epptr() - pptr()) && !drain()) return 0;
+    std::memcpy(pptr(), s, length);
+    pbump(static_cast<int>(n));
+    return n;
 }
 
 OutputTarget::~OutputTarget() {
@@ -217,11 +219,6 @@ bool OutputTarget::finish(std::string& error) {
 bool OutputTarget::commit(std::string& error) {
     if (spool) return copySpoolOut(error);
     if (temp.empty()) return true;
-    // The old file goes first: renaming over an existing file makes ext4
-    // write the whole new text out before the rename returns (milliseconds
-    // for a large unit), a guard against losing both files in a crash that
-    // an output made again by the next build does not need.
-    ::unlink(target.c_str());
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         error = systemError("cannot replace", shown, errno);
         return false;

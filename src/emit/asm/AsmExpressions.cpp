@@ -68,18 +68,13 @@ unsigned DecompileASM::bufferAddress(BUF_TEMP* b) {
     return r;
 }
 
-void DecompileASM::visit(CONST* c) {
-    writeNodeComment(c);
-    ExprAnnotation* a = ensureAnnotation(c, NODE_CONST);
-    if (!a->text.empty() || a->reg != NO_REGISTER) return;
-    a->textDue = true;
-}
+// A constant needs nothing until an operand is formed from it.
+void DecompileASM::visit(CONST* c) { writeNodeComment(c); }
 
 const ArenaString& DecompileASM::constText(CONST* c, ExprAnnotation* a) {
-    if (a->textDue) {
+    if (a->text.empty()) {
         std::string text = formatConst(c);
         a->text.assign(text.data(), text.size());
-        a->textDue = false;
     }
     return a->text;
 }
@@ -100,7 +95,7 @@ void DecompileASM::visit(MEM* m) {
 void DecompileASM::visit(UNOP* u) {
     ExprAnnotation* a = ensureAnnotation(u, NODE_UNOP);
     if (a->reg != NO_REGISTER) return;
-    u->getExpr()->accept(this);
+    visitOperand(u->getExpr());
     unsigned r = emitUnary(u);
     releaseOperand(u->getExpr(), r);
     bindRegister(u, r, false);
@@ -111,11 +106,12 @@ void DecompileASM::visit(BINOP* b) {
     if (a->reg != NO_REGISTER) return;
     ExprBase* left = b->getLeft();
     ExprBase* right = b->getRight();
-    visitOperand(left);
-    acceptWhileWaiting(right, left);
+    ExprAnnotation* L = visitedOperand(left);
+    ExprAnnotation* R = acceptWhileWaiting(right, left, L);
     unsigned r = emitBinop(b->getOp(), left, right);
-    releaseOperand(left, r);
-    releaseOperand(right, r);
+    // A constant may have got its annotation meanwhile.
+    releaseOperand(left, L ? L : annotationOf(left), r);
+    releaseOperand(right, R ? R : annotationOf(right), r);
     bindRegister(b, a, r, false);
 }
 

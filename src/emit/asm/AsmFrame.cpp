@@ -197,7 +197,7 @@ void DecompileASM::visit(CALL* c) {
     }
     setRegBusy(staging, false);
     if (TEMP* fp = c->getFunctionPointer()) {
-        fp->accept(this);
+        visitOperand(fp);
         line("call ", regName(regOfWidth(loadToRegister(fp, false), DWORD_CLASS), false));
     } else {
         line("call ", calleeSymbol(name));
@@ -214,7 +214,7 @@ void DecompileASM::visit(CALL* c) {
 // parameter fills its whole slot, zero- or sign-extended as its type says,
 // as a callee may rely on.
 void DecompileASM::emitArgument(ExprBase* a, DataType param, unsigned g, unsigned& off) {
-    a->accept(this);
+    visitOperand(a);
     const std::string_view staging = regName(g, false);
     if (isWideType(a->getDataType())) {
         const std::string upper = "mov DWORD PTR [esp+" + std::to_string(off) + "], ";

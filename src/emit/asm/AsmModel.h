@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -73,6 +74,12 @@ inline unsigned DecompileASM::claimRegister(unsigned r) {
 
 // regOfWidth(r, DWORD_CLASS).
 inline unsigned dwordView(unsigned r) { return DecompileASM::regOfWidth(r, DecompileASM::DWORD_CLASS); }
+// Calls f with the number of every set bit of `slots`, lowest first; the
+// set is taken as it is when the walk starts.
+template <class F>
+[[gnu::always_inline]] inline void forEachSlot(uint32_t slots, F&& f) {
+    for (; slots != 0; slots &= slots - 1) f(static_cast<unsigned>(__builtin_ctz(slots)));
+}
 // Whether r is regOfWidth(x, w) for some width class w: the two share storage.
 inline bool isViewOf(unsigned r, unsigned x) {
     return r < DecompileASM::REG_CODES && x < DecompileASM::REG_CODES && (REGISTER_VIEWS.views[x] >> r & 1);
@@ -112,20 +119,43 @@ public:
     // 1 + its depth among the waiting values; 0: not waiting.
     unsigned parkedAt = 0;
     // A constant's text is formed when an operand first needs it (most
-    // constants are immediates, written from their value).
-    bool textDue = false;
+    // constants are immediates, written from their value, and get no
+    // annotation at all).
     ArenaString text;
 };
 
+// Ends every holding whose register shares storage with r: r is about to be
+// overwritten, or handed to someone else. Asked at nearly every step, so
+// the walk is written where it is asked.
+inline void DecompileASM::evictOverlapping(unsigned r) {
+    if (r == NO_REGISTER) return;
+    forEachSlot(takenSlots, [&](unsigned i) {
+        if (isViewOf(r, holderAnn[i]->reg)) evictSlot(i);
+    });
+}
+
 // An operand's text without a string of its own: a size keyword and a
 // register name or the text a node keeps (both outlive the operand), or a
-// number's digits held inside.
+// number's digits held inside. The body always views the text, so that
+// writing it asks nothing; a copy of a number views its own digits.
 class DecompileASM::Operand {
 public:
     Operand(std::string_view body = {}) : body(body) {}
     Operand(std::string_view prefix, std::string_view body) : prefix(prefix), body(body) {}
     Operand(std::string_view prefix, const ArenaString& kept) : prefix(prefix), body(kept.data(), kept.size()) {}
     explicit Operand(const ArenaString& kept) : body(kept.data(), kept.size()) {}
+    Operand(const Operand& other) { *this = other; }
+    Operand& operator=(const Operand& other) {
+        if (this == &other) return *this;
+        prefix = other.prefix;
+        body = other.body;
+        if (other.ownsDigits()) {
+            char* at = digits + (other.body.data() - other.digits);
+            std::memcpy(at, other.body.data(), other.body.size());
+            body = std::string_view(at, other.body.size());
+        }
+        return *this;
+    }
     // `prefix` followed by the digits of v.
     static Operand number(long long v, std::string_view prefix = {}) {
         Operand o(prefix, std::string_view());
@@ -136,25 +166,27 @@ public:
             magnitude /= 10;
         } while (magnitude != 0);
         if (v < 0) *--p = '-';
-        o.digitCount = static_cast<unsigned char>(o.digits + sizeof o.digits - p);
+        o.body = std::string_view(p, static_cast<size_t>(o.digits + sizeof o.digits - p));
         return o;
     }
 
     std::string_view first() const { return prefix; }
-    std::string_view last() const {
-        return digitCount ? std::string_view(digits + sizeof digits - digitCount, digitCount) : body;
-    }
+    std::string_view last() const { return body; }
     operator std::string() const {
         std::string text(prefix);
-        return text.append(last());
+        return text.append(body);
     }
-    friend TextSink& operator<<(TextSink& o, const Operand& x) { return o << x.prefix << x.last(); }
+    friend TextSink& operator<<(TextSink& o, const Operand& x) { return o << x.prefix << x.body; }
 
 private:
+    bool ownsDigits() const {
+        return std::less_equal<const char*>()(digits, body.data()) &&
+               std::less<const char*>()(body.data(), digits + sizeof digits);
+    }
+
     std::string_view prefix;
     std::string_view body;
     char digits[24];
-    unsigned char digitCount = 0;
 };
 
 // A label's symbol: the label prefix and its number, and the subprogram's
@@ -168,24 +200,27 @@ struct DecompileASM::LabelText {
 // Copies a short piece with a few moves of fixed width that stay inside
 // the piece; a longer one goes to memcpy.
 [[gnu::always_inline]] inline void copyPiece(char* to, const char* from, size_t n) {
-    if (n >= 8 && n <= 16) {
-        uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + n - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + n - 8, &tail, 8);
-    } else if (n >= 4 && n < 8) {
-        uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + n - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + n - 4, &tail, 4);
-    } else if (n > 0 && n < 4) {
+    if (n >= 4) {
+        if (n > 16) {
+            std::memcpy(to, from, n);
+        } else if (n >= 8) {
+            uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        } else {
+            uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        }
+    } else if (n > 0) {
+        // Most pieces this short are register names.
         to[0] = from[0];
         to[n / 2] = from[n / 2];
         to[n - 1] = from[n - 1];
-    } else if (n > 16) {
-        std::memcpy(to, from, n);
     }
 }
 
@@ -252,6 +287,13 @@ template <class... Parts>
     out->advance(length);
 }
 
+// Comments are never kept by the nodes, so this writes nothing in practice
+// (and, inline, costs nothing).
+inline void DecompileASM::writeNodeComment(TreeBase* n) {
+    const char* comment = n->getComment();
+    if (comment && *comment) line("# CONST: ", comment);
+}
+
 // ExprAnnotation is final, so comparing the exact type answers what a
 // dynamic_cast would, without its walk of the class tree.
 inline DecompileASM::ExprAnnotation* DecompileASM::annotationOf(TreeBase* n) {
@@ -284,16 +326,50 @@ inline void DecompileASM::bindRegister(ExprBase* e, unsigned r, bool indirect) {
     bindRegister(e, ensureAnnotation(e), r, indirect);
 }
 
+inline void DecompileASM::placeHolder(unsigned slot, ExprBase* e, ExprAnnotation* a) {
+    holders[slot] = e;
+    holderAnn[slot] = a;
+    takenSlots |= uint32_t(1) << slot;
+    a->temp = a->kind == NODE_TEMP;
+}
+
+// A node that takes a register while the table has a free slot takes
+// the lowest one here; a full table and a memory operand's address are
+// left to bindToSlot.
 inline void DecompileASM::bindRegister(ExprBase* e, ExprAnnotation* a, unsigned r, bool indirect) {
-    if (a->kind == NODE_MEM || (a->reg == NO_REGISTER && r != NO_REGISTER)) return bindToSlot(e, a, r, indirect);
+    if (a->kind == NODE_MEM) return bindToSlot(e, a, r, indirect);
+    if (a->reg == NO_REGISTER && r != NO_REGISTER) {
+        if (takenSlots == ALL_SLOTS) return bindToSlot(e, a, r, indirect);
+        placeHolder(static_cast<unsigned>(__builtin_ctz(~takenSlots)), e, a);
+    }
     a->reg = static_cast<RegCode>(r);
     a->indirect = indirect;
     a->pinned = true;
 }
 
+// A statement boundary: everything the finished statement reserved is
+// released. Temporaries keep their cached registers (they stay valid);
+// values that belonged to the finished statement are dropped. A statement
+// with an annotation (liveness information, say) is left to
+// releaseAnnotated; a jump's facts are not asked (its annotation is the
+// layout's anyway).
+inline void DecompileASM::releaseAfterStatement(StmtBase* s) {
+    NodeType kind = s->getNodeType();
+    if (kind == NODE_SEQ) return;
+    TreeAnnotation* facts = kind != NODE_JUMP && kind != NODE_CJUMP ? s->getAnnotation() : nullptr;
+    if (facts) return releaseAnnotated(facts);
+    forEachSlot(takenSlots, [&](unsigned i) {
+        if (holderAnn[i]->temp)
+            holderAnn[i]->pinned = false;
+        else
+            evictSlot(i);
+    });
+    regBusy = 0;
+}
+
 // Nothing to give back for an operand that holds no register.
-inline void DecompileASM::releaseOperand(ExprBase* e, unsigned keep) {
-    ExprAnnotation* a = annotationOf(e);
+inline void DecompileASM::releaseOperand(ExprBase* e, unsigned keep) { releaseOperand(e, annotationOf(e), keep); }
+inline void DecompileASM::releaseOperand(ExprBase* e, ExprAnnotation* a, unsigned keep) {
     if (a && a->reg != NO_REGISTER) releaseHeld(e, a, keep);
 }
 
@@ -301,9 +377,24 @@ inline DecompileASM::WaitingValue::WaitingValue(DecompileASM& emitter, ExprBase*
     : emitter(emitter), value(value), annotation(emitter.park(value)) {}
 inline DecompileASM::WaitingValue::~WaitingValue() { emitter.unpark(value, annotation); }
 
+// The visit of a constant or a temporary takes no register, so nothing can
+// be spilled meanwhile: the waiting value is not parked, and only what the
+// end of a wait does remains (a value spilled before comes back).
+// `waitingAnnotation` is the waiting value's annotation (null for a
+// constant without one, which was never spilled); returns next's
+// annotation after the visit (null for a constant without one).
+[[gnu::always_inline]] inline DecompileASM::ExprAnnotation*
+DecompileASM::acceptWhileWaiting(ExprBase* next, ExprBase* waiting, ExprAnnotation* waitingAnnotation) {
+    ExprAnnotation* n = annotationOf(next);
+    NodeType kind = n ? n->kind : next->getNodeType();
+    if (kind != NODE_CONST && kind != NODE_TEMP) return acceptParked(next, waiting);
+    if (!n || n->kind != NODE_TEMP || (n->reg == NO_REGISTER && n->text.empty())) next->accept(this);
+    if (waitingAnnotation && waitingAnnotation->spillOffset != 0) reload(waiting);
+    return n;
+}
+
 inline void DecompileASM::acceptWhileWaiting(ExprBase* next, ExprBase* waiting) {
-    WaitingValue wait(*this, waiting);
-    visitOperand(next);
+    acceptWhileWaiting(next, waiting, annotationOf(waiting));
 }
 
 // A temporary already held or named needs no visit: the visit would find
@@ -312,6 +403,14 @@ inline void DecompileASM::visitOperand(ExprBase* e) {
     ExprAnnotation* a = annotationOf(e);
     if (a && a->kind == NODE_TEMP && (a->reg != NO_REGISTER || !a->text.empty())) return;
     e->accept(this);
+}
+// The same, giving the annotation e has after it (null for a constant
+// without one).
+inline DecompileASM::ExprAnnotation* DecompileASM::visitedOperand(ExprBase* e) {
+    ExprAnnotation* a = annotationOf(e);
+    if (a && a->kind == NODE_TEMP && (a->reg != NO_REGISTER || !a->text.empty())) return a;
+    e->accept(this);
+    return annotationOf(e);
 }
 
 inline DecompileASM::ExprAnnotation* DecompileASM::ensureAnnotation(ExprBase* e) {
@@ -322,6 +421,14 @@ inline DecompileASM::ExprAnnotation* DecompileASM::ensureAnnotation(ExprBase* e)
 inline DecompileASM::ExprAnnotation* DecompileASM::ensureAnnotation(ExprBase* e, NodeType kind) {
     ExprAnnotation* a = annotationOf(e);
     return a ? a : newAnnotation(e, kind);
+}
+
+// Null for a constant that has no annotation yet: one written as an
+// immediate never needs it.
+inline DecompileASM::ExprAnnotation* DecompileASM::annotationUnlessConst(ExprBase* e) {
+    ExprAnnotation* a = annotationOf(e);
+    if (a || e->getNodeType() == NODE_CONST) return a;
+    return newAnnotation(e);
 }
 
 // An indexed memory operand being formed.

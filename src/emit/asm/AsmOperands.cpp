@@ -39,16 +39,19 @@ struct TypeWidths {
     std::string_view sizeKeyword;
 };
 
+// Filled when the library is loaded (the type facts it reads are
+// constants), so that making an annotation asks no guard.
+const std::array<TypeWidths, DATATYPE_COUNT + 1> TYPE_WIDTHS = [] {
+    std::array<TypeWidths, DATATYPE_COUNT + 1> widths{};
+    for (int k = 0; k <= DATATYPE_COUNT; ++k) {
+        const DataTypeFacts& facts = dataTypeFacts(k);
+        widths[k] = {facts.size == 1, valueWidth(static_cast<DataType>(k)), facts.sizeKeyword};
+    }
+    return widths;
+}();
+
 const TypeWidths& typeWidths(DataType t) {
-    static const auto table = [] {
-        std::array<TypeWidths, DATATYPE_COUNT + 1> widths{};
-        for (int k = 0; k <= DATATYPE_COUNT; ++k) {
-            const DataTypeFacts& facts = dataTypeFacts(k);
-            widths[k] = {facts.size == 1, valueWidth(static_cast<DataType>(k)), facts.sizeKeyword};
-        }
-        return widths;
-    }();
-    return table[static_cast<unsigned>(t) < DATATYPE_COUNT ? t : DATATYPE_COUNT];
+    return TYPE_WIDTHS[static_cast<unsigned>(t) < DATATYPE_COUNT ? t : DATATYPE_COUNT];
 }
 
 } // namespace
@@ -191,9 +194,10 @@ unsigned DecompileASM::valueRegister(ExprBase* e) {
 // their slots are up to date.
 bool DecompileASM::sharedWithOtherValues(unsigned r, ExprBase* self, ExprBase* other) const {
     unsigned family = dwordView(r);
-    for (unsigned i = 0; i < holderEnd; ++i) {
+    for (uint32_t slots = takenSlots; slots != 0; slots &= slots - 1) {
+        unsigned i = static_cast<unsigned>(__builtin_ctz(slots));
         ExprBase* h = holders[i];
-        if (!h || h == self || h == other) continue;
+        if (h == self || h == other) continue;
         ExprAnnotation* a = holderAnn[i];
         if (dwordView(a->reg) != family) continue;
         if (!a->temp || a->indirect) return true;
@@ -216,8 +220,8 @@ unsigned DecompileASM::ownedValueRegister(ExprBase* e) {
 // The value of s as the source of a store of width w: an immediate, a
 // register, or (when allowed and of the same width) a memory operand.
 DecompileASM::Operand DecompileASM::sourceText(ExprBase* s, WidthClass w, bool memoryAllowed) {
-    ExprAnnotation* a = ensureAnnotation(s);
-    if (a->kind == NODE_CONST) return immediate(static_cast<CONST*>(s), w);
+    ExprAnnotation* a = annotationUnlessConst(s);
+    if (!a || a->kind == NODE_CONST) return immediate(static_cast<CONST*>(s), w);
     bool narrow = a->narrow;
     if (a->kind == NODE_NAME && a->text.compare(0, 12, OFFSET_PREFIX) == 0)
         return Operand(a->text);
@@ -233,22 +237,16 @@ DecompileASM::Operand DecompileASM::sourceText(ExprBase* s, WidthClass w, bool m
 // The right operand of a 32-bit instruction: an immediate (when allowed), a
 // 32-bit register or a 32-bit memory operand.
 DecompileASM::Operand DecompileASM::rightOperand32(ExprBase* right, bool immediateAllowed) {
-    ExprAnnotation* a = ensureAnnotation(right);
-    bool isImmediate = a->kind == NODE_CONST || (a->kind == NODE_NAME && a->text.compare(0, 12, OFFSET_PREFIX) == 0);
+    ExprAnnotation* a = annotationUnlessConst(right);
+    bool isImmediate = !a || a->kind == NODE_CONST || (a->kind == NODE_NAME && a->text.compare(0, 12, OFFSET_PREFIX) == 0);
     if (isImmediate) {
         if (!immediateAllowed) return regName(valueRegister(right), false);
-        if (a->kind == NODE_CONST) return immediate(static_cast<CONST*>(right), DWORD_CLASS);
+        if (!a || a->kind == NODE_CONST) return immediate(static_cast<CONST*>(right), DWORD_CLASS);
         return Operand(a->text);
     }
     if (a->narrow) return regName(valueRegister(right), false);
     if (a->reg != NO_REGISTER && !a->indirect) return regName(regOfWidth(a->reg, DWORD_CLASS), false);
     return operandText(right, true);
-}
-
-// Comments are never kept by the nodes, so this writes nothing in practice.
-void DecompileASM::writeNodeComment(TreeBase* n) {
-    const char* comment = n->getComment();
-    if (comment && *comment) line("# CONST: ", comment);
 }
 
 } // namespace ICR

@@ -119,42 +119,37 @@ void DecompileASM::evictSlot(unsigned slot) {
     a->indirect = a->live = a->addressBase = a->pinned = false;
     holders[slot] = nullptr;
     holderAnn[slot] = nullptr;
-    while (holderEnd > 0 && !holders[holderEnd - 1]) --holderEnd;
-}
-
-// Ends every holding whose register shares storage with r: r is about to be
-// overwritten, or handed to someone else.
-void DecompileASM::evictOverlapping(unsigned r) {
-    if (r == NO_REGISTER) return;
-    for (unsigned i = 0; i < holderEnd; ++i)
-        if (holders[i] && isViewOf(r, holderAnn[i]->reg)) evictSlot(i);
+    takenSlots &= ~(uint32_t(1) << slot);
 }
 
 void DecompileASM::resetRegisters() {
     regBusy = 0;
-    for (unsigned i = 0; i < holderEnd; ++i)
-        if (holders[i]) evictSlot(i);
+    forEachSlot(takenSlots, [&](unsigned i) { evictSlot(i); });
 }
 
 // The 32-bit registers that hold a node, as bits from eax on.
 unsigned DecompileASM::heldFamilies() const {
     unsigned held = 0;
-    for (unsigned i = 0; i < holderEnd; ++i) {
-        if (!holders[i]) continue;
+    forEachSlot(takenSlots, [&](unsigned i) {
         unsigned family = dwordView(holderAnn[i]->reg);
         if (family != NO_REGISTER) held |= 1u << (family - EAX);
-    }
+    });
     return held;
 }
 
 // A free register without a cached value is taken first, so that cached
 // temporaries survive as long as possible; then a free one whose cache is
 // dropped; then one stolen from an unpinned temporary; last, one freed by
-// spilling a waiting value.
+// spilling a waiting value. A register whose family holds no node has no
+// holding to end.
 unsigned DecompileASM::allocFrom(unsigned first, unsigned last, WidthClass w) {
     unsigned held = heldFamilies();
-    for (unsigned r = first; r <= last; ++r)
-        if (!busy(r) && !(held >> (dwordView(r) - EAX) & 1)) return claimRegister(r);
+    for (unsigned r = first; r <= last; ++r) {
+        if (!busy(r) && !(held >> (dwordView(r) - EAX) & 1)) {
+            setRegBusy(r, true);
+            return r;
+        }
+    }
     for (unsigned r = first; r <= last; ++r)
         if (!busy(r)) return claimRegister(r);
     unsigned stolen = stealRegister(w);
@@ -179,15 +174,15 @@ unsigned DecompileASM::allocRegisterFor(ExprBase* e) {
 }
 
 unsigned DecompileASM::stealRegister(WidthClass w) {
-    for (unsigned i = 0; i < holderEnd; ++i) {
-        if (!holders[i] || !holderAnn[i]->temp) continue;
-        ExprAnnotation* a = holderAnn[i];
+    for (uint32_t slots = takenSlots; slots != 0; slots &= slots - 1) {
+        ExprAnnotation* a = holderAnn[__builtin_ctz(slots)];
+        if (!a->temp) continue;
         if (!a->pinned && !a->addressBase && inClass(a->reg, w) && !busy(a->reg))
             return claimRegister(a->reg);
     }
-    for (unsigned i = 0; i < holderEnd; ++i) {
-        if (!holders[i] || !holderAnn[i]->temp) continue;
-        ExprAnnotation* a = holderAnn[i];
+    for (uint32_t slots = takenSlots; slots != 0; slots &= slots - 1) {
+        ExprAnnotation* a = holderAnn[__builtin_ctz(slots)];
+        if (!a->temp) continue;
         unsigned c = regOfWidth(a->reg, w);
         if (a->pinned || busy(a->reg) || c == NO_REGISTER) continue;
         freeRegister(a->reg);
@@ -201,22 +196,19 @@ unsigned DecompileASM::stealRegister(WidthClass w) {
 void DecompileASM::bindToSlot(ExprBase* e, ExprAnnotation* a, unsigned r, bool indirect) {
     NodeType kind = a->kind;
     if (kind == NODE_MEM) {
-        for (unsigned i = 0; i < holderEnd; ++i)
-            if (holders[i] && holderAnn[i]->temp && holderAnn[i]->reg == r) holderAnn[i]->addressBase = true;
+        forEachSlot(takenSlots, [&](unsigned i) {
+            if (holderAnn[i]->temp && holderAnn[i]->reg == r) holderAnn[i]->addressBase = true;
+        });
     }
     if (a->reg == NO_REGISTER && r != NO_REGISTER) {
-        unsigned slot = 0;
-        while (slot < HOLDER_SLOTS && holders[slot]) ++slot;
+        unsigned slot = takenSlots != ALL_SLOTS ? static_cast<unsigned>(__builtin_ctz(~takenSlots)) : HOLDER_SLOTS;
         if (slot == HOLDER_SLOTS) {
             for (slot = 0; slot < HOLDER_SLOTS; ++slot)
                 if (!holderAnn[slot]->pinned) break;
             if (slot == HOLDER_SLOTS) return; // unreachable for flat statements
             evictSlot(slot);
         }
-        holders[slot] = e;
-        holderAnn[slot] = a;
-        a->temp = kind == NODE_TEMP;
-        holderEnd = std::max(holderEnd, slot + 1);
+        placeHolder(slot, e, a);
     }
     a->reg = static_cast<RegCode>(r);
     a->indirect = indirect;
@@ -225,36 +217,29 @@ void DecompileASM::bindToSlot(ExprBase* e, ExprAnnotation* a, unsigned r, bool i
 
 // Drops e's holding: its slot or value changed behind the register's back.
 void DecompileASM::forget(ExprBase* e) {
-    for (unsigned i = 0; i < holderEnd; ++i)
+    forEachSlot(takenSlots, [&](unsigned i) {
         if (holders[i] == e) evictSlot(i);
+    });
 }
 
-// A statement boundary: everything the finished statement reserved is
-// released. Temporaries keep their cached registers (they stay valid);
-// values that belonged to the finished statement are dropped. A statement
-// that carries liveness information also drops the caches of temporaries
-// that are dead before it.
-void DecompileASM::releaseAfterStatement(StmtBase* s) {
-    NodeType kind = s->getNodeType();
-    if (kind == NODE_SEQ) return;
-    // A jump's facts are not asked (its annotation is the layout's anyway).
-    LivenessAnnotation* liveness = nullptr;
-    if (kind != NODE_JUMP && kind != NODE_CJUMP) liveness = dynamic_cast<LivenessAnnotation*>(s->getAnnotation());
+// releaseAfterStatement for a statement that carries an annotation: when
+// it is liveness information, the caches of temporaries that are dead
+// before the statement are dropped too.
+void DecompileASM::releaseAnnotated(TreeAnnotation* facts) {
+    auto* liveness = dynamic_cast<LivenessAnnotation*>(facts);
     if (liveness) {
         for (TreeBase* t : liveness->inSet)
             if (ExprAnnotation* a = annotationOf(t)) a->live = true;
     }
-    for (unsigned i = 0; i < holderEnd; ++i) {
-        ExprBase* h = holders[i];
-        if (!h) continue;
+    forEachSlot(takenSlots, [&](unsigned i) {
         ExprAnnotation* a = holderAnn[i];
         // Dropping a cached copy is always safe: every slot is up to date.
-        bool keep = a->temp && (!liveness || liveness->inSet.contains(h));
+        bool keep = a->temp && (!liveness || liveness->inSet.contains(holders[i]));
         if (keep)
             a->pinned = false;
         else
             evictSlot(i);
-    }
+    });
     regBusy = 0;
 }
 
@@ -263,13 +248,13 @@ void DecompileASM::releaseAfterStatement(StmtBase* s) {
 void DecompileASM::releaseScratch(unsigned r) {
     if (r == NO_REGISTER) return;
     unsigned family = dwordView(r);
-    for (unsigned i = 0; i < holderEnd; ++i) {
-        if (!holders[i] || dwordView(holderAnn[i]->reg) != family) continue;
+    forEachSlot(takenSlots, [&](unsigned i) {
+        if (dwordView(holderAnn[i]->reg) != family) return;
         if (holderAnn[i]->temp && !holderAnn[i]->indirect)
             holderAnn[i]->pinned = false;
         else
             evictSlot(i);
-    }
+    });
     setRegBusy(family, false);
 }
 

@@ -20,11 +20,12 @@ std::string spillOperand(bool byte, int offset) {
 // use by the statement (its slot is up to date).
 bool DecompileASM::spillable(unsigned family) const {
     bool waiting = false;
-    for (unsigned i = 0; i < holderEnd; ++i) {
-        if (!holders[i] || dwordView(holderAnn[i]->reg) != family) continue;
-        if (isWaiting(holderAnn[i]))
+    for (uint32_t slots = takenSlots; slots != 0; slots &= slots - 1) {
+        ExprAnnotation* a = holderAnn[__builtin_ctz(slots)];
+        if (dwordView(a->reg) != family) continue;
+        if (isWaiting(a))
             waiting = true;
-        else if (!holderAnn[i]->temp || holderAnn[i]->pinned)
+        else if (!a->temp || a->pinned)
             return false;
     }
     return waiting;
@@ -58,12 +59,19 @@ bool DecompileASM::spillParked(WidthClass w) {
         if (a->reg == NO_REGISTER) continue;
         unsigned family = regOfWidth(a->reg, DWORD_CLASS);
         if (regOfWidth(family, w) == NO_REGISTER || !spillable(family)) continue;
-        for (unsigned i = 0; i < holderEnd; ++i)
-            if (holders[i] && dwordView(holderAnn[i]->reg) == family) spillHolder(i);
+        forEachSlot(takenSlots, [&](unsigned i) {
+            if (dwordView(holderAnn[i]->reg) == family) spillHolder(i);
+        });
         setRegBusy(family, false);
         return true;
     }
     return false;
+}
+
+// Visits next while the waiting value is parked; returns next's annotation.
+DecompileASM::ExprAnnotation* DecompileASM::acceptParked(ExprBase* next, ExprBase* waiting) {
+    WaitingValue wait(*this, waiting);
+    return visitedOperand(next);
 }
 
 void DecompileASM::reload(ExprBase* e) {

@@ -38,8 +38,8 @@ void DecompileASM::visit(MOVE* m) {
 // The register of a value of width w (a 32-bit destination of an 8-bit
 // source needs the source extended first).
 void DecompileASM::moveTempFromTemp(TEMP* d, TEMP* s) {
-    s->accept(this);
-    d->accept(this);
+    visitOperand(s);
+    visitOperand(d);
     WidthClass w = widthOf(d);
     unsigned r = (w == DWORD_CLASS && widthOf(s) == BYTE_CLASS) ? valueRegister(s) : loadToRegister(s, false);
     line("mov ", operandText(d, false), ", ", regName(regOfWidth(r, w), false));
@@ -49,11 +49,11 @@ void DecompileASM::moveTempFromTemp(TEMP* d, TEMP* s) {
 void DecompileASM::moveTempFromMem(TEMP* d, MEM* s) {
     unsigned r;
     if (isIndexed(s)) {
-        d->accept(this);
+        visitOperand(d);
         r = loadIndexed(s);
     } else {
         s->accept(this);
-        d->accept(this);
+        visitOperand(d);
         r = valueRegister(s);
     }
     line("mov ", operandText(d, false), ", ", regName(regOfWidth(r, widthOf(d)), false));
@@ -64,12 +64,12 @@ void DecompileASM::moveMemFromTemp(MEM* d, TEMP* s) {
     WidthClass w = widthOf(d);
     bool sameWidth = w == widthOf(s);
     if (isIndexed(d)) {
-        s->accept(this);
+        visitOperand(s);
         std::string source = sameWidth ? regName(loadToRegister(s, false), false) : sourceText(s, w, false);
         storeIndexed(d, source, true);
         return;
     }
-    s->accept(this);
+    visitOperand(s);
     d->accept(this);
     std::string source = sameWidth ? regName(loadToRegister(s, false), false) : sourceText(s, w, false);
     line("mov ", operandText(d, true), ", ", source);
@@ -94,14 +94,14 @@ void DecompileASM::moveMemFromMem(MEM* d, MEM* s) {
 // Every other pair. The source is an immediate or a register (a memory
 // source goes through a register, as two memory operands cannot meet).
 void DecompileASM::moveGeneral(ExprBase* d, ExprBase* s) {
-    visitOperand(s);
-    acceptWhileWaiting(d, s);
-    ExprAnnotation* D = ensureAnnotation(d);
+    ExprAnnotation* S = visitedOperand(s);
+    ExprAnnotation* D = acceptWhileWaiting(d, s, S);
+    if (!D) D = ensureAnnotation(d);
     if (D->kind == NODE_NAME && D->text.compare(0, 6, "OFFSET") == 0) return; // not storable
     Operand source = sourceText(s, D->byte ? BYTE_CLASS : DWORD_CLASS, false);
     if (D->kind == NODE_TEMP) {
         line("mov ", operandText(d, D, false), ", ", source);
-        ExprAnnotation* S = annotationOf(s);
+        if (!S) S = annotationOf(s); // a constant may have got one meanwhile
         if (S && S->reg != NO_REGISTER && !S->indirect)
             bindRegister(d, D, S->reg, false);
         else
@@ -131,13 +131,13 @@ void DecompileASM::prepareJumpOperands(CJUMP* c) {
         line("mov ", regName(reg, false), ", ", operandText(r, true));
         bindRegister(r, reg, false);
     } else if (lk == NODE_TEMP && rk == NODE_MEM) {
-        left->accept(this);
+        visitOperand(left);
         loadToRegister(left, false);
         WaitingValue wait(*this, left);
         visitMemOperand(static_cast<MEM*>(right));
     } else if (lk == NODE_MEM && rk == NODE_TEMP) {
         visitMemOperand(static_cast<MEM*>(left));
-        right->accept(this);
+        visitOperand(right);
     } else {
         left->accept(this);
         acceptWhileWaiting(right, left);

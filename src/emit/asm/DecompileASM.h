@@ -90,7 +90,7 @@ private:
     inline void setRegBusy(unsigned r, bool busy);
     bool busy(unsigned r) const { return regBusy >> r & 1; }
     void evictSlot(unsigned slot);
-    void evictOverlapping(unsigned r);
+    inline void evictOverlapping(unsigned r);
     inline void freeRegister(unsigned r);
     inline unsigned claimRegister(unsigned r);
     void resetRegisters();
@@ -104,8 +104,10 @@ private:
     inline void bindRegister(ExprBase* e, unsigned r, bool indirect);
     inline void bindRegister(ExprBase* e, ExprAnnotation* a, unsigned r, bool indirect);
     void bindToSlot(ExprBase* e, ExprAnnotation* a, unsigned r, bool indirect);
+    inline void placeHolder(unsigned slot, ExprBase* e, ExprAnnotation* a);
     void forget(ExprBase* e);
-    void releaseAfterStatement(StmtBase* s);
+    inline void releaseAfterStatement(StmtBase* s);
+    void releaseAnnotated(TreeAnnotation* facts);
     void releaseScratch(unsigned r);
 
     // ---- spilling (AsmSpill.cpp)
@@ -125,6 +127,8 @@ private:
         ExprAnnotation* annotation;
     };
     inline void acceptWhileWaiting(ExprBase* next, ExprBase* waiting);
+    inline ExprAnnotation* acceptWhileWaiting(ExprBase* next, ExprBase* waiting, ExprAnnotation* waitingAnnotation);
+    ExprAnnotation* acceptParked(ExprBase* next, ExprBase* waiting);
     inline ExprAnnotation* park(ExprBase* e);
     inline void unpark(ExprBase* e, ExprAnnotation* a);
     bool spillParked(WidthClass w);
@@ -133,14 +137,17 @@ private:
     void spillHolder(unsigned slot);
     void reload(ExprBase* e);
     inline void releaseOperand(ExprBase* e, unsigned keep);
+    inline void releaseOperand(ExprBase* e, ExprAnnotation* a, unsigned keep);
     void releaseHeld(ExprBase* e, ExprAnnotation* a, unsigned keep);
 
     // ---- operands (AsmOperands.cpp)
     inline ExprAnnotation* ensureAnnotation(ExprBase* e);
     inline ExprAnnotation* ensureAnnotation(ExprBase* e, NodeType kind);
+    static inline ExprAnnotation* annotationUnlessConst(ExprBase* e);
     static ExprAnnotation* newAnnotation(ExprBase* e);
     static ExprAnnotation* newAnnotation(ExprBase* e, NodeType kind);
     inline void visitOperand(ExprBase* e);
+    inline ExprAnnotation* visitedOperand(ExprBase* e);
     const ArenaString& constText(CONST* c, ExprAnnotation* a);
     Operand operandText(ExprBase* e, bool useReg);
     Operand operandText(ExprBase* e, ExprAnnotation* a, bool useReg);
@@ -155,7 +162,7 @@ private:
     Operand sourceText(ExprBase* s, WidthClass w, bool memoryAllowed);
     Operand rightOperand32(ExprBase* right, bool immediateAllowed);
     std::string extendMnemonic(ExprBase* e);
-    void writeNodeComment(TreeBase* n);
+    inline void writeNodeComment(TreeBase* n);
     // One instruction line at the current indentation, its parts written
     // one after the other: no text is built to be copied again (AsmModel.h).
     template <class... Parts>
@@ -217,10 +224,10 @@ private:
     unsigned maxArgBytes = 0;
     ExprBase* holders[HOLDER_SLOTS] = {};
     ExprAnnotation* holderAnn[HOLDER_SLOTS] = {}; // the holders' annotations, without a type check per look
-    // The slots from here on hold nothing: the walks over the holders, one
-    // or more per step of a statement, stop here (a slot is taken lowest
-    // first, so the holders of a label stay near the bottom).
-    unsigned holderEnd = 0;
+    // Bit i: slot i holds a node. The walks over the holders, one or more
+    // per step of a statement, visit just these, lowest first.
+    uint32_t takenSlots = 0;
+    static constexpr uint32_t ALL_SLOTS = (uint32_t(1) << HOLDER_SLOTS) - 1;
 
     uint64_t regBusy = 0; // bit r: register code r is reserved for the statement
     // Values computed and waiting for a sibling operand, innermost last; the

@@ -77,6 +77,23 @@ TEST(DecompileASMModel, ConstantTexts) {
     unit.clear();
 }
 
+// A number's operand views digits it holds itself: a copy, or an operand
+// assigned one, must view its own, still there when the first is gone.
+TEST(DecompileASMModel, CopiedNumberOperandsKeepTheirDigits) {
+    auto* first = new D::Operand(D::Operand::number(-4096, "lea "));
+    D::Operand copied(*first);
+    D::Operand assigned(std::string_view("unused"));
+    assigned = *first;
+    *first = D::Operand::number(7);
+    EXPECT_EQ(std::string(*first), "7");
+    delete first;
+    EXPECT_EQ(std::string(copied), "lea -4096");
+    EXPECT_EQ(std::string(assigned), "lea -4096");
+    const D::Operand& same = assigned;
+    assigned = same;
+    EXPECT_EQ(std::string(assigned), "lea -4096");
+}
+
 TEST(DecompileASMModel, TranslatableUnitsHaveNoUntranslatableNode) {
     ICR_file unit(true, true, true);
     SUBPROG* s = unit.createSubprog(INT_S, "f", true);
