@@ -114,6 +114,7 @@ void DecompileBase::orderLabels() {
     for (const auto& entry : curSubprog->getAllLabels())
         if (entry.second != start && entry.second != ret) worklist.push_back(entry.second);
     if (ret) worklist.push_back(ret);
+    labelOrder.reserve(worklist.size()); // each label is placed once
 
     for (LABEL* l : worklist) {
         if (!place(l)) continue;

@@ -3,7 +3,6 @@
 // labels are written so that jumps can fall through to the next label.
 #pragma once
 
-#include <list>
 #include <map>
 #include <ostream>
 #include <vector>
@@ -109,7 +108,9 @@ protected:
     bool gcc;
     OutputOptions output;
     unsigned indentLevel = 0;
-    std::list<LABEL*> labelOrder;
+    // A vector, kept from one subprogram to the next: a list would take an
+    // allocation (and on a large body a cache miss) for every label.
+    std::vector<LABEL*> labelOrder;
     SUBPROG* curSubprog = nullptr;
     LABEL* curLabel = nullptr;
     // Declared before `out`, which starts out pointing at it.

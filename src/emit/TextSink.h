@@ -50,8 +50,13 @@ public:
     // A sink that holds its text for writeTo, in chunks: a long text grows
     // without being moved, and goes on in the pieces it was kept in.
     struct Held {};
-    explicit TextSink(Held) : stream(nullptr), buffer(Block::ofRoom(CHUNK_BYTES)), held(true) {}
-    ~TextSink() { drain(); }
+    explicit TextSink(Held) : stream(nullptr), buffer(takeSpare()), held(true) {}
+    ~TextSink() {
+        drain();
+        if (!held) return;
+        clear();
+        giveBack(std::move(buffer));
+    }
     TextSink(const TextSink&) = delete;
     TextSink& operator=(const TextSink&) = delete;
 
@@ -125,10 +130,12 @@ public:
 
     // All text so far, for a sink without a stream that is not held.
     std::string text() const { return used == 0 ? std::string() : std::string(buffer.bytes.get(), used); }
-    // Forgets the pending text, keeping the room its last chunk took.
+    // Forgets the pending text, keeping the room its last chunk took; the
+    // room of a held sink's other chunks is kept for the held sinks of this
+    // thread (see spareRoom).
     void clear() {
         used = 0;
-        for (Block& chunk : chunks) spare.push_back(std::move(chunk));
+        for (Block& chunk : chunks) giveBack(std::move(chunk));
         chunks.clear();
         keptBytes = 0;
     }
@@ -230,21 +237,63 @@ private:
     static constexpr size_t MIN_GROWN_BYTES = 256;
 
     // A held sink's full buffer joins its chunks; a fresh one takes over.
-    // The room of chunks given up by clear is taken again: a text written
-    // over and over is not given new storage for every chunk.
     void keepChunk() {
         if (used != 0) {
             buffer.size = used;
             keptBytes += used;
             chunks.push_back(std::move(buffer));
-            buffer = Block();
-            if (!spare.empty()) {
-                buffer = std::move(spare.back());
-                spare.pop_back();
-            }
+            buffer = takeSpare();
             used = 0;
         }
         if (buffer.room < CHUNK_BYTES) buffer = Block::ofRoom(CHUNK_BYTES);
+    }
+
+    // The room of chunks that held sinks gave up, kept by each thread for
+    // the held sinks that come after: the next body, and the next unit's
+    // emitter, write into pages that are already mapped instead of fresh
+    // ones (a page's first touch costs far more than writing its bytes).
+    // Bounded: room beyond SPARE_BYTES is freed, so that one very large
+    // body does not keep more than that once it is written.
+    struct SpareRoom {
+        std::vector<Block> blocks;
+        size_t bytes = 0;
+    };
+    static constexpr size_t SPARE_BYTES = size_t(64) << 20;
+    // The thread's room, or null once the thread is ending: a held sink
+    // destroyed after that (one in a static object) frees its own room. The
+    // pointer has no destructor, so it can be asked at any time.
+    static SpareRoom* spareRoom() {
+        thread_local SpareRoom* spare = nullptr;
+        thread_local bool ended = false;
+        struct End {
+            SpareRoom*& spare;
+            bool& ended;
+            ~End() {
+                delete spare;
+                spare = nullptr;
+                ended = true;
+            }
+        };
+        if (!spare && !ended) {
+            spare = new SpareRoom;
+            thread_local End end{spare, ended};
+        }
+        return spare;
+    }
+    static Block takeSpare() {
+        SpareRoom* spare = spareRoom();
+        if (!spare || spare->blocks.empty()) return Block::ofRoom(CHUNK_BYTES);
+        Block block = std::move(spare->blocks.back());
+        spare->blocks.pop_back();
+        spare->bytes -= block.room;
+        block.size = 0;
+        return block;
+    }
+    static void giveBack(Block block) {
+        SpareRoom* spare = spareRoom();
+        if (!spare || block.room != CHUNK_BYTES || spare->bytes + block.room > SPARE_BYTES) return;
+        spare->bytes += block.room;
+        spare->blocks.push_back(std::move(block));
     }
 
     void writeInteger(unsigned long long value, bool negative = false) {
@@ -273,7 +322,6 @@ private:
     bool held = false;
     std::vector<Block> chunks; // a held sink's earlier text
     size_t keptBytes = 0;      // the bytes in chunks
-    std::vector<Block> spare;  // room of earlier chunks, for new ones
 
 };
 

@@ -81,20 +81,26 @@ TEST(TextSink, HeldTextGoesOnWholeAcrossChunksAndClearForgetsIt) {
 }
 
 // A held text written again after clear (its earlier chunks' room taken
-// back) holds only the new text.
-TEST(TextSink, HeldTextWrittenAgainAfterClearHoldsOnlyTheNewText) {
+// back), or by a new held sink that takes the room an earlier one gave up,
+// holds only the new text.
+TEST(TextSink, HeldTextWrittenAgainHoldsOnlyTheNewText) {
     TextSink held{TextSink::Held()};
+    auto holdAndWrite = [](TextSink& sink, const std::string& text) {
+        for (size_t at = 0; at < text.size(); at += 1000) sink << std::string_view(text).substr(at, 1000);
+        std::ostringstream out;
+        {
+            TextSink target(&out);
+            sink.writeTo(target);
+        }
+        return out.str();
+    };
     for (size_t size : {size_t(200003), size_t(150001), size_t(70000), size_t(300007)}) {
         std::string text;
         for (size_t i = 0; i < size; ++i) text += static_cast<char>('a' + (i * size) % 26);
         held.clear();
-        for (size_t at = 0; at < size; at += 1000) held << std::string_view(text).substr(at, 1000);
-        std::ostringstream out;
-        {
-            TextSink target(&out);
-            held.writeTo(target);
-        }
-        EXPECT_EQ(out.str(), text) << size;
+        EXPECT_EQ(holdAndWrite(held, text), text) << size;
+        TextSink fresh{TextSink::Held()};
+        EXPECT_EQ(holdAndWrite(fresh, text), text) << size;
     }
 }
 

@@ -15,7 +15,7 @@ X86Lowering::X86Lowering(MachineFunction& f, X86LoweringHost& host, unsigned sub
 // The blocks come out in the order the labels are laid out, each IR label
 // followed by the blocks its own statements needed, so that a jump to the
 // next label can be left out.
-void X86Lowering::lowerSubprog(SUBPROG* s, const std::list<LABEL*>& order) {
+void X86Lowering::lowerSubprog(SUBPROG* s, const std::vector<LABEL*>& order) {
     subprog = s;
     f.name = s->getName().c_str();
     layout.assign(order.begin(), order.end());

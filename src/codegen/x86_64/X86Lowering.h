@@ -10,7 +10,6 @@
 // xmm register.
 #pragma once
 
-#include <list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -58,7 +57,7 @@ inline unsigned registerWidth(DataType t) {
 class X86Lowering {
 public:
     X86Lowering(MachineFunction& f, X86LoweringHost& host, unsigned subprogIndex);
-    void lowerSubprog(SUBPROG* s, const std::list<LABEL*>& order);
+    void lowerSubprog(SUBPROG* s, const std::vector<LABEL*>& order);
 
     // A value: a virtual register or an immediate, of the C type it has.
     struct Val {

@@ -1,6 +1,7 @@
 // C text of statements, labels and whole functions.
 #include "DecompileC.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "../../ir/SeqWalk.h"
@@ -170,13 +171,17 @@ void DecompileC::visit(NOP* n) {
 // left out, so that the text has no unused label (and compiles cleanly with
 // gcc's -Wall). Written outside a whole subprogram, every label is named;
 // within one, whether anything refers to the label is known only once the
-// whole body is written, so its head is filled in then (see writeBody). The
-// targets of the jumps that are written in a label's last statement (where
-// its jump is) count as references.
+// whole body is written: its head is written unnamed, and replaced by the
+// named one then (see writeBody). The targets of the jumps that are written
+// in a label's last statement (where its jump is) count as references.
 void DecompileC::visit(LABEL* n) {
     curLabel = n;
-    if (usedInBody) labelHeads.push_back({out->size(), n});
-    else labelHead(n, true);
+    if (usedInBody) {
+        labelHeads.push_back({out->size(), n});
+        labelHead(n, false);
+    } else {
+        labelHead(n, true);
+    }
     if (n->containsStmts()) {
         StmtBase* last = lastStmtOf(n);
         for (StmtBase* s : n->getStmts()) {
@@ -200,7 +205,7 @@ void DecompileC::visit(LABEL* n) {
 // label without statements that is not the return label then has ";" for
 // a statement), or else a line break (none for a label without statements).
 void DecompileC::labelHead(LABEL* n, bool named) {
-    bool empty = !n->containsStmts() && n != curSubprog->getReturnLabel();
+    bool empty = headIsEmpty(n);
     if (named) {
         indent(0) << "\n";
         labelName(n->getId());
@@ -312,21 +317,36 @@ void DecompileC::visit(SUBPROG* n) {
     --indentLevel;
 }
 
-// The body's text with each label's head filled in where it was left out.
+// The body's text with the head of each label that something refers to
+// named in place of the unnamed one. Most labels keep the head they have,
+// so the text between named ones comes in long stretches, and a stretch of
+// a chunk's size goes to the stream as it is instead of through the buffer.
 void DecompileC::writeBody() {
-    size_t at = 0;
+    constexpr size_t WHOLE_BYTES = size_t(1) << 14;
+    auto take = [this](const char* text, size_t length) {
+        if (length >= WHOLE_BYTES) out->writeWhole(text, length);
+        else out->write(text, length);
+    };
+    size_t at = 0;   // where the current piece begins in the body's text
+    size_t skip = 0; // bytes of an unnamed head that remain to be left out
     auto head = labelHeads.begin();
     bodyText.forEachPiece([&](std::string_view piece) {
-        size_t from = 0;
-        for (; head != labelHeads.end() && head->at <= at + piece.size(); ++head) {
+        size_t from = std::min(skip, piece.size());
+        skip -= from;
+        for (; head != labelHeads.end() && head->at < at + piece.size(); ++head) {
+            if (!referencedLabels.contains(head->label)) continue;
             size_t to = head->at - at;
-            out->write(piece.data() + from, to - from);
-            labelHead(head->label, referencedLabels.contains(head->label));
-            from = to;
+            take(piece.data() + from, to - from);
+            labelHead(head->label, true);
+            size_t unnamedEnd = to + (headIsEmpty(head->label) ? 0 : 1);
+            from = std::min(unnamedEnd, piece.size());
+            skip = unnamedEnd - from;
         }
-        out->write(piece.data() + from, piece.size() - from);
+        if (from < piece.size()) take(piece.data() + from, piece.size() - from);
         at += piece.size();
     });
+    for (; head != labelHeads.end(); ++head)
+        if (referencedLabels.contains(head->label)) labelHead(head->label, true);
 }
 
 

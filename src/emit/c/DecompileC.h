@@ -79,6 +79,10 @@ private:
     void declareTemp(TEMP* t);
     void declareLocals(SUBPROG* s, const PointerSet<TEMP>& used);
     void labelHead(LABEL* n, bool named);
+    // Whether a label's unnamed head is empty (else it is a line break).
+    bool headIsEmpty(const LABEL* n) const {
+        return !n->containsStmts() && n != curSubprog->getReturnLabel();
+    }
     void writeBody();
     void nameInBody(NAME* n) {
         if (usedInBody) usesInName(n, usedInBody);

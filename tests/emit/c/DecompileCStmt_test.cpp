@@ -2,6 +2,8 @@
 // flavours, written by the emitter's own visits; whole functions of whole
 // units are text tests in tests/emit/cases.
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "CEmitFixture.h"
 
@@ -44,6 +46,37 @@ TEST_F(CStmt, EachBodyDeclaresTheTemporariesItUses) {
     e.flushText();
     EXPECT_EQ(out.str(), "t0void w()\n{\n    int t0;\n\n    t0 = 0;\n\n    return;\n\n}\n\n"
                          "void v()\n{\n    int t0;\n\n    t0 = 1;\n\n    return;\n\n}\n\n");
+}
+
+// A body of many chunks' text whose labels are referenced by jumps back and
+// forth: exactly the referenced labels are named, each in its own place.
+TEST_F(CStmt, LabelsOfALongBodyAreNamedWhereReferenced) {
+    constexpr int N = 8000;
+    auto targetOf = [](int i) { return i % 3 == 0 ? (i * 7 + 3) % N : -1; }; // -1: falls through
+    std::vector<bool> referenced(N);
+    for (int i = 0; i < N; ++i)
+        if (targetOf(i) >= 0) referenced[targetOf(i)] = true;
+    SUBPROG* w = unit.createSubprog(VOID, "w", false);
+    TEMP* t = w->getTemp(INT_S, 0, IN_USE_TEMP);
+    std::vector<LABEL*> labels{w->getStartLabel()};
+    for (int i = 1; i < N; ++i) labels.push_back(w->createNewLabel(REGULAR_LABEL));
+    std::string expected = "void w()\n{\n    int t0;\n";
+    for (int i = 0; i < N; ++i) {
+        LABEL* next = i + 1 < N ? labels[i + 1] : w->getReturnLabel();
+        expected += referenced[i] ? "\nLAB" + std::to_string(labels[i]->getId()) + ":" : "\n";
+        labels[i]->addStmt(new MOVE(t, new CONST(i)));
+        expected += "    t0 = " + std::to_string(i) + ";\n";
+        if (targetOf(i) < 0) {
+            labels[i]->addStmt(new JUMP(next));
+            continue;
+        }
+        LABEL* target = labels[targetOf(i)];
+        labels[i]->addStmt(new CJUMP(LT, t, new CONST(5), target, next));
+        expected += "    if (t0 < 5)\n        goto LAB" + std::to_string(target->getId()) + ";\n";
+    }
+    expected += "\n    return;\n\n}\n\n";
+    ASSERT_GT(expected.size(), size_t(3) << 16);
+    EXPECT_EQ(function(w), expected);
 }
 
 TEST_F(CStmt, ConditionalJumps) {
