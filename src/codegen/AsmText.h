@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "../emit/TextSink.h"
 
@@ -37,6 +38,33 @@ constexpr PaddedText paddedText(std::string_view s) {
     p.assign(s);
     return p;
 }
+
+// Pieces written straight into room taken from AsmText::room: each returns
+// the end of what it wrote. A padded text needs PaddedText::CAPACITY bytes
+// of room whatever its length.
+namespace asmtext {
+
+inline char* put(char* p, const PaddedText& text) {
+    std::memcpy(p, text.text, PaddedText::CAPACITY);
+    return p + text.length;
+}
+
+inline char* put(char* p, std::string_view text) {
+    if (!text.empty()) std::memcpy(p, text.data(), text.size()); // an empty view may hold no pointer
+    return p + text.size();
+}
+
+inline char* put(char* p, char c) {
+    *p = c;
+    return p + 1;
+}
+
+// Room a decimal integer of up to 64 bits may take, with its sign.
+constexpr size_t MAX_DECIMAL = 20;
+
+inline char* putDecimal(char* p, long long value) { return std::to_chars(p, p + MAX_DECIMAL, value).ptr; }
+
+} // namespace asmtext
 
 class AsmText {
 public:
@@ -77,6 +105,27 @@ public:
         return *this;
     }
 
+    // Room for `length` more bytes, to be filled and handed back to
+    // advance with the end of what was written: an instruction line is
+    // written into it piece by piece with no check per piece. A line
+    // longer than the block (a very long symbol) gets a room of its own.
+    char* room(size_t length) {
+        if (size + length <= CAPACITY) return data + size;
+        flush();
+        if (length <= CAPACITY) return data;
+        large.resize(length);
+        inLarge = true;
+        return large.data();
+    }
+    void advance(char* end) {
+        if (!inLarge) {
+            size = static_cast<size_t>(end - data);
+            return;
+        }
+        sink.write(large.data(), static_cast<size_t>(end - large.data()));
+        inLarge = false;
+    }
+
     // Hands the text so far to the sink.
     void flush() {
         sink.write(data, size);
@@ -88,6 +137,8 @@ private:
     static constexpr size_t MAX_DIGITS = 24; // a sign and the digits of any integer up to 64 bits
     TextSink& sink;
     size_t size = 0;
+    std::vector<char> large; // the room of a line longer than the block
+    bool inLarge = false;
     char data[CAPACITY];
 };
 

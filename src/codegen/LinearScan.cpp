@@ -287,24 +287,22 @@ RegisterAssignment allocateRegisters(MachineFunction& f, const TargetDesc& targe
     return LinearScan(f, target, live).run();
 }
 
-void SpillRewriter::rewrite(MachineInstr& m, std::vector<MachineInstr>& before,
-                            std::vector<MachineInstr>& after) const {
-    before.clear();
-    after.clear();
-    if (inRegisters(m)) return;
+// The registers given one are rewritten already: what is left are the
+// spilled ones, each loaded into a scratch register of its class.
+void SpillRewriter::rewriteSpilled(MachineInstr& m, SpillCode& spill) const {
     int nextScratch[REG_CLASS_COUNT] = {0, 0};
     const InstrTemplate& t = target.instrTemplate(m.op);
     for (int k = 0; k < m.count; ++k) {
         MachineOperand& o = m.ops[k];
         if (o.kind != MachineOperand::MEM) continue;
-        addressPart(o.reg, nextScratch, before);
-        addressPart(o.index, nextScratch, before);
+        addressPart(o.reg, nextScratch, spill);
+        addressPart(o.index, nextScratch, spill);
         // Both scratch registers hold parts of the address, and a spilled
         // register operand needs one too: the address is folded into the
         // first one.
         if (nextScratch[GPR_CLASS] == 2 && hasSpilledRegOperand(m, GPR_CLASS)) {
             MachineOperand reg = MachineOperand::regOp(target.scratch(GPR_CLASS, 0), 8);
-            before.push_back(target.addressOf(reg, o));
+            spill.before[spill.beforeCount++] = target.addressOf(reg, o);
             o.reg = reg.reg;
             o.index = -1;
             o.value = 0;
@@ -317,52 +315,21 @@ void SpillRewriter::rewrite(MachineInstr& m, std::vector<MachineInstr>& before,
         MachineOperand& o = m.ops[k];
         if (!o.isVirtual()) continue;
         int v = o.reg - FIRST_VIRTUAL;
-        if (a.physOf[v] >= 0) {
-            o.reg = a.physOf[v];
-            continue;
-        }
         RegClass c = f.classOf(o.reg);
         MachineOperand reg = MachineOperand::regOp(target.scratch(c, nextScratch[c]++), o.width);
-        if (t.roles[k] & ROLE_USE) before.push_back(target.spillMove(c, reg, slotOperand(a.spillSlot[v])));
-        if (t.roles[k] & ROLE_DEF) after.push_back(target.spillMove(c, slotOperand(a.spillSlot[v]), reg));
+        if (t.roles[k] & ROLE_USE)
+            spill.before[spill.beforeCount++] = target.spillMove(c, reg, slotOperand(a.spillSlot[v]));
+        if (t.roles[k] & ROLE_DEF)
+            spill.after[spill.afterCount++] = target.spillMove(c, slotOperand(a.spillSlot[v]), reg);
         o.reg = reg.reg;
     }
 }
 
-// Most instructions have each of their virtual registers in a register:
-// they are rewritten in one step and need no spill code. False leaves `m`
-// as it was.
-bool SpillRewriter::inRegisters(MachineInstr& m) const {
-    auto spilled = [this](int reg) { return reg >= FIRST_VIRTUAL && a.physOf[reg - FIRST_VIRTUAL] < 0; };
-    for (int k = 0; k < m.count; ++k) {
-        const MachineOperand& o = m.ops[k];
-        if ((o.kind == MachineOperand::REG && spilled(o.reg)) ||
-            (o.kind == MachineOperand::MEM && (spilled(o.reg) || spilled(o.index))))
-            return false;
-    }
-    auto assigned = [this](int& reg) {
-        if (reg >= FIRST_VIRTUAL) reg = a.physOf[reg - FIRST_VIRTUAL];
-    };
-    for (int k = 0; k < m.count; ++k) {
-        MachineOperand& o = m.ops[k];
-        if (o.kind == MachineOperand::REG) assigned(o.reg);
-        if (o.kind == MachineOperand::MEM) {
-            assigned(o.reg);
-            assigned(o.index);
-        }
-    }
-    return true;
-}
-
-void SpillRewriter::addressPart(int& reg, int* nextScratch, std::vector<MachineInstr>& before) const {
+void SpillRewriter::addressPart(int& reg, int* nextScratch, SpillCode& spill) const {
     if (reg < FIRST_VIRTUAL) return;
     int v = reg - FIRST_VIRTUAL;
-    if (a.physOf[v] >= 0) {
-        reg = a.physOf[v];
-        return;
-    }
     MachineOperand scratch = MachineOperand::regOp(target.scratch(GPR_CLASS, nextScratch[GPR_CLASS]++), 8);
-    before.push_back(target.spillMove(GPR_CLASS, scratch, slotOperand(a.spillSlot[v])));
+    spill.before[spill.beforeCount++] = target.spillMove(GPR_CLASS, scratch, slotOperand(a.spillSlot[v]));
     reg = scratch.reg;
 }
 
@@ -376,14 +343,15 @@ bool SpillRewriter::hasSpilledRegOperand(const MachineInstr& m, RegClass c) cons
 
 void rewriteWithAssignment(MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a) {
     SpillRewriter rewriter(f, target, a);
-    std::vector<MachineInstr> before, after, out;
+    SpillCode spill;
+    std::vector<MachineInstr> out;
     for (size_t b = 0; b < f.blocks.size(); ++b) {
         out.clear();
         for (MachineInstr m : f.blocks[b].instrs) {
-            rewriter.rewrite(m, before, after);
-            out.insert(out.end(), before.begin(), before.end());
+            rewriter.rewrite(m, spill);
+            out.insert(out.end(), spill.before, spill.before + spill.beforeCount);
             out.push_back(m);
-            out.insert(out.end(), after.begin(), after.end());
+            out.insert(out.end(), spill.after, spill.after + spill.afterCount);
         }
         f.setInstrs(b, out.data(), out.size());
     }
