@@ -1,6 +1,8 @@
 #include "MachineEmitter.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,15 +23,15 @@ bool jumpsToNext(const MachineInstr& m, size_t block) {
 }
 
 // A template's text cut at its operand places, once per function and row:
-// runs of text, each followed by the operand written after it (none after
-// the last). The first run carries the line's indent. A run is kept
-// padded for the printer when it fits, as nearly all do. `room` is what a
-// line of the row may take of the buffer: its runs, its operands (each at
-// most the target's fixed room and the function's longest symbol) and the
-// newline. `kind` says, from the row's flags, what the printer checks
-// before it writes the line.
+// the head (with the line's indent), then parts, each an operand (or none)
+// and the text after it, the last ending in the newline. Every piece is
+// padded, so a line is a few fixed-size copies; a piece longer than a
+// padded text is cut into several. `room` is what a line of the row may
+// take of the buffer: its pieces and its operands (each at most the
+// target's fixed room and the function's longest symbol). `kind` says,
+// from the row's flags, what the printer checks before it writes the line.
 struct TemplateText {
-    static constexpr int MAX_RUNS = 8;
+    static constexpr int MAX_PARTS = 16;
     enum Kind : uint8_t {
         UNPARSED,
         PRINTED,
@@ -38,15 +40,15 @@ struct TemplateText {
         SILENT, // no text of its own
         RETURN, // the target's epilogue
     };
-    struct Run {
-        PaddedText padded;
-        std::string whole; // when it does not fit padded
-        int operand;
+    struct Part {
+        int operand; // -1: none
+        PaddedText text;
     };
     Kind kind = UNPARSED;
-    int runs = 0;
-    size_t room = 1;
-    Run run[MAX_RUNS];
+    PaddedText head;
+    int parts = 0;
+    size_t room = PaddedText::CAPACITY;
+    Part part[MAX_PARTS];
 
     void parse(const InstrTemplate& t, size_t operandRoom) {
         kind = (t.flags & FLAG_RETURN)                                 ? RETURN
@@ -54,25 +56,37 @@ struct TemplateText {
                : (t.flags & FLAG_MOVE)                                 ? MOVE
                : (t.flags & FLAG_JUMP) && !(t.flags & FLAG_COMPUTED)   ? JUMP
                                                                        : PRINTED;
-        const char* start = t.text;
-        const char* p = t.text;
-        for (; *p; ++p) {
-            if (p[0] != '{' || p[1] < '0' || p[1] >= '0' + MAX_OPERANDS || p[2] != '}' || runs + 1 >= MAX_RUNS) continue;
-            add(std::string_view(start, static_cast<size_t>(p - start)), p[1] - '0');
+        std::string text = std::string("    ") + t.text + "\n";
+        size_t start = 0;
+        int operand = -1;
+        for (size_t at = 0; at + 2 < text.size(); ++at) {
+            char digit = text[at + 1];
+            if (text[at] != '{' || digit < '0' || digit >= '0' + MAX_OPERANDS || text[at + 2] != '}') continue;
+            add(operand, std::string_view(text).substr(start, at - start));
+            operand = digit - '0';
             room += operandRoom;
-            p += 2;
-            start = p + 1;
+            start = at + 3;
+            at += 2;
         }
-        add(std::string_view(start, static_cast<size_t>(p - start)), -1);
+        add(operand, std::string_view(text).substr(start));
     }
 
 private:
-    void add(std::string_view text, int op) {
-        Run& r = run[runs++];
-        r.whole = runs == 1 ? "    " + std::string(text) : std::string(text);
-        if (r.padded.assign(r.whole)) r.whole.clear();
-        r.operand = op;
-        room += std::max(r.whole.size(), PaddedText::CAPACITY);
+    // The head when no operand comes before `text`.
+    void add(int operand, std::string_view text) {
+        bool first = true;
+        do {
+            std::string_view piece = text.substr(0, PaddedText::CAPACITY);
+            text.remove_prefix(piece.size());
+            if (operand < 0 && first && parts == 0) {
+                head.assign(piece);
+            } else {
+                if (parts == MAX_PARTS) throw std::logic_error("machine printer: template text too long");
+                part[parts++] = {first ? operand : -1, paddedText(piece)};
+                room += PaddedText::CAPACITY;
+            }
+            first = false;
+        } while (!text.empty());
     }
 };
 
@@ -97,13 +111,12 @@ struct InstrWriter {
     }
 
     void write(AsmText& out, const MachineInstr& m, const TemplateText& t) const {
-        char* p = out.room(t.room);
-        for (int k = 0; k < t.runs; ++k) {
-            const TemplateText::Run& r = t.run[k];
-            p = r.whole.empty() ? asmtext::put(p, r.padded) : asmtext::put(p, std::string_view(r.whole));
-            if (r.operand >= 0) p = operand(p, m.ops[r.operand]);
+        char* p = asmtext::put(out.room(t.room), t.head);
+        for (int k = 0; k < t.parts; ++k) {
+            const TemplateText::Part& part = t.part[k];
+            if (part.operand >= 0) p = operand(p, m.ops[part.operand]);
+            p = asmtext::put(p, part.text);
         }
-        *p++ = '\n';
         out.advance(p);
     }
 };
