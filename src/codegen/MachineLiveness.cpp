@@ -120,7 +120,7 @@ void MachineLiveness::notePartners(const MachineInstr& m) {
 // global occurrences (and the register becomes global). Registers that
 // live in one block, most of them, cost no list of their own. The
 // physical registers go to the instruction's sets of them.
-void MachineLiveness::collectOccurrences(size_t b, const MachineInstr& m, const InstrTemplate& t, int pos) {
+inline void MachineLiveness::collectOccurrences(size_t b, const MachineInstr& m, const InstrTemplate& t, int pos) {
     int block = static_cast<int>(b);
     PhysicalRegs phys;
     forEachReg(m, t, [&](int reg, int role) {
@@ -148,9 +148,10 @@ void MachineLiveness::collectOccurrences(size_t b, const MachineInstr& m, const 
         occ = {block, first, last, writes};
     });
     ImplicitRegs own = f.implicitOf(m);
-    phys.uses |= t.implicitUses | own.uses;
-    phys.defs |= t.implicitDefs | own.defs;
-    physical.push_back(phys);
+    phys.uses = (phys.uses | t.implicitUses | own.uses) & tracked;
+    phys.defs = (phys.defs | t.implicitDefs | own.defs) & tracked;
+    phys.pos = pos;
+    if (phys.uses | phys.defs) physical.push_back(phys);
 }
 
 // An interval's ranges are added together, in order, so its last one is
@@ -292,11 +293,10 @@ void MachineLiveness::buildGlobalRanges() {
 // block is done, so that each register's list comes out sorted.
 void MachineLiveness::collectFixedRanges(size_t b) {
     RegMask touched = 0, live = 0;
-    int pos = blockStart[b] + 2 * static_cast<int>(physical.size());
     for (size_t i = physical.size(); i-- > 0;) {
-        pos -= 2;
-        RegMask uses = physical[i].uses & tracked;
-        RegMask defs = physical[i].defs & tracked;
+        int pos = physical[i].pos;
+        RegMask uses = physical[i].uses;
+        RegMask defs = physical[i].defs;
         for (RegMask left = (defs | uses) & ~touched; left != 0; left &= left - 1) {
             int r = __builtin_ctzll(left);
             fixedFirst[r] = fixed[r].size();

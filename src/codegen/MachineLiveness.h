@@ -82,12 +82,14 @@ private:
     template <class Visit>
     void forEachReg(const MachineInstr& m, const InstrTemplate& t, Visit&& visit) const;
 
-    // The physical registers each instruction of the block being walked
-    // reads and writes (its operands by their roles, a memory operand's
-    // address registers, the implicit ones).
+    // The tracked physical registers an instruction of the block being
+    // walked reads and writes (its operands by their roles, a memory
+    // operand's address registers, the implicit ones), kept only for the
+    // instructions that have some: most have none.
     struct PhysicalRegs {
         RegMask uses = 0;
         RegMask defs = 0;
+        int pos = 0;
     };
     // Where a virtual register occurs in a block: its first and last
     // position there, and whether it is written there. A first position
