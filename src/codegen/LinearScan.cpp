@@ -287,6 +287,12 @@ RegisterAssignment allocateRegisters(MachineFunction& f, const TargetDesc& targe
     return LinearScan(f, target, live).run();
 }
 
+SpillRewriter::SpillRewriter(const MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a)
+    : f(f), target(target), a(a), physOf(a.physOf.data()) {
+    for (int c = 0; c < REG_CLASS_COUNT; ++c)
+        for (int k = 0; k < 2; ++k) scratchRegs[c][k] = target.scratch(static_cast<RegClass>(c), k);
+}
+
 // The registers given one are rewritten already: what is left are the
 // spilled ones, each loaded into a scratch register of its class.
 void SpillRewriter::rewriteSpilled(MachineInstr& m, SpillCode& spill) const {
@@ -301,7 +307,7 @@ void SpillRewriter::rewriteSpilled(MachineInstr& m, SpillCode& spill) const {
         // register operand needs one too: the address is folded into the
         // first one.
         if (nextScratch[GPR_CLASS] == 2 && hasSpilledRegOperand(m, GPR_CLASS)) {
-            MachineOperand reg = MachineOperand::regOp(target.scratch(GPR_CLASS, 0), 8);
+            MachineOperand reg = MachineOperand::regOp(scratchReg(GPR_CLASS, 0), 8);
             spill.before[spill.beforeCount++] = target.addressOf(reg, o);
             o.reg = reg.reg;
             o.index = -1;
@@ -316,7 +322,7 @@ void SpillRewriter::rewriteSpilled(MachineInstr& m, SpillCode& spill) const {
         if (!o.isVirtual()) continue;
         int v = o.reg - FIRST_VIRTUAL;
         RegClass c = f.classOf(o.reg);
-        MachineOperand reg = MachineOperand::regOp(target.scratch(c, nextScratch[c]++), o.width);
+        MachineOperand reg = MachineOperand::regOp(scratchReg(c, nextScratch[c]++), o.width);
         if (t.roles[k] & ROLE_USE)
             spill.before[spill.beforeCount++] = target.spillMove(c, reg, slotOperand(a.spillSlot[v]));
         if (t.roles[k] & ROLE_DEF)
@@ -328,7 +334,7 @@ void SpillRewriter::rewriteSpilled(MachineInstr& m, SpillCode& spill) const {
 void SpillRewriter::addressPart(int& reg, int* nextScratch, SpillCode& spill) const {
     if (reg < FIRST_VIRTUAL) return;
     int v = reg - FIRST_VIRTUAL;
-    MachineOperand scratch = MachineOperand::regOp(target.scratch(GPR_CLASS, nextScratch[GPR_CLASS]++), 8);
+    MachineOperand scratch = MachineOperand::regOp(scratchReg(GPR_CLASS, nextScratch[GPR_CLASS]++), 8);
     spill.before[spill.beforeCount++] = target.spillMove(GPR_CLASS, scratch, slotOperand(a.spillSlot[v]));
     reg = scratch.reg;
 }

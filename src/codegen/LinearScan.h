@@ -42,8 +42,7 @@ struct SpillCode {
 // instruction and stored back after it.
 class SpillRewriter {
 public:
-    SpillRewriter(const MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a)
-        : f(f), target(target), a(a), physOf(a.physOf.data()) {}
+    SpillRewriter(const MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a);
 
     // Rewrites `m` in place; `spill` receives its spill code. Most
     // instructions have each of their virtual registers in a register and
@@ -74,6 +73,8 @@ private:
         reg = phys;
         return true;
     }
+    // The target has two per class.
+    int scratchReg(RegClass c, int k) const { return scratchRegs[c][k == 0 ? 0 : 1]; }
     void rewriteSpilled(MachineInstr& m, SpillCode& spill) const;
     void addressPart(int& reg, int* nextScratch, SpillCode& spill) const;
     bool hasSpilledRegOperand(const MachineInstr& m, RegClass c) const;
@@ -82,6 +83,7 @@ private:
     const TargetDesc& target;
     const RegisterAssignment& a;
     const int* physOf;
+    int scratchRegs[REG_CLASS_COUNT][2]; // the target's, asked once
 };
 
 // Rewrites all of `f` in place with the spill code in its lists (the

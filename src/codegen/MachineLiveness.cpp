@@ -71,7 +71,7 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
     physical.clear();
     for (const MachineInstr& m : block.instrs) {
         const InstrTemplate& t = target.instrTemplate(m.op);
-        linkBlock(m, t, fallsOn);
+        if (t.flags & (FLAG_COMPUTED | FLAG_JUMP | FLAG_BRANCH | FLAG_RETURN)) linkBlock(m, t, fallsOn);
         if ((t.flags & FLAG_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m);
         collectOccurrences(b, m, t, at);
         at += 2;
@@ -85,7 +85,6 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
 // unconditional jump or a return, to the next block. A computed jump may
 // reach any block whose address the function takes.
 void MachineLiveness::linkBlock(const MachineInstr& m, const InstrTemplate& t, bool& fallsOn) {
-    if (!(t.flags & (FLAG_COMPUTED | FLAG_JUMP | FLAG_BRANCH | FLAG_RETURN))) return;
     if (t.flags & FLAG_COMPUTED)
         successorList.insert(successorList.end(), f.addressTaken.begin(), f.addressTaken.end());
     else if (t.flags & (FLAG_JUMP | FLAG_BRANCH))
@@ -131,8 +130,8 @@ inline void MachineLiveness::collectOccurrences(size_t b, const MachineInstr& m,
             return;
         }
         int v = reg - FIRST_VIRTUAL;
-        int first = role & ROLE_USE ? pos : pos + 1;
-        int last = role & ROLE_DEF ? pos + 1 : pos;
+        int first = pos + 1 - (role & ROLE_USE);       // a read at pos, else the write at pos + 1
+        int last = pos + ((role & ROLE_DEF) >> 1);    // a write at pos + 1, else the read at pos
         Occurrence& occ = current[v];
         bool writes = role & ROLE_DEF;
         if (occ.block == block) {
