@@ -12,8 +12,7 @@ size_t MachineLiveness::Storage::heldBytes() const {
            heldBytes(partner) + heldBytes(fixed) + heldBytes(physical) + heldBytes(liveUntil) +
            heldBytes(fixedFirst) + heldBytes(globalIndex) + heldBytes(current) + heldBytes(globalOccurrences) +
            heldBytes(predecessors) + heldBytes(successorFirst) + heldBytes(successorList) + heldBytes(predecessorFirst) + heldBytes(occurrenceFirst) + heldBytes(fill) +
-           heldBytes(occurrenceIn) + heldBytes(byRegister) + heldBytes(vregOf) + heldBytes(liveInMark) +
-           heldBytes(liveOutMark) + heldBytes(occursMark) + heldBytes(seenMark) + heldBytes(work) + heldBytes(seen);
+           heldBytes(marks) + heldBytes(byRegister) + heldBytes(vregOf) + heldBytes(work) + heldBytes(seen);
 }
 
 // Only the lists that are added to rather than assigned need emptying,
@@ -24,8 +23,6 @@ void MachineLiveness::Storage::clear() {
     for (auto& ranges : fixed) ranges.clear();
     physical.clear();
     globalOccurrences.clear();
-    work.clear();
-    seen.clear();
 }
 
 // One walk over the blocks in layout order: each block's successors, the
@@ -225,63 +222,68 @@ void MachineLiveness::buildGlobalRanges() {
         }
     }
     size_t nb = f.blocks.size();
-    std::vector<int>&liveInMark = s.liveInMark, &liveOutMark = s.liveOutMark, &occursMark = s.occursMark,
-                    &seenMark = s.seenMark;
-    for (std::vector<int>* marks : {&liveInMark, &liveOutMark, &occursMark, &seenMark}) marks->assign(nb, -1);
-    std::vector<size_t>& occurrenceIn = s.occurrenceIn;
-    occurrenceIn.resize(nb);
-    std::vector<int>&work = s.work, &seen = s.seen;
+    s.marks.assign(nb, BlockMarks{});
+    BlockMarks* marks = s.marks.data();
+    // Each block goes on the work list and into the seen list at most once
+    // per register, so both fit in a list as long as the blocks.
+    s.work.resize(nb);
+    s.seen.resize(nb);
+    int* work = s.work.data();
+    int* seen = s.seen.data();
     for (int g = 0; g < globalCount; ++g) {
+        size_t working = 0, seenCount = 0;
         auto see = [&](int b) {
-            if (seenMark[b] == g) return;
-            seenMark[b] = g;
-            seen.push_back(b);
+            if (marks[b].seen == g) return;
+            marks[b].seen = g;
+            seen[seenCount++] = b;
         };
         for (size_t k = first[g]; k < first[g + 1]; ++k) {
             const Occurrence& o = byRegister[k];
-            occursMark[o.block] = g;
-            occurrenceIn[o.block] = k;
+            BlockMarks& m = marks[o.block];
+            m.occurs = g;
+            m.occurrence = k;
             see(o.block);
             if ((o.first & 1) == 0) {
-                liveInMark[o.block] = g;
-                work.push_back(o.block);
+                m.liveIn = g;
+                work[working++] = o.block;
             }
         }
-        while (!work.empty()) {
-            int b = work.back();
-            work.pop_back();
+        while (working > 0) {
+            int b = work[--working];
             for (size_t k = predecessorFirst[b]; k < predecessorFirst[b + 1]; ++k) {
                 int p = predecessors[k];
-                if (liveOutMark[p] == g) continue;
-                liveOutMark[p] = g;
+                BlockMarks& m = marks[p];
+                if (m.liveOut == g) continue;
+                m.liveOut = g;
                 see(p);
-                bool writes = occursMark[p] == g && byRegister[occurrenceIn[p]].writes;
-                if (writes || liveInMark[p] == g) continue;
-                liveInMark[p] = g;
-                work.push_back(p);
+                bool writes = m.occurs == g && byRegister[m.occurrence].writes;
+                if (writes || m.liveIn == g) continue;
+                m.liveIn = g;
+                work[working++] = p;
             }
         }
         // Blocks in layout order: when the value is live in a good share of
         // them, picking them out by their marks is cheaper than a sort and
         // still proportional to them.
-        if (seen.size() * 8 >= nb) {
-            seen.clear();
+        if (seenCount * 8 >= nb) {
+            seenCount = 0;
             for (size_t b = 0; b < nb; ++b)
-                if (seenMark[b] == g) seen.push_back(static_cast<int>(b));
+                if (marks[b].seen == g) seen[seenCount++] = static_cast<int>(b);
         } else {
-            std::sort(seen.begin(), seen.end());
+            std::sort(seen, seen + seenCount);
         }
         LiveInterval& iv = intervals[vregOf[g]];
-        for (int b : seen) {
-            bool in = liveInMark[b] == g, out = liveOutMark[b] == g;
-            if (occursMark[b] == g) {
-                const Occurrence& o = byRegister[occurrenceIn[b]];
+        for (size_t k = 0; k < seenCount; ++k) {
+            int b = seen[k];
+            const BlockMarks& m = marks[b];
+            bool in = m.liveIn == g, out = m.liveOut == g;
+            if (m.occurs == g) {
+                const Occurrence& o = byRegister[m.occurrence];
                 addRange(iv, in ? blockStart[b] : o.first, out ? blockEnd[b] : o.last);
             } else {
                 addRange(iv, blockStart[b], blockEnd[b]);
             }
         }
-        seen.clear();
     }
 }
 
