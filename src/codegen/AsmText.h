@@ -62,7 +62,34 @@ inline char* put(char* p, char c) {
 // Room a decimal integer of up to 64 bits may take, with its sign.
 constexpr size_t MAX_DECIMAL = 20;
 
-inline char* putDecimal(char* p, long long value) { return std::to_chars(p, p + MAX_DECIMAL, value).ptr; }
+// The digits of 00 .. 99.
+inline constexpr char DIGIT_PAIRS[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                      "8081828384858687888990919293949596979899";
+
+// A decimal integer: those below a thousand (nearly every displacement and
+// immediate) in a step or two, the rest by the library.
+inline char* putDecimal(char* p, long long value) {
+    unsigned long long magnitude = static_cast<unsigned long long>(value);
+    if (value < 0) {
+        *p++ = '-';
+        magnitude = 0 - magnitude;
+    }
+    if (magnitude < 10) {
+        *p = static_cast<char>('0' + magnitude);
+        return p + 1;
+    }
+    if (magnitude < 100) {
+        std::memcpy(p, DIGIT_PAIRS + 2 * magnitude, 2);
+        return p + 2;
+    }
+    if (magnitude < 1000) {
+        *p = static_cast<char>('0' + magnitude / 100);
+        std::memcpy(p + 1, DIGIT_PAIRS + 2 * (magnitude % 100), 2);
+        return p + 3;
+    }
+    return std::to_chars(p, p + MAX_DECIMAL, magnitude).ptr;
+}
 
 } // namespace asmtext
 

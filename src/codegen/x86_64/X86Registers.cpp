@@ -78,7 +78,7 @@ const X86CallingConvention SYSTEM_V = {INT_ARGS, 6, SSE_ARGS, 8, RAX, XMM0, 8, 1
 const bool CALLEE_SAVED[X86_REG_COUNT] = {false, false, false, true, true, true, false, false,
                                           false, false, false, false, true, true, true, true};
 
-char* writeDisplacement(char* p, long long d, bool afterRegister) {
+inline char* writeDisplacement(char* p, long long d, bool afterRegister) {
     if (d > 0 && afterRegister) *p++ = '+';
     if (d != 0 || !afterRegister) p = asmtext::putDecimal(p, d);
     return p;
