@@ -152,7 +152,7 @@ inline void MachineLiveness::collectOccurrences(size_t b, const MachineInstr& m,
 
 // An interval's ranges are added together, in order, so its last one is
 // the last of the array.
-void MachineLiveness::addRange(LiveInterval& iv, int start, int end) {
+inline void MachineLiveness::addRange(LiveInterval& iv, int start, int end) {
     if (iv.rangeCount == 0) {
         iv.firstRange = static_cast<unsigned>(rangeList.size());
     } else if (start <= rangeList.back().end + 1) {
