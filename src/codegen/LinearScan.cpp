@@ -107,6 +107,11 @@ public:
         result.spillSlot.assign(f.vregCount(), -1);
         holders.resize(target.physRegCount());
         fixedNext.assign(target.physRegCount(), 0);
+        for (int c = 0; c < REG_CLASS_COUNT; ++c) {
+            order[c] = &target.allocatable(static_cast<RegClass>(c));
+            for (int r : *order[c])
+                if (r >= 0 && r < target.physRegCount() && target.classOfPhys(r) == c) allocatableMask[c] |= regBit(r);
+        }
     }
 
     RegisterAssignment run() {
@@ -115,11 +120,11 @@ public:
         byEnd.swap(storage->order);
         sortBy(intervals, &LiveInterval::start, *storage);
         for (const SortEntry& e : storage->order) allocate(intervals[e.interval]);
-        std::vector<bool> saved(target.physRegCount(), false);
+        RegMask used = 0;
         for (int r : result.physOf)
-            if (r >= 0 && target.calleeSaved(r)) saved[r] = true;
+            if (r >= 0) used |= regBit(r);
         for (int r = 0; r < target.physRegCount(); ++r)
-            if (saved[r]) result.usedCalleeSaved.push_back(r);
+            if (((used >> r) & 1) && target.calleeSaved(r)) result.usedCalleeSaved.push_back(r);
         return result;
     }
 
@@ -188,10 +193,8 @@ private:
     }
 
     bool usable(RegClass c, int reg, const LiveInterval& iv) {
-        if (reg < 0 || reg >= target.physRegCount() || target.classOfPhys(reg) != c) return false;
-        const auto& regs = target.allocatable(c);
-        return std::find(regs.begin(), regs.end(), reg) != regs.end() && !occupied(reg, iv) &&
-               !fixedConflict(reg, iv);
+        if (reg < 0 || reg >= FIRST_VIRTUAL || !((allocatableMask[c] >> reg) & 1)) return false;
+        return !occupied(reg, iv) && !fixedConflict(reg, iv);
     }
 
     void allocate(const LiveInterval& iv) {
@@ -206,7 +209,7 @@ private:
             assign(iv, preferred);
             return;
         }
-        for (int reg : target.allocatable(c)) {
+        for (int reg : *order[c]) {
             if (occupied(reg, iv) || fixedConflict(reg, iv)) continue;
             assign(iv, reg);
             return;
@@ -227,7 +230,7 @@ private:
     void spillOne(RegClass c, const LiveInterval& iv) {
         const Holder* victim = nullptr;
         int victimReg = -1;
-        for (int reg : target.allocatable(c)) {
+        for (int reg : *order[c]) {
             const Holder* h = onlyHolderLiveIn(reg, iv);
             if (!h || h->iv->end <= iv.end || fixedConflict(reg, iv)) continue;
             if (!victim || h->iv->end > victim->iv->end || (h->iv->end == victim->iv->end && h->order < victim->order)) {
@@ -270,6 +273,9 @@ private:
     std::vector<size_t>& fixedNext = storage->fixedNext;          // per physical register: its cursor
     std::vector<SortEntry>& byEnd = storage->byEnd; // the intervals with their ends, in order of end
     size_t expired = 0; // intervals of byEnd before this one have let their registers go
+    // The target's allocatable registers of each class, in order and as a set.
+    const std::vector<int>* order[REG_CLASS_COUNT] = {};
+    RegMask allocatableMask[REG_CLASS_COUNT] = {};
     long assigned = 0;
 };
 
