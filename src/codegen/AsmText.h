@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "../emit/TextSink.h"
 
@@ -37,6 +38,60 @@ constexpr PaddedText paddedText(std::string_view s) {
     p.assign(s);
     return p;
 }
+
+// Pieces written straight into room taken from AsmText::room: each returns
+// the end of what it wrote. A padded text needs PaddedText::CAPACITY bytes
+// of room whatever its length.
+namespace asmtext {
+
+inline char* put(char* p, const PaddedText& text) {
+    std::memcpy(p, text.text, PaddedText::CAPACITY);
+    return p + text.length;
+}
+
+inline char* put(char* p, std::string_view text) {
+    if (!text.empty()) std::memcpy(p, text.data(), text.size()); // an empty view may hold no pointer
+    return p + text.size();
+}
+
+inline char* put(char* p, char c) {
+    *p = c;
+    return p + 1;
+}
+
+// Room a decimal integer of up to 64 bits may take, with its sign.
+constexpr size_t MAX_DECIMAL = 20;
+
+// The digits of 00 .. 99.
+inline constexpr char DIGIT_PAIRS[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                      "8081828384858687888990919293949596979899";
+
+// A decimal integer: those below a thousand (nearly every displacement and
+// immediate) in a step or two, the rest by the library.
+inline char* putDecimal(char* p, long long value) {
+    unsigned long long magnitude = static_cast<unsigned long long>(value);
+    if (value < 0) {
+        *p++ = '-';
+        magnitude = 0 - magnitude;
+    }
+    if (magnitude < 10) {
+        *p = static_cast<char>('0' + magnitude);
+        return p + 1;
+    }
+    if (magnitude < 100) {
+        std::memcpy(p, DIGIT_PAIRS + 2 * magnitude, 2);
+        return p + 2;
+    }
+    if (magnitude < 1000) {
+        *p = static_cast<char>('0' + magnitude / 100);
+        std::memcpy(p + 1, DIGIT_PAIRS + 2 * (magnitude % 100), 2);
+        return p + 3;
+    }
+    return std::to_chars(p, p + MAX_DECIMAL, magnitude).ptr;
+}
+
+} // namespace asmtext
 
 class AsmText {
 public:
@@ -77,6 +132,27 @@ public:
         return *this;
     }
 
+    // Room for `length` more bytes, to be filled and handed back to
+    // advance with the end of what was written: an instruction line is
+    // written into it piece by piece with no check per piece. A line
+    // longer than the block (a very long symbol) gets a room of its own.
+    char* room(size_t length) {
+        if (size + length <= CAPACITY) return data + size;
+        flush();
+        if (length <= CAPACITY) return data;
+        large.resize(length);
+        inLarge = true;
+        return large.data();
+    }
+    void advance(char* end) {
+        if (!inLarge) {
+            size = static_cast<size_t>(end - data);
+            return;
+        }
+        sink.write(large.data(), static_cast<size_t>(end - large.data()));
+        inLarge = false;
+    }
+
     // Hands the text so far to the sink.
     void flush() {
         sink.write(data, size);
@@ -88,6 +164,8 @@ private:
     static constexpr size_t MAX_DIGITS = 24; // a sign and the digits of any integer up to 64 bits
     TextSink& sink;
     size_t size = 0;
+    std::vector<char> large; // the room of a line longer than the block
+    bool inLarge = false;
     char data[CAPACITY];
 };
 

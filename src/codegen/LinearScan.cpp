@@ -107,6 +107,11 @@ public:
         result.spillSlot.assign(f.vregCount(), -1);
         holders.resize(target.physRegCount());
         fixedNext.assign(target.physRegCount(), 0);
+        for (int c = 0; c < REG_CLASS_COUNT; ++c) {
+            order[c] = &target.allocatable(static_cast<RegClass>(c));
+            for (int r : *order[c])
+                if (r >= 0 && r < target.physRegCount() && target.classOfPhys(r) == c) allocatableMask[c] |= regBit(r);
+        }
     }
 
     RegisterAssignment run() {
@@ -115,11 +120,11 @@ public:
         byEnd.swap(storage->order);
         sortBy(intervals, &LiveInterval::start, *storage);
         for (const SortEntry& e : storage->order) allocate(intervals[e.interval]);
-        std::vector<bool> saved(target.physRegCount(), false);
+        RegMask used = 0;
         for (int r : result.physOf)
-            if (r >= 0 && target.calleeSaved(r)) saved[r] = true;
+            if (r >= 0) used |= regBit(r);
         for (int r = 0; r < target.physRegCount(); ++r)
-            if (saved[r]) result.usedCalleeSaved.push_back(r);
+            if (((used >> r) & 1) && target.calleeSaved(r)) result.usedCalleeSaved.push_back(r);
         return result;
     }
 
@@ -188,10 +193,8 @@ private:
     }
 
     bool usable(RegClass c, int reg, const LiveInterval& iv) {
-        if (reg < 0 || reg >= target.physRegCount() || target.classOfPhys(reg) != c) return false;
-        const auto& regs = target.allocatable(c);
-        return std::find(regs.begin(), regs.end(), reg) != regs.end() && !occupied(reg, iv) &&
-               !fixedConflict(reg, iv);
+        if (reg < 0 || reg >= FIRST_VIRTUAL || !((allocatableMask[c] >> reg) & 1)) return false;
+        return !occupied(reg, iv) && !fixedConflict(reg, iv);
     }
 
     void allocate(const LiveInterval& iv) {
@@ -206,7 +209,7 @@ private:
             assign(iv, preferred);
             return;
         }
-        for (int reg : target.allocatable(c)) {
+        for (int reg : *order[c]) {
             if (occupied(reg, iv) || fixedConflict(reg, iv)) continue;
             assign(iv, reg);
             return;
@@ -227,7 +230,7 @@ private:
     void spillOne(RegClass c, const LiveInterval& iv) {
         const Holder* victim = nullptr;
         int victimReg = -1;
-        for (int reg : target.allocatable(c)) {
+        for (int reg : *order[c]) {
             const Holder* h = onlyHolderLiveIn(reg, iv);
             if (!h || h->iv->end <= iv.end || fixedConflict(reg, iv)) continue;
             if (!victim || h->iv->end > victim->iv->end || (h->iv->end == victim->iv->end && h->order < victim->order)) {
@@ -270,6 +273,9 @@ private:
     std::vector<size_t>& fixedNext = storage->fixedNext;          // per physical register: its cursor
     std::vector<SortEntry>& byEnd = storage->byEnd; // the intervals with their ends, in order of end
     size_t expired = 0; // intervals of byEnd before this one have let their registers go
+    // The target's allocatable registers of each class, in order and as a set.
+    const std::vector<int>* order[REG_CLASS_COUNT] = {};
+    RegMask allocatableMask[REG_CLASS_COUNT] = {};
     long assigned = 0;
 };
 
@@ -287,24 +293,28 @@ RegisterAssignment allocateRegisters(MachineFunction& f, const TargetDesc& targe
     return LinearScan(f, target, live).run();
 }
 
-void SpillRewriter::rewrite(MachineInstr& m, std::vector<MachineInstr>& before,
-                            std::vector<MachineInstr>& after) const {
-    before.clear();
-    after.clear();
-    if (inRegisters(m)) return;
+SpillRewriter::SpillRewriter(const MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a)
+    : f(f), target(target), a(a), physOf(a.physOf.data()) {
+    for (int c = 0; c < REG_CLASS_COUNT; ++c)
+        for (int k = 0; k < 2; ++k) scratchRegs[c][k] = target.scratch(static_cast<RegClass>(c), k);
+}
+
+// The registers given one are rewritten already: what is left are the
+// spilled ones, each loaded into a scratch register of its class.
+void SpillRewriter::rewriteSpilled(MachineInstr& m, SpillCode& spill) const {
     int nextScratch[REG_CLASS_COUNT] = {0, 0};
     const InstrTemplate& t = target.instrTemplate(m.op);
     for (int k = 0; k < m.count; ++k) {
         MachineOperand& o = m.ops[k];
         if (o.kind != MachineOperand::MEM) continue;
-        addressPart(o.reg, nextScratch, before);
-        addressPart(o.index, nextScratch, before);
+        addressPart(o.reg, nextScratch, spill);
+        addressPart(o.index, nextScratch, spill);
         // Both scratch registers hold parts of the address, and a spilled
         // register operand needs one too: the address is folded into the
         // first one.
         if (nextScratch[GPR_CLASS] == 2 && hasSpilledRegOperand(m, GPR_CLASS)) {
-            MachineOperand reg = MachineOperand::regOp(target.scratch(GPR_CLASS, 0), 8);
-            before.push_back(target.addressOf(reg, o));
+            MachineOperand reg = MachineOperand::regOp(scratchReg(GPR_CLASS, 0), 8);
+            spill.before[spill.beforeCount++] = target.addressOf(reg, o);
             o.reg = reg.reg;
             o.index = -1;
             o.value = 0;
@@ -317,52 +327,21 @@ void SpillRewriter::rewrite(MachineInstr& m, std::vector<MachineInstr>& before,
         MachineOperand& o = m.ops[k];
         if (!o.isVirtual()) continue;
         int v = o.reg - FIRST_VIRTUAL;
-        if (a.physOf[v] >= 0) {
-            o.reg = a.physOf[v];
-            continue;
-        }
         RegClass c = f.classOf(o.reg);
-        MachineOperand reg = MachineOperand::regOp(target.scratch(c, nextScratch[c]++), o.width);
-        if (t.roles[k] & ROLE_USE) before.push_back(target.spillMove(c, reg, slotOperand(a.spillSlot[v])));
-        if (t.roles[k] & ROLE_DEF) after.push_back(target.spillMove(c, slotOperand(a.spillSlot[v]), reg));
+        MachineOperand reg = MachineOperand::regOp(scratchReg(c, nextScratch[c]++), o.width);
+        if (t.roles[k] & ROLE_USE)
+            spill.before[spill.beforeCount++] = target.spillMove(c, reg, slotOperand(a.spillSlot[v]));
+        if (t.roles[k] & ROLE_DEF)
+            spill.after[spill.afterCount++] = target.spillMove(c, slotOperand(a.spillSlot[v]), reg);
         o.reg = reg.reg;
     }
 }
 
-// Most instructions have each of their virtual registers in a register:
-// they are rewritten in one step and need no spill code. False leaves `m`
-// as it was.
-bool SpillRewriter::inRegisters(MachineInstr& m) const {
-    auto spilled = [this](int reg) { return reg >= FIRST_VIRTUAL && a.physOf[reg - FIRST_VIRTUAL] < 0; };
-    for (int k = 0; k < m.count; ++k) {
-        const MachineOperand& o = m.ops[k];
-        if ((o.kind == MachineOperand::REG && spilled(o.reg)) ||
-            (o.kind == MachineOperand::MEM && (spilled(o.reg) || spilled(o.index))))
-            return false;
-    }
-    auto assigned = [this](int& reg) {
-        if (reg >= FIRST_VIRTUAL) reg = a.physOf[reg - FIRST_VIRTUAL];
-    };
-    for (int k = 0; k < m.count; ++k) {
-        MachineOperand& o = m.ops[k];
-        if (o.kind == MachineOperand::REG) assigned(o.reg);
-        if (o.kind == MachineOperand::MEM) {
-            assigned(o.reg);
-            assigned(o.index);
-        }
-    }
-    return true;
-}
-
-void SpillRewriter::addressPart(int& reg, int* nextScratch, std::vector<MachineInstr>& before) const {
+void SpillRewriter::addressPart(int& reg, int* nextScratch, SpillCode& spill) const {
     if (reg < FIRST_VIRTUAL) return;
     int v = reg - FIRST_VIRTUAL;
-    if (a.physOf[v] >= 0) {
-        reg = a.physOf[v];
-        return;
-    }
-    MachineOperand scratch = MachineOperand::regOp(target.scratch(GPR_CLASS, nextScratch[GPR_CLASS]++), 8);
-    before.push_back(target.spillMove(GPR_CLASS, scratch, slotOperand(a.spillSlot[v])));
+    MachineOperand scratch = MachineOperand::regOp(scratchReg(GPR_CLASS, nextScratch[GPR_CLASS]++), 8);
+    spill.before[spill.beforeCount++] = target.spillMove(GPR_CLASS, scratch, slotOperand(a.spillSlot[v]));
     reg = scratch.reg;
 }
 
@@ -376,14 +355,15 @@ bool SpillRewriter::hasSpilledRegOperand(const MachineInstr& m, RegClass c) cons
 
 void rewriteWithAssignment(MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a) {
     SpillRewriter rewriter(f, target, a);
-    std::vector<MachineInstr> before, after, out;
+    SpillCode spill;
+    std::vector<MachineInstr> out;
     for (size_t b = 0; b < f.blocks.size(); ++b) {
         out.clear();
         for (MachineInstr m : f.blocks[b].instrs) {
-            rewriter.rewrite(m, before, after);
-            out.insert(out.end(), before.begin(), before.end());
+            rewriter.rewrite(m, spill);
+            out.insert(out.end(), spill.before, spill.before + spill.beforeCount);
             out.push_back(m);
-            out.insert(out.end(), after.begin(), after.end());
+            out.insert(out.end(), spill.after, spill.after + spill.afterCount);
         }
         f.setInstrs(b, out.data(), out.size());
     }

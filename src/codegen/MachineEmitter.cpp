@@ -1,5 +1,8 @@
 #include "MachineEmitter.h"
 
+#include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,50 +14,79 @@ namespace ICR {
 
 namespace {
 
-bool isSelfCopy(const MachineInstr& m, const InstrTemplate& t) {
-    return (t.flags & FLAG_MOVE) && m.ops[0].kind == MachineOperand::REG && m.ops[1].kind == MachineOperand::REG &&
-           m.ops[0].reg == m.ops[1].reg;
+bool isSelfCopy(const MachineInstr& m) {
+    return m.ops[0].kind == MachineOperand::REG && m.ops[1].kind == MachineOperand::REG && m.ops[0].reg == m.ops[1].reg;
 }
 
-bool jumpsToNext(const MachineInstr& m, const InstrTemplate& t, size_t block) {
-    return (t.flags & FLAG_JUMP) && !(t.flags & FLAG_COMPUTED) && m.ops[0].kind == MachineOperand::BLOCK &&
-           m.ops[0].symbol == static_cast<int>(block + 1);
+bool jumpsToNext(const MachineInstr& m, size_t block) {
+    return m.ops[0].kind == MachineOperand::BLOCK && m.ops[0].symbol == static_cast<int>(block + 1);
 }
 
 // A template's text cut at its operand places, once per function and row:
-// runs of text, each followed by the operand written after it (none after
-// the last). The first run carries the line's indent. A run is kept
-// padded for the printer when it fits, as nearly all do.
+// the head (with the line's indent), then parts, each an operand (or none)
+// and the text after it, the last ending in the newline. Every piece is
+// padded, so a line is a few fixed-size copies; a piece longer than a
+// padded text is cut into several. `room` is what a line of the row may
+// take of the buffer: its pieces and its operands (each at most the
+// target's fixed room and the function's longest symbol). `kind` says,
+// from the row's flags, what the printer checks before it writes the line.
 struct TemplateText {
-    static constexpr int MAX_RUNS = 8;
-    struct Run {
-        PaddedText padded;
-        std::string whole; // when it does not fit padded
-        int operand;
+    static constexpr int MAX_PARTS = 16;
+    enum Kind : uint8_t {
+        UNPARSED,
+        PRINTED,
+        MOVE,   // left out when it copies a register into itself
+        JUMP,   // left out when it jumps to the block that follows
+        SILENT, // no text of its own
+        RETURN, // the target's epilogue
     };
-    bool ready = false;
-    int runs = 0;
-    Run run[MAX_RUNS];
+    struct Part {
+        int operand; // -1: none
+        PaddedText text;
+    };
+    Kind kind = UNPARSED;
+    PaddedText head;
+    int parts = 0;
+    size_t room = PaddedText::CAPACITY;
+    Part part[MAX_PARTS];
 
-    void parse(const char* text) {
-        ready = true;
-        const char* start = text;
-        const char* p = text;
-        for (; *p; ++p) {
-            if (p[0] != '{' || p[1] < '0' || p[1] >= '0' + MAX_OPERANDS || p[2] != '}' || runs + 1 >= MAX_RUNS) continue;
-            add(std::string_view(start, static_cast<size_t>(p - start)), p[1] - '0');
-            p += 2;
-            start = p + 1;
+    void parse(const InstrTemplate& t, size_t operandRoom) {
+        kind = (t.flags & FLAG_RETURN)                                 ? RETURN
+               : !*t.text                                              ? SILENT
+               : (t.flags & FLAG_MOVE)                                 ? MOVE
+               : (t.flags & FLAG_JUMP) && !(t.flags & FLAG_COMPUTED)   ? JUMP
+                                                                       : PRINTED;
+        std::string text = std::string("    ") + t.text + "\n";
+        size_t start = 0;
+        int operand = -1;
+        for (size_t at = 0; at + 2 < text.size(); ++at) {
+            char digit = text[at + 1];
+            if (text[at] != '{' || digit < '0' || digit >= '0' + MAX_OPERANDS || text[at + 2] != '}') continue;
+            add(operand, std::string_view(text).substr(start, at - start));
+            operand = digit - '0';
+            room += operandRoom;
+            start = at + 3;
+            at += 2;
         }
-        add(std::string_view(start, static_cast<size_t>(p - start)), -1);
+        add(operand, std::string_view(text).substr(start));
     }
 
 private:
-    void add(std::string_view text, int op) {
-        Run& r = run[runs++];
-        r.whole = runs == 1 ? "    " + std::string(text) : std::string(text);
-        if (r.padded.assign(r.whole)) r.whole.clear();
-        r.operand = op;
+    // The head when no operand comes before `text`.
+    void add(int operand, std::string_view text) {
+        bool first = true;
+        do {
+            std::string_view piece = text.substr(0, PaddedText::CAPACITY);
+            text.remove_prefix(piece.size());
+            if (operand < 0 && first && parts == 0) {
+                head.assign(piece);
+            } else {
+                if (parts == MAX_PARTS) throw std::logic_error("machine printer: template text too long");
+                part[parts++] = {first ? operand : -1, paddedText(piece)};
+                room += PaddedText::CAPACITY;
+            }
+            first = false;
+        } while (!text.empty());
     }
 };
 
@@ -62,30 +94,40 @@ private:
 // 8 bytes; any other width the last).
 constexpr uint8_t WIDTH_COLUMN[8] = {3, 0, 1, 3, 2, 3, 3, 3};
 
-// Register operands, most of them, are written straight from the target's
-// table of names; the others by the target.
-struct OperandWriter {
+// An instruction line is written in one room of the buffer, the row's,
+// with no check per piece. Register operands, most of them, are written
+// straight from the target's table of names; the others by the target.
+struct InstrWriter {
     const TargetDesc& target;
     const TargetDesc::RegisterTextRow* registers;
     int physRegCount;
+    const MachineFunction& f;
+    const FrameInfo& frame;
 
-    void write(AsmText& out, const MachineOperand& o, const MachineFunction& f, const FrameInfo& frame) const {
+    char* operand(char* p, const MachineOperand& o) const {
         if (o.kind == MachineOperand::REG && o.reg >= 0 && o.reg < physRegCount)
-            out << registers[o.reg][o.width < 8 ? WIDTH_COLUMN[o.width] : 3];
-        else
-            target.writeOperand(out, o, f, frame);
+            return asmtext::put(p, registers[o.reg][o.width < 8 ? WIDTH_COLUMN[o.width] : 3]);
+        return target.writeOperand(p, o, f, frame);
+    }
+
+    void write(AsmText& out, const MachineInstr& m, const TemplateText& t) const {
+        char* p = asmtext::put(out.room(t.room), t.head);
+        for (int k = 0; k < t.parts; ++k) {
+            const TemplateText::Part& part = t.part[k];
+            if (part.operand >= 0) p = operand(p, m.ops[part.operand]);
+            p = asmtext::put(p, part.text);
+        }
+        out.advance(p);
     }
 };
 
-void writeInstr(AsmText& out, const MachineInstr& m, const TemplateText& t, const MachineFunction& f,
-                const OperandWriter& operands, const FrameInfo& frame) {
-    for (int k = 0; k < t.runs; ++k) {
-        const TemplateText::Run& r = t.run[k];
-        if (r.whole.empty()) out << r.padded;
-        else out << r.whole;
-        if (r.operand >= 0) operands.write(out, m.ops[r.operand], f, frame);
-    }
-    out << '\n';
+// The longest text an operand of `f` may write besides the target's fixed
+// room: its longest symbol or block label.
+size_t longestSymbol(const MachineFunction& f) {
+    size_t longest = 0;
+    for (const std::string& s : f.symbols) longest = std::max(longest, s.size());
+    for (const MachineBlock& b : f.blocks) longest = std::max(longest, b.label.size());
+    return longest;
 }
 
 } // namespace
@@ -108,7 +150,8 @@ public:
     MachinePrinter(TextSink& sink, const MachineFunction& f, const TargetDesc& target,
                    const AllocatedFunction& allocated)
         : out(sink), f(f), target(target), frame(allocated.frame), rewriter(f, target, allocated.assignment),
-          operands{target, target.registerTexts(), target.physRegCount()} {}
+          writer{target, target.registerTexts(), target.physRegCount(), f, allocated.frame},
+          operandRoom(TargetDesc::OPERAND_ROOM + longestSymbol(f)) {}
 
     void write() {
         target.writePrologue(out, frame);
@@ -121,22 +164,28 @@ public:
 
 private:
     void writeRewritten(MachineInstr m, size_t block) {
-        rewriter.rewrite(m, before, after);
-        for (const MachineInstr& s : before) write(s, block);
+        rewriter.rewrite(m, spill);
+        for (int k = 0; k < spill.beforeCount; ++k) write(spill.before[k], block);
         write(m, block);
-        for (const MachineInstr& s : after) write(s, block);
+        for (int k = 0; k < spill.afterCount; ++k) write(spill.after[k], block);
     }
 
     void write(const MachineInstr& m, size_t block) {
-        const InstrTemplate& t = target.instrTemplate(m.op);
-        if (t.flags & FLAG_RETURN) {
-            target.writeEpilogue(out, frame);
-            return;
-        }
-        if (!*t.text || isSelfCopy(m, t) || jumpsToNext(m, t, block)) return;
         if (static_cast<size_t>(m.op) >= texts.size()) texts.resize(static_cast<size_t>(m.op) + 1);
-        if (!texts[m.op].ready) texts[m.op].parse(t.text);
-        writeInstr(out, m, texts[m.op], f, operands, frame);
+        TemplateText& t = texts[m.op];
+        if (t.kind == TemplateText::UNPARSED) t.parse(target.instrTemplate(m.op), operandRoom);
+        switch (t.kind) {
+        case TemplateText::RETURN: target.writeEpilogue(out, frame); return;
+        case TemplateText::SILENT: return;
+        case TemplateText::MOVE:
+            if (isSelfCopy(m)) return;
+            break;
+        case TemplateText::JUMP:
+            if (jumpsToNext(m, block)) return;
+            break;
+        default: break;
+        }
+        writer.write(out, m, t);
     }
 
     AsmText out;
@@ -144,9 +193,10 @@ private:
     const TargetDesc& target;
     const FrameInfo& frame;
     SpillRewriter rewriter;
-    OperandWriter operands;
-    std::vector<MachineInstr> before, after;
+    InstrWriter writer;
+    SpillCode spill;
     std::vector<TemplateText> texts;
+    size_t operandRoom;
 };
 
 } // namespace

@@ -12,8 +12,7 @@ size_t MachineLiveness::Storage::heldBytes() const {
            heldBytes(partner) + heldBytes(fixed) + heldBytes(physical) + heldBytes(liveUntil) +
            heldBytes(fixedFirst) + heldBytes(globalIndex) + heldBytes(current) + heldBytes(globalOccurrences) +
            heldBytes(predecessors) + heldBytes(successorFirst) + heldBytes(successorList) + heldBytes(predecessorFirst) + heldBytes(occurrenceFirst) + heldBytes(fill) +
-           heldBytes(occurrenceIn) + heldBytes(byRegister) + heldBytes(vregOf) + heldBytes(liveInMark) +
-           heldBytes(liveOutMark) + heldBytes(occursMark) + heldBytes(seenMark) + heldBytes(work) + heldBytes(seen);
+           heldBytes(marks) + heldBytes(byRegister) + heldBytes(vregOf) + heldBytes(work) + heldBytes(seen);
 }
 
 // Only the lists that are added to rather than assigned need emptying,
@@ -24,8 +23,6 @@ void MachineLiveness::Storage::clear() {
     for (auto& ranges : fixed) ranges.clear();
     physical.clear();
     globalOccurrences.clear();
-    work.clear();
-    seen.clear();
 }
 
 // One walk over the blocks in layout order: each block's successors, the
@@ -71,7 +68,7 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
     physical.clear();
     for (const MachineInstr& m : block.instrs) {
         const InstrTemplate& t = target.instrTemplate(m.op);
-        linkBlock(m, t, fallsOn);
+        if (t.flags & (FLAG_COMPUTED | FLAG_JUMP | FLAG_BRANCH | FLAG_RETURN)) linkBlock(m, t, fallsOn);
         if ((t.flags & FLAG_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m);
         collectOccurrences(b, m, t, at);
         at += 2;
@@ -85,7 +82,6 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
 // unconditional jump or a return, to the next block. A computed jump may
 // reach any block whose address the function takes.
 void MachineLiveness::linkBlock(const MachineInstr& m, const InstrTemplate& t, bool& fallsOn) {
-    if (!(t.flags & (FLAG_COMPUTED | FLAG_JUMP | FLAG_BRANCH | FLAG_RETURN))) return;
     if (t.flags & FLAG_COMPUTED)
         successorList.insert(successorList.end(), f.addressTaken.begin(), f.addressTaken.end());
     else if (t.flags & (FLAG_JUMP | FLAG_BRANCH))
@@ -120,7 +116,7 @@ void MachineLiveness::notePartners(const MachineInstr& m) {
 // global occurrences (and the register becomes global). Registers that
 // live in one block, most of them, cost no list of their own. The
 // physical registers go to the instruction's sets of them.
-void MachineLiveness::collectOccurrences(size_t b, const MachineInstr& m, const InstrTemplate& t, int pos) {
+inline void MachineLiveness::collectOccurrences(size_t b, const MachineInstr& m, const InstrTemplate& t, int pos) {
     int block = static_cast<int>(b);
     PhysicalRegs phys;
     forEachReg(m, t, [&](int reg, int role) {
@@ -131,8 +127,8 @@ void MachineLiveness::collectOccurrences(size_t b, const MachineInstr& m, const 
             return;
         }
         int v = reg - FIRST_VIRTUAL;
-        int first = role & ROLE_USE ? pos : pos + 1;
-        int last = role & ROLE_DEF ? pos + 1 : pos;
+        int first = pos + 1 - (role & ROLE_USE);       // a read at pos, else the write at pos + 1
+        int last = pos + ((role & ROLE_DEF) >> 1);    // a write at pos + 1, else the read at pos
         Occurrence& occ = current[v];
         bool writes = role & ROLE_DEF;
         if (occ.block == block) {
@@ -148,14 +144,15 @@ void MachineLiveness::collectOccurrences(size_t b, const MachineInstr& m, const 
         occ = {block, first, last, writes};
     });
     ImplicitRegs own = f.implicitOf(m);
-    phys.uses |= t.implicitUses | own.uses;
-    phys.defs |= t.implicitDefs | own.defs;
-    physical.push_back(phys);
+    phys.uses = (phys.uses | t.implicitUses | own.uses) & tracked;
+    phys.defs = (phys.defs | t.implicitDefs | own.defs) & tracked;
+    phys.pos = pos;
+    if (phys.uses | phys.defs) physical.push_back(phys);
 }
 
 // An interval's ranges are added together, in order, so its last one is
 // the last of the array.
-void MachineLiveness::addRange(LiveInterval& iv, int start, int end) {
+inline void MachineLiveness::addRange(LiveInterval& iv, int start, int end) {
     if (iv.rangeCount == 0) {
         iv.firstRange = static_cast<unsigned>(rangeList.size());
     } else if (start <= rangeList.back().end + 1) {
@@ -225,63 +222,68 @@ void MachineLiveness::buildGlobalRanges() {
         }
     }
     size_t nb = f.blocks.size();
-    std::vector<int>&liveInMark = s.liveInMark, &liveOutMark = s.liveOutMark, &occursMark = s.occursMark,
-                    &seenMark = s.seenMark;
-    for (std::vector<int>* marks : {&liveInMark, &liveOutMark, &occursMark, &seenMark}) marks->assign(nb, -1);
-    std::vector<size_t>& occurrenceIn = s.occurrenceIn;
-    occurrenceIn.resize(nb);
-    std::vector<int>&work = s.work, &seen = s.seen;
+    s.marks.assign(nb, BlockMarks{});
+    BlockMarks* marks = s.marks.data();
+    // Each block goes on the work list and into the seen list at most once
+    // per register, so both fit in a list as long as the blocks.
+    s.work.resize(nb);
+    s.seen.resize(nb);
+    int* work = s.work.data();
+    int* seen = s.seen.data();
     for (int g = 0; g < globalCount; ++g) {
+        size_t working = 0, seenCount = 0;
         auto see = [&](int b) {
-            if (seenMark[b] == g) return;
-            seenMark[b] = g;
-            seen.push_back(b);
+            if (marks[b].seen == g) return;
+            marks[b].seen = g;
+            seen[seenCount++] = b;
         };
         for (size_t k = first[g]; k < first[g + 1]; ++k) {
             const Occurrence& o = byRegister[k];
-            occursMark[o.block] = g;
-            occurrenceIn[o.block] = k;
+            BlockMarks& m = marks[o.block];
+            m.occurs = g;
+            m.occurrence = k;
             see(o.block);
             if ((o.first & 1) == 0) {
-                liveInMark[o.block] = g;
-                work.push_back(o.block);
+                m.liveIn = g;
+                work[working++] = o.block;
             }
         }
-        while (!work.empty()) {
-            int b = work.back();
-            work.pop_back();
+        while (working > 0) {
+            int b = work[--working];
             for (size_t k = predecessorFirst[b]; k < predecessorFirst[b + 1]; ++k) {
                 int p = predecessors[k];
-                if (liveOutMark[p] == g) continue;
-                liveOutMark[p] = g;
+                BlockMarks& m = marks[p];
+                if (m.liveOut == g) continue;
+                m.liveOut = g;
                 see(p);
-                bool writes = occursMark[p] == g && byRegister[occurrenceIn[p]].writes;
-                if (writes || liveInMark[p] == g) continue;
-                liveInMark[p] = g;
-                work.push_back(p);
+                bool writes = m.occurs == g && byRegister[m.occurrence].writes;
+                if (writes || m.liveIn == g) continue;
+                m.liveIn = g;
+                work[working++] = p;
             }
         }
         // Blocks in layout order: when the value is live in a good share of
         // them, picking them out by their marks is cheaper than a sort and
         // still proportional to them.
-        if (seen.size() * 8 >= nb) {
-            seen.clear();
+        if (seenCount * 8 >= nb) {
+            seenCount = 0;
             for (size_t b = 0; b < nb; ++b)
-                if (seenMark[b] == g) seen.push_back(static_cast<int>(b));
+                if (marks[b].seen == g) seen[seenCount++] = static_cast<int>(b);
         } else {
-            std::sort(seen.begin(), seen.end());
+            std::sort(seen, seen + seenCount);
         }
         LiveInterval& iv = intervals[vregOf[g]];
-        for (int b : seen) {
-            bool in = liveInMark[b] == g, out = liveOutMark[b] == g;
-            if (occursMark[b] == g) {
-                const Occurrence& o = byRegister[occurrenceIn[b]];
+        for (size_t k = 0; k < seenCount; ++k) {
+            int b = seen[k];
+            const BlockMarks& m = marks[b];
+            bool in = m.liveIn == g, out = m.liveOut == g;
+            if (m.occurs == g) {
+                const Occurrence& o = byRegister[m.occurrence];
                 addRange(iv, in ? blockStart[b] : o.first, out ? blockEnd[b] : o.last);
             } else {
                 addRange(iv, blockStart[b], blockEnd[b]);
             }
         }
-        seen.clear();
     }
 }
 
@@ -292,11 +294,10 @@ void MachineLiveness::buildGlobalRanges() {
 // block is done, so that each register's list comes out sorted.
 void MachineLiveness::collectFixedRanges(size_t b) {
     RegMask touched = 0, live = 0;
-    int pos = blockStart[b] + 2 * static_cast<int>(physical.size());
     for (size_t i = physical.size(); i-- > 0;) {
-        pos -= 2;
-        RegMask uses = physical[i].uses & tracked;
-        RegMask defs = physical[i].defs & tracked;
+        int pos = physical[i].pos;
+        RegMask uses = physical[i].uses;
+        RegMask defs = physical[i].defs;
         for (RegMask left = (defs | uses) & ~touched; left != 0; left &= left - 1) {
             int r = __builtin_ctzll(left);
             fixedFirst[r] = fixed[r].size();

@@ -82,12 +82,14 @@ private:
     template <class Visit>
     void forEachReg(const MachineInstr& m, const InstrTemplate& t, Visit&& visit) const;
 
-    // The physical registers each instruction of the block being walked
-    // reads and writes (its operands by their roles, a memory operand's
-    // address registers, the implicit ones).
+    // The tracked physical registers an instruction of the block being
+    // walked reads and writes (its operands by their roles, a memory
+    // operand's address registers, the implicit ones), kept only for the
+    // instructions that have some: most have none.
     struct PhysicalRegs {
         RegMask uses = 0;
         RegMask defs = 0;
+        int pos = 0;
     };
     // Where a virtual register occurs in a block: its first and last
     // position there, and whether it is written there. A first position
@@ -97,6 +99,17 @@ private:
         int first;
         int last;
         bool writes;
+    };
+    // What the walk for one global register knows of each block, the
+    // register's number in each mark (so nothing is cleared between
+    // registers): it is live on entry, live on exit, occurs there (its
+    // occurrence: `occurrence`), the block is on the list of those seen.
+    struct BlockMarks {
+        int liveIn = -1;
+        int liveOut = -1;
+        int occurs = -1;
+        int seen = -1;
+        size_t occurrence = 0;
     };
     // Every list of the computation, kept from one subprogram to the next
     // (ReusedStorage.h).
@@ -115,9 +128,10 @@ private:
         std::vector<int> predecessors, successorList;
         std::vector<size_t> predecessorFirst, successorFirst;
         // of buildGlobalRanges
-        std::vector<size_t> occurrenceFirst, fill, occurrenceIn;
+        std::vector<size_t> occurrenceFirst, fill;
         std::vector<Occurrence> byRegister;
-        std::vector<int> vregOf, liveInMark, liveOutMark, occursMark, seenMark, work, seen;
+        std::vector<int> vregOf, work, seen;
+        std::vector<BlockMarks> marks;
 
         size_t heldBytes() const;
         void clear();

@@ -44,9 +44,13 @@ public:
     // this table and asks writeOperand for the rest.
     using RegisterTextRow = PaddedText[4];
     virtual const RegisterTextRow* registerTexts() const = 0;
-    // Writes one operand of an allocated instruction.
-    virtual void writeOperand(AsmText& out, const MachineOperand& o, const MachineFunction& f,
-                              const FrameInfo& frame) const = 0;
+    // Writes one operand of an allocated instruction at `p` and returns the
+    // end of it. It may take OPERAND_ROOM bytes besides the text of the
+    // operand's symbol or block label (which the printer adds to the room
+    // it gives).
+    static constexpr size_t OPERAND_ROOM = 96;
+    virtual char* writeOperand(char* p, const MachineOperand& o, const MachineFunction& f,
+                               const FrameInfo& frame) const = 0;
     virtual void writePrologue(AsmText& out, const FrameInfo& frame) const = 0;
     virtual void writeEpilogue(AsmText& out, const FrameInfo& frame) const = 0;
 

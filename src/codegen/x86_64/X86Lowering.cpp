@@ -54,12 +54,8 @@ int X86Lowering::internalBlock() {
     return newBlock(".Lb" + std::to_string(subprogIndex) + "_" + std::to_string(internalCount++));
 }
 
-MachineInstr& X86Lowering::emit(int op, std::initializer_list<MachineOperand> ops) {
-    if (ops.size() > MAX_OPERANDS) throw std::logic_error("x86-64 lowering: more operands than an instruction holds");
-    MachineInstr& m = pending.emplace_back();
-    m.op = static_cast<uint16_t>(op);
-    for (const MachineOperand& o : ops) m.ops[m.count++] = o;
-    return m;
+void X86Lowering::tooManyOperands() {
+    throw std::logic_error("x86-64 lowering: more operands than an instruction holds");
 }
 
 void X86Lowering::jumpToLabel(int op, LABEL* l) {

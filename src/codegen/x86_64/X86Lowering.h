@@ -79,7 +79,18 @@ private:
     void startBlock(int b);
     void finishBlock();
     const MachineInstr* lastInstr() const;
-    MachineInstr& emit(int op, std::initializer_list<MachineOperand> ops);
+    // Inline: at each call the operands are known, and the instruction is
+    // written in place with no loop over them.
+    MachineInstr& emit(int op, std::initializer_list<MachineOperand> ops) {
+        if (ops.size() > MAX_OPERANDS) tooManyOperands();
+        MachineInstr& m = pending.emplace_back();
+        m.op = static_cast<uint16_t>(op);
+        m.count = static_cast<uint8_t>(ops.size());
+        const MachineOperand* o = ops.begin();
+        for (size_t k = 0; k < ops.size(); ++k) m.ops[k] = o[k];
+        return m;
+    }
+    [[noreturn]] static void tooManyOperands();
     void jumpToLabel(int op, LABEL* l);
     void jumpToBlock(int op, int block);
     void patchLabelJumps();

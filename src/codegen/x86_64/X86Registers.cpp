@@ -78,9 +78,10 @@ const X86CallingConvention SYSTEM_V = {INT_ARGS, 6, SSE_ARGS, 8, RAX, XMM0, 8, 1
 const bool CALLEE_SAVED[X86_REG_COUNT] = {false, false, false, true, true, true, false, false,
                                           false, false, false, false, true, true, true, true};
 
-void writeDisplacement(AsmText& out, long long d, bool afterRegister) {
-    if (d > 0 && afterRegister) out << '+';
-    if (d != 0 || !afterRegister) out << d;
+inline char* writeDisplacement(char* p, long long d, bool afterRegister) {
+    if (d > 0 && afterRegister) *p++ = '+';
+    if (d != 0 || !afterRegister) p = asmtext::putDecimal(p, d);
+    return p;
 }
 
 } // namespace
@@ -120,23 +121,25 @@ int X86Target::scratch(RegClass c, int k) const {
 const TargetDesc::RegisterTextRow* X86Target::registerTexts() const { return OPERAND_TEXTS.row; }
 
 // Data and functions are reached relative to rip; frame slots relative to
-// rbp; the alloca area sits just above the outgoing arguments at rsp.
-void X86Target::writeOperand(AsmText& out, const MachineOperand& o, const MachineFunction& f,
-                             const FrameInfo& frame) const {
+// rbp; the alloca area sits just above the outgoing arguments at rsp. At
+// most 12 bytes of keyword, 5 of each register, 3 of punctuation, one of
+// scale and the displacement: within OPERAND_ROOM.
+char* X86Target::writeOperand(char* p, const MachineOperand& o, const MachineFunction& f,
+                              const FrameInfo& frame) const {
+    using asmtext::put;
     switch (o.kind) {
-    case MachineOperand::REG: out << x86RegText(o.reg, o.width); return;
-    case MachineOperand::IMM: out << o.value; return;
-    case MachineOperand::SYMBOL: out << f.symbols[o.symbol]; return;
-    case MachineOperand::BLOCK: out << f.blocks[o.symbol].label; return;
+    case MachineOperand::REG: return put(p, x86RegText(o.reg, o.width));
+    case MachineOperand::IMM: return asmtext::putDecimal(p, o.value);
+    case MachineOperand::SYMBOL: return put(p, f.symbols[o.symbol]);
+    case MachineOperand::BLOCK: return put(p, f.blocks[o.symbol].label);
     case MachineOperand::MEM: break;
-    default: return;
+    default: return p;
     }
-    out << ptrKeyword(o.width);
+    p = put(p, ptrKeyword(o.width));
     if (o.hasSymbol()) {
-        out << f.symbols[o.symbol];
-        if (o.value != 0) out << (o.value > 0 ? "+" : "") << o.value;
-        out << "[rip]";
-        return;
+        p = put(p, f.symbols[o.symbol]);
+        if (o.value != 0) p = writeDisplacement(p, o.value, true);
+        return put(p, std::string_view("[rip]"));
     }
     int base = o.reg;
     long long disp = o.value;
@@ -147,14 +150,16 @@ void X86Target::writeOperand(AsmText& out, const MachineOperand& o, const Machin
         base = RSP;
         disp += frame.outgoingBytes;
     }
-    out << '[';
-    if (base >= 0) out << x86RegText(base, 8);
+    p = put(p, '[');
+    if (base >= 0) p = put(p, x86RegText(base, 8));
     if (o.index >= 0) {
-        if (base >= 0) out << '+';
-        out << x86RegText(o.index, 8) << '*' << static_cast<int>(o.scale);
+        if (base >= 0) p = put(p, '+');
+        p = put(p, x86RegText(o.index, 8));
+        p = put(p, '*');
+        p = asmtext::putDecimal(p, o.scale);
     }
-    writeDisplacement(out, disp, base >= 0 || o.index >= 0);
-    out << ']';
+    p = writeDisplacement(p, disp, base >= 0 || o.index >= 0);
+    return put(p, ']');
 }
 
 void X86Target::writePrologue(AsmText& out, const FrameInfo& frame) const {

@@ -69,8 +69,8 @@ public:
     MachineInstr spillMove(RegClass c, const MachineOperand& dst, const MachineOperand& src) const override;
     MachineInstr addressOf(const MachineOperand& dst, const MachineOperand& mem) const override;
     const RegisterTextRow* registerTexts() const override;
-    void writeOperand(AsmText& out, const MachineOperand& o, const MachineFunction& f,
-                      const FrameInfo& frame) const override;
+    char* writeOperand(char* p, const MachineOperand& o, const MachineFunction& f,
+                       const FrameInfo& frame) const override;
     void writePrologue(AsmText& out, const FrameInfo& frame) const override;
     void writeEpilogue(AsmText& out, const FrameInfo& frame) const override;
 
