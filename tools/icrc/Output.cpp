@@ -219,6 +219,11 @@ bool OutputTarget::finish(std::string& error) {
 bool OutputTarget::commit(std::string& error) {
     if (spool) return copySpoolOut(error);
     if (temp.empty()) return true;
+    // The old file goes first: renaming over an existing file makes ext4
+    // write the whole new text out before the rename returns (milliseconds
+    // for a large unit), a guard against losing both files in a crash that
+    // an output made again by the next build does not need.
+    ::unlink(target.c_str());
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         error = systemError("cannot replace", shown, errno);
         return false;
