@@ -253,48 +253,14 @@ private:
     // emitter, write into pages that are already mapped instead of fresh
     // ones (a page's first touch costs far more than writing its bytes).
     // Bounded: room beyond SPARE_BYTES is freed, so that one very large
-    // body does not keep more than that once it is written.
-    struct SpareRoom {
-        std::vector<Block> blocks;
-        size_t bytes = 0;
-    };
+    // body does not keep more than that once it is written. Out of line:
+    // inlined, the compiler would find the thread's room on entry to every
+    // function that ends a sink, whether or not it gives any room back.
     static constexpr size_t SPARE_BYTES = size_t(64) << 20;
-    // The thread's room, or null once the thread is ending: a held sink
-    // destroyed after that (one in a static object) frees its own room. The
-    // pointer has no destructor, so it can be asked at any time.
-    static SpareRoom* spareRoom() {
-        thread_local SpareRoom* spare = nullptr;
-        thread_local bool ended = false;
-        struct End {
-            SpareRoom*& spare;
-            bool& ended;
-            ~End() {
-                delete spare;
-                spare = nullptr;
-                ended = true;
-            }
-        };
-        if (!spare && !ended) {
-            spare = new SpareRoom;
-            thread_local End end{spare, ended};
-        }
-        return spare;
-    }
-    static Block takeSpare() {
-        SpareRoom* spare = spareRoom();
-        if (!spare || spare->blocks.empty()) return Block::ofRoom(CHUNK_BYTES);
-        Block block = std::move(spare->blocks.back());
-        spare->blocks.pop_back();
-        spare->bytes -= block.room;
-        block.size = 0;
-        return block;
-    }
-    static void giveBack(Block block) {
-        SpareRoom* spare = spareRoom();
-        if (!spare || block.room != CHUNK_BYTES || spare->bytes + block.room > SPARE_BYTES) return;
-        spare->bytes += block.room;
-        spare->blocks.push_back(std::move(block));
-    }
+    struct SpareRoom;
+    static SpareRoom* spareRoom();
+    static Block takeSpare();
+    static void giveBack(Block block);
 
     void writeInteger(unsigned long long value, bool negative = false) {
         char digits[24];
