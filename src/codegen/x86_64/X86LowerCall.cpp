@@ -2,6 +2,8 @@
 // parameter's type, the first six integer and eight floating ones in
 // registers, the rest in 8-byte stack slots in order from rsp; al tells a
 // variadic callee how many xmm registers carry arguments.
+#include <cstring>
+
 #include "../../ir/TypeFacts.h"
 #include "X86Lowering.h"
 
@@ -37,7 +39,8 @@ DataType parameterType(const FunctionPrototype* p, size_t i, DataType arg) {
 X86Lowering::Val X86Lowering::lowerCall(CALL* c) {
     const ArenaString& name = c->getFunctionName();
     if (!c->getFunctionPointer() && (name == "alloca" || name == "_alloca")) return lowerAlloca(c);
-    const FunctionPrototype* proto = c->getFunctionPointer() ? nullptr : host.prototypeOf(c);
+    Callee* callee = c->getFunctionPointer() ? nullptr : &calleeOf(c);
+    const FunctionPrototype* proto = callee ? callee->proto : nullptr;
     const X86CallingConvention& cc = x86CallingConvention();
     const auto& args = c->getArgs();
     // This call's arguments go on the list of every call being lowered,
@@ -91,8 +94,8 @@ X86Lowering::Val X86Lowering::lowerCall(CALL* c) {
     }
     f.outgoingBytes = std::max(f.outgoingBytes, static_cast<unsigned>(stack * cc.stackSlotBytes));
     f.hasCalls = true;
-    MachineOperand callee = c->getFunctionPointer() ? target.op : MachineOperand::symbolOp(calleeSymbol(name.c_str()));
-    MachineInstr& call = emit(X_CALL, {callee});
+    if (callee && callee->symbol < 0) callee->symbol = calleeSymbol(name.c_str());
+    MachineInstr& call = emit(X_CALL, {callee ? MachineOperand::symbolOp(callee->symbol) : target.op});
     f.setImplicit(call, uses, callClobbers());
     DataType t = c->getDataType();
     if (t == VOID || static_cast<unsigned>(t) >= VOID) return {MachineOperand::imm(0), INT_S};
@@ -101,6 +104,22 @@ X86Lowering::Val X86Lowering::lowerCall(CALL* c) {
     else if (t == CHAR_U || t == CHAR_S) emit(t == CHAR_U ? X_MOVZX : X_MOVSX, {reg(x, t), MachineOperand::regOp(cc.intResult, 1)});
     else emit(X_MOV, {reg(x, t), reg(cc.intResult, t)});
     return {reg(x, t), t};
+}
+
+// The prototype of the function `c` calls by name, kept with the name:
+// generated code calls one function many times in a row, and the host's
+// answer depends on the name alone. Its symbol is found at the first call
+// that needs it, where it always was.
+X86Lowering::Callee& X86Lowering::calleeOf(CALL* c) {
+    const ArenaString& name = c->getFunctionName();
+    if (lastCallee.known && lastCallee.name.size() == name.size() &&
+        std::memcmp(lastCallee.name.data(), name.data(), name.size()) == 0)
+        return lastCallee;
+    lastCallee.known = true;
+    lastCallee.name.assign(name.data(), name.size());
+    lastCallee.proto = host.prototypeOf(c);
+    lastCallee.symbol = -1;
+    return lastCallee;
 }
 
 // The entry of the symbol a call of `name` goes through; asked of the

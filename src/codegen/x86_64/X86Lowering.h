@@ -151,6 +151,15 @@ private:
 
     // ---- calls (X86LowerCall.cpp)
     Val lowerCall(CALL* c);
+    // A function called by name: its prototype (null when none) and the
+    // entry of its symbol (-1 until a call needs it).
+    struct Callee {
+        bool known = false;
+        std::string name;
+        const FunctionPrototype* proto = nullptr;
+        int symbol = -1;
+    };
+    Callee& calleeOf(CALL* c);
     int calleeSymbol(const char* name);
     Val lowerAlloca(CALL* c);
 
@@ -177,6 +186,7 @@ private:
     std::unordered_map<TEMP*, int> bufferSlots;
     std::unordered_map<LABEL*, int> labelBlocks;
     std::unordered_map<std::string, int> calleeSymbols;
+    Callee lastCallee;
     // An argument of a call being lowered: its value and where it goes (an
     // argument register, or -1 and its slot among the stack arguments).
     struct CallArgument {
