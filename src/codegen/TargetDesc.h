@@ -6,6 +6,7 @@
 // particular to a machine.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "AsmText.h"
@@ -32,11 +33,25 @@ public:
     // The row of the target's template table for `op`: the table is data
     // the target hands over once, read at every instruction of every step.
     const InstrTemplate& instrTemplate(int op) const { return templates[op]; }
+    // The instructions spill code inserts, as rows of the template table:
+    // the copy of a whole register of each class (of `wholeBytes` bytes)
+    // and the address computation, which writes a register of
+    // `addressBytes`.
+    struct SpillOps {
+        uint16_t move[REG_CLASS_COUNT];
+        uint16_t address;
+        uint8_t wholeBytes;
+        uint8_t addressBytes;
+    };
     // The copy of a whole register of class `c` from `src` into `dst`
-    // (either may be a frame slot operand): what spill code inserts.
-    virtual MachineInstr spillMove(RegClass c, const MachineOperand& dst, const MachineOperand& src) const = 0;
+    // (either may be a frame slot operand).
+    MachineInstr spillMove(RegClass c, const MachineOperand& dst, const MachineOperand& src) const {
+        return twoOperands(spillOps.move[c], dst.withWidth(spillOps.wholeBytes), src.withWidth(spillOps.wholeBytes));
+    }
     // The address computation `dst` := address of `mem`.
-    virtual MachineInstr addressOf(const MachineOperand& dst, const MachineOperand& mem) const = 0;
+    MachineInstr addressOf(const MachineOperand& dst, const MachineOperand& mem) const {
+        return twoOperands(spillOps.address, dst.withWidth(spillOps.addressBytes), mem.withWidth(0));
+    }
 
     // The name of each physical register as an operand writes it, at 1, 2,
     // 4 and 8 bytes (an operand of any other width is written as the last):
@@ -55,10 +70,20 @@ public:
     virtual void writeEpilogue(AsmText& out, const FrameInfo& frame) const = 0;
 
 protected:
-    explicit TargetDesc(const InstrTemplate* templates) : templates(templates) {}
+    TargetDesc(const InstrTemplate* templates, const SpillOps& spillOps) : templates(templates), spillOps(spillOps) {}
 
 private:
+    static MachineInstr twoOperands(uint16_t op, const MachineOperand& a, const MachineOperand& b) {
+        MachineInstr m;
+        m.op = op;
+        m.count = 2;
+        m.ops[0] = a;
+        m.ops[1] = b;
+        return m;
+    }
+
     const InstrTemplate* templates;
+    SpillOps spillOps;
 };
 
 } // namespace ICR

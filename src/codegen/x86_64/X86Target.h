@@ -66,8 +66,6 @@ public:
     const std::vector<int>& allocatable(RegClass c) const override { return order[c]; }
     bool calleeSaved(int reg) const override;
     int scratch(RegClass c, int k) const override;
-    MachineInstr spillMove(RegClass c, const MachineOperand& dst, const MachineOperand& src) const override;
-    MachineInstr addressOf(const MachineOperand& dst, const MachineOperand& mem) const override;
     const RegisterTextRow* registerTexts() const override;
     char* writeOperand(char* p, const MachineOperand& o, const MachineFunction& f,
                        const FrameInfo& frame) const override;

@@ -94,24 +94,4 @@ const InstrTemplate TEMPLATES[X86_OP_COUNT] = {
 
 const InstrTemplate* x86Templates() { return TEMPLATES; }
 
-// Spill code moves whole registers: all eight bytes of a general register,
-// the low eight of an xmm register (a float lives in the low four).
-MachineInstr X86Target::spillMove(RegClass c, const MachineOperand& dst, const MachineOperand& src) const {
-    MachineInstr m;
-    m.op = c == FPR_CLASS ? X_MOVSD : X_MOV;
-    m.count = 2;
-    m.ops[0] = dst.withWidth(8);
-    m.ops[1] = src.withWidth(8);
-    return m;
-}
-
-MachineInstr X86Target::addressOf(const MachineOperand& dst, const MachineOperand& mem) const {
-    MachineInstr m;
-    m.op = X_LEA;
-    m.count = 2;
-    m.ops[0] = dst.withWidth(8);
-    m.ops[1] = mem.withWidth(0);
-    return m;
-}
-
 } // namespace ICR
