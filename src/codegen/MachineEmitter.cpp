@@ -1,6 +1,8 @@
 #include "MachineEmitter.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -94,23 +96,56 @@ private:
 // 8 bytes; any other width the last).
 constexpr uint8_t WIDTH_COLUMN[8] = {3, 0, 1, 3, 2, 3, 3, 3};
 
+// The text of a frame slot operand with nothing added to it, the kind
+// spill code reads and writes over and over: the target writes it once per
+// slot, and later uses copy it. `width` 0: not written yet.
+struct SlotText {
+    static constexpr size_t CAPACITY = 32;
+    char text[CAPACITY];
+    uint8_t length;
+    uint8_t width;
+};
+
 // An instruction line is written in one room of the buffer, the row's,
 // with no check per piece. Register operands, most of them, are written
-// straight from the target's table of names; the others by the target.
+// straight from the target's table of names, plain frame slots from their
+// texts kept here; the others by the target.
 struct InstrWriter {
     const TargetDesc& target;
     const TargetDesc::RegisterTextRow* registers;
     int physRegCount;
     const MachineFunction& f;
     const FrameInfo& frame;
+    std::vector<SlotText> slotTexts;
 
-    char* operand(char* p, const MachineOperand& o) const {
+    char* operand(char* p, const MachineOperand& o) {
         if (o.kind == MachineOperand::REG && o.reg >= 0 && o.reg < physRegCount)
             return asmtext::put(p, registers[o.reg][o.width < 8 ? WIDTH_COLUMN[o.width] : 3]);
+        if (o.kind == MachineOperand::MEM && o.frame == FRAME_SLOT && o.reg < 0 && o.index < 0 && o.value == 0 &&
+            o.width != 0)
+            return slot(p, o);
         return target.writeOperand(p, o, f, frame);
     }
 
-    void write(AsmText& out, const MachineInstr& m, const TemplateText& t) const {
+    // The room the operand is given holds a slot's whole text.
+    char* slot(char* p, const MachineOperand& o) {
+        size_t k = static_cast<size_t>(o.slot());
+        if (k >= slotTexts.size()) slotTexts.resize(f.slots.size() > k ? f.slots.size() : k + 1, SlotText{{}, 0, 0});
+        SlotText& s = slotTexts[k];
+        if (s.width != o.width) {
+            char* end = target.writeOperand(p, o, f, frame);
+            size_t length = static_cast<size_t>(end - p);
+            if (length > SlotText::CAPACITY) return end;
+            std::memcpy(s.text, p, length);
+            s.length = static_cast<uint8_t>(length);
+            s.width = o.width;
+            return end;
+        }
+        std::memcpy(p, s.text, SlotText::CAPACITY);
+        return p + s.length;
+    }
+
+    void write(AsmText& out, const MachineInstr& m, const TemplateText& t) {
         char* p = asmtext::put(out.room(t.room), t.head);
         for (int k = 0; k < t.parts; ++k) {
             const TemplateText::Part& part = t.part[k];
@@ -150,7 +185,7 @@ public:
     MachinePrinter(TextSink& sink, const MachineFunction& f, const TargetDesc& target,
                    const AllocatedFunction& allocated)
         : out(sink), f(f), target(target), frame(allocated.frame), rewriter(f, target, allocated.assignment),
-          writer{target, target.registerTexts(), target.physRegCount(), f, allocated.frame},
+          writer{target, target.registerTexts(), target.physRegCount(), f, allocated.frame, {}},
           operandRoom(TargetDesc::OPERAND_ROOM + longestSymbol(f)) {}
 
     void write() {
