@@ -1,5 +1,8 @@
 #include "DecompileX86_64.h"
 
+#include <charconv>
+#include <limits>
+
 #include "../../ir/ICR_file.h"
 #include "../MachineEmitter.h"
 
@@ -38,9 +41,18 @@ const FunctionPrototype* DecompileX86_64::prototypeOf(CALL* c) {
 
 // Labels and local data of every subprogram but the first add its number:
 // their ids start again at 0 in each.
+// Written into one string of its final size: every label of every
+// subprogram comes here.
 std::string DecompileX86_64::numbered(GeneratedNames::Kind k, unsigned id) const {
-    std::string symbol = names.prefix(k) + std::to_string(id);
-    if (subprogIndex > 0) symbol += "_" + std::to_string(subprogIndex);
+    const std::string& prefix = names.prefix(k);
+    char idText[std::numeric_limits<unsigned>::digits10 + 1], indexText[std::numeric_limits<unsigned>::digits10 + 1];
+    size_t idLength = static_cast<size_t>(std::to_chars(idText, idText + sizeof idText, id).ptr - idText);
+    size_t indexLength =
+        subprogIndex > 0 ? static_cast<size_t>(std::to_chars(indexText, indexText + sizeof indexText, subprogIndex).ptr - indexText) : 0;
+    std::string symbol;
+    symbol.reserve(prefix.size() + idLength + 1 + indexLength);
+    symbol.append(prefix).append(idText, idLength);
+    if (subprogIndex > 0) symbol.append(1, '_').append(indexText, indexLength);
     return symbol;
 }
 

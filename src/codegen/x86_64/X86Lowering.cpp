@@ -80,9 +80,7 @@ void X86Lowering::patchLabelJumps() {
 
 int X86Lowering::newReg(DataType t) { return f.newVreg(t == FLOAT || t == DOUBLE ? FPR_CLASS : GPR_CLASS); }
 
-int X86Lowering::tempReg(TEMP* t) {
-    TempCacheEntry& cached = tempCache[(reinterpret_cast<uintptr_t>(t) >> 4) % TEMP_CACHE_SIZE];
-    if (cached.temp == t) return cached.reg;
+int X86Lowering::tempRegMissed(TEMP* t, TempCacheEntry& cached) {
     auto found = tempRegs.find(t);
     int r = found != tempRegs.end() ? found->second : tempRegs.emplace(t, newReg(t->getDataType())).first->second;
     cached = {t, r};

@@ -10,6 +10,7 @@
 // xmm register.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -205,7 +206,14 @@ private:
     std::vector<LABEL*> layout;
     size_t layoutIndex = 0;
 
-    int tempReg(TEMP* t);
+    // In line: nearly every operand of every statement asks, and the cache
+    // answers most.
+    int tempReg(TEMP* t) {
+        TempCacheEntry& cached = tempCache[(reinterpret_cast<uintptr_t>(t) >> 4) % TEMP_CACHE_SIZE];
+        if (cached.temp == t) return cached.reg;
+        return tempRegMissed(t, cached);
+    }
+    int tempRegMissed(TEMP* t, TempCacheEntry& cached);
 };
 
 } // namespace ICR
