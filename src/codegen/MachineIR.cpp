@@ -1,5 +1,6 @@
 #include "MachineIR.h"
 
+#include <cstring>
 #include <memory>
 
 namespace ICR {
@@ -31,7 +32,7 @@ MachineInstr* InstrStore::grow(MachineInstr* run, size_t count, size_t more) {
     }
     MachineInstr* placed = chunks[current].data + used;
     used += need;
-    if (count > 0) std::uninitialized_copy(run, run + count, placed);
+    if (count > 0) std::memcpy(static_cast<void*>(placed), run, count * sizeof(MachineInstr));
     return placed;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -232,7 +233,9 @@ public:
         InstrList& list = blocks[b].instrs;
         list.first = store->grow(list.first, list.count, count);
         MachineInstr* placed = list.first + list.count;
-        std::uninitialized_copy(instrs, instrs + count, placed);
+        // Plain data (see the assertion above): one copy of the bytes, where
+        // the element-wise copy would take the steps of a constructor.
+        if (count > 0) std::memcpy(static_cast<void*>(placed), instrs, count * sizeof(MachineInstr));
         list.count += count;
         return placed;
     }
