@@ -106,20 +106,23 @@ X86Lowering::Val X86Lowering::lowerCall(CALL* c) {
     return {reg(x, t), t};
 }
 
-// The prototype of the function `c` calls by name, kept with the name:
-// generated code calls one function many times in a row, and the host's
-// answer depends on the name alone. Its symbol is found at the first call
-// that needs it, where it always was.
+// The prototype of the function `c` calls by name, kept with the name
+// among the few called last: generated code calls a handful of functions
+// over and over, and the host's answer depends on the name alone. Its
+// symbol is found at the first call that needs it, where it always was.
 X86Lowering::Callee& X86Lowering::calleeOf(CALL* c) {
     const ArenaString& name = c->getFunctionName();
-    if (lastCallee.known && lastCallee.name.size() == name.size() &&
-        std::memcmp(lastCallee.name.data(), name.data(), name.size()) == 0)
-        return lastCallee;
-    lastCallee.known = true;
-    lastCallee.name.assign(name.data(), name.size());
-    lastCallee.proto = host.prototypeOf(c);
-    lastCallee.symbol = -1;
-    return lastCallee;
+    for (Callee& known : recentCallees)
+        if (known.known && known.name.size() == name.size() &&
+            std::memcmp(known.name.data(), name.data(), name.size()) == 0)
+            return known;
+    Callee& replaced = recentCallees[nextCallee];
+    nextCallee = (nextCallee + 1) % RECENT_CALLEES;
+    replaced.known = true;
+    replaced.name.assign(name.data(), name.size());
+    replaced.proto = host.prototypeOf(c);
+    replaced.symbol = -1;
+    return replaced;
 }
 
 // The entry of the symbol a call of `name` goes through; asked of the

@@ -187,7 +187,9 @@ private:
     std::unordered_map<TEMP*, int> bufferSlots;
     std::unordered_map<LABEL*, int> labelBlocks;
     std::unordered_map<std::string, int> calleeSymbols;
-    Callee lastCallee;
+    static constexpr size_t RECENT_CALLEES = 4;
+    Callee recentCallees[RECENT_CALLEES];
+    size_t nextCallee = 0; // the entry the next new callee replaces
     // An argument of a call being lowered: its value and where it goes (an
     // argument register, or -1 and its slot among the stack arguments).
     struct CallArgument {
