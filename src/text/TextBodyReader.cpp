@@ -164,7 +164,18 @@ inline ExprBase* BodyReader<StreamText>::operand(StreamItems& items, const char*
 template <>
 ExprBase* BodyReader<StreamText>::otherOperand(StreamItems& items, const char* expected) {
     StreamElem list;
-    if (items.enterListHere(list)) return expr(list);
+    if (items.enterListHere(list)) {
+        // The lists of expressions, without the detour through expr().
+        switch (formOf(list.text)) {
+        case Form::Binop: {
+            ExprBase* e = binop(items);
+            items.end(list.text);
+            return e;
+        }
+        case Form::Const: return constant(list);
+        default: return expr(list);
+        }
+    }
     if (!items.atSymbol()) return expr(items.take(expected));
     StreamElem n;
     n.text = items.symbol(expected);
@@ -236,6 +247,15 @@ template <class Text>
 CONST* BodyReader<Text>::constant(const Elem& list) {
     List items = src.open(list);
     DataType t = dataType(items);
+    if constexpr (std::is_same_v<Text, StreamText>) {
+        // Most constants are short integers: read where they begin.
+        int64_t i;
+        if (t != FLOAT && t != DOUBLE && src.smallIntegerHere(i)) {
+            CONST* c = new CONST(t, static_cast<long long>(i));
+            items.end("CONST");
+            return c;
+        }
+    }
     if (items.atEnd()) items.missing("the value of the constant");
     if (t == POINTER && items.peek().kind == SKind::String) {
         CONST* c = new CONST(arenaText(items.string("the text of the pointer constant")));

@@ -72,12 +72,9 @@ public:
         if (peekedAt != p) scan();
         return peeked;
     }
-    // The symbol that begins here, taken.
+    // The symbol that begins here, taken. Scanning it again costs less
+    // than asking whether it was looked at already.
     std::string_view symbol() {
-        if (peekedAt == p && peeked.kind == SKind::Symbol) { // looked at already
-            take(peeked);
-            return peeked.text;
-        }
         const char* from = p;
         if (isDelimiter(*from)) refuse();
         p = scanSymbol(from);
@@ -117,6 +114,26 @@ public:
         take(list);
         return true;
     }
+    // The decimal integer that begins here, of up to 19 digits after an
+    // optional '-' (18 for a negative one, so that it cannot overflow),
+    // taken; false for any other element, and for a longer integer, which
+    // the general reading of a literal takes.
+    bool smallIntegerHere(int64_t& value) {
+        const char* q = p;
+        const bool negative = *q == '-';
+        q += negative;
+        unsigned digit = static_cast<unsigned char>(*q) - static_cast<unsigned>('0');
+        if (digit > 9) return false;
+        uint64_t v = 0;
+        do {
+            v = v * 10 + digit;
+            digit = static_cast<unsigned char>(*++q) - static_cast<unsigned>('0');
+        } while (digit <= 9 && q - p < 19);
+        if (!isDelimiter(*q)) return false;
+        value = static_cast<int64_t>(negative ? 0 - v : v);
+        takeUpTo(q);
+        return true;
+    }
     // Goes on from `after`, the end of an element looked at in place.
     void takeUpTo(const char* after) {
         p = after;
@@ -126,9 +143,15 @@ public:
         p = e.after;
         skipBlanks();
     }
+    // A list's ')' is most often followed by a line break and the
+    // indentation of the next statement: that run is passed here.
     void close() {
         if (p == end) refuse();
         ++p;
+        if (*p == '\n') {
+            p = skipSpaceRun(p + 1, end);
+            if (!kBlankOrComment.is[static_cast<unsigned char>(*p)]) return;
+        }
         skipBlanks();
     }
 
