@@ -5,6 +5,8 @@
 // the careful way, which names the place and the reason.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,58 @@ struct StreamElem {
 };
 
 class StreamItems;
+
+// The names of enumerations a reading met lately, by a few of their first
+// bytes: a body names a few data types and operators over and over, and
+// one met before is known by comparing its bytes, with no lookup. A name
+// whose bytes are not those remembered is looked up again.
+class NameMemo {
+public:
+    // The value `names` gives the name at `p`, with its size, when it was
+    // remembered and a delimiter follows it; -1 when not. Reads 16 bytes
+    // from `p`.
+    int find(const NameIndex& names, const char* p, size_t& size) const {
+        const Entry& e = entries[slotOf(p)];
+        if (e.names != &names) return -1;
+        uint64_t words[2];
+        std::memcpy(words, p, sizeof words);
+        if ((words[0] & e.mask[0]) != e.word[0] || (words[1] & e.mask[1]) != e.word[1]) return -1;
+        if (!isDelimiter(p[e.size])) return -1;
+        size = e.size;
+        return e.value;
+    }
+    // Remembers that the `size` bytes at `p` are a name `names` gives
+    // `value` for. Reads 16 bytes from `p`.
+    void remember(const NameIndex& names, const char* p, size_t size, int value) {
+        if (size > 16) return;
+        Entry& e = entries[slotOf(p)];
+        e.names = &names;
+        e.size = static_cast<uint32_t>(size);
+        e.value = value;
+        uint8_t bytes[16] = {}, mask[16] = {};
+        std::memcpy(bytes, p, size);
+        std::memset(mask, 0xff, size);
+        std::memcpy(e.word, bytes, sizeof bytes);
+        std::memcpy(e.mask, mask, sizeof mask);
+    }
+
+private:
+    struct Entry {
+        uint64_t word[2] = {};
+        uint64_t mask[2] = {};
+        const NameIndex* names = nullptr;
+        uint32_t size = 0;
+        int value = -1;
+    };
+    // By the bytes 0, 1, 3 and 4, which tell apart the names of a kind
+    // that are met together most (INT_S and INT_U, PLUS and MINUS).
+    static size_t slotOf(const char* p) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        return static_cast<size_t>(((word & 0xFFFF00FFFFull) * 0x9E3779B97F4A7C15ull) >> 58);
+    }
+    Entry entries[64];
+};
 
 // The element a failure of the quick reader names: none, as it tells nothing.
 inline constexpr StreamElem kNoElement{};
@@ -50,8 +104,9 @@ public:
     using List = StreamItems;
 
     // Reads from offset `at` up to the ')' at offset `close`.
-    StreamText(std::string_view source, size_t at, size_t close)
-        : p(source.data() + at), end(source.data() + close) {
+    // Names met are remembered in `memo`.
+    StreamText(std::string_view source, size_t at, size_t close, NameMemo& memo)
+        : p(source.data() + at), end(source.data() + close), memo(memo) {
         if (close >= source.size() || source[close] != ')' || at > close) refuse();
         skipBlanks();
     }
@@ -81,6 +136,16 @@ public:
         std::string_view s(from, static_cast<size_t>(p - from));
         skipBlanks();
         return s;
+    }
+    // The value `names` gives the symbol that begins here, taken; -1 when
+    // it gives none.
+    int enumHere(const NameIndex& names) {
+        size_t size;
+        int v = end - p >= 16 ? memo.find(names, p, size) : -1;
+        if (v < 0) return lookUpEnum(names);
+        p += size;
+        skipBlanks();
+        return v;
     }
     // The id of the temporary reference (t5) that begins here, left where
     // it is: false for any other element, and for an id of more than seven
@@ -163,6 +228,8 @@ private:
         if (kBlankOrComment.is[static_cast<unsigned char>(*p)]) skipBlanksAndComments();
     }
     void skipBlanksAndComments();
+    // enumHere for a name not remembered: looked up, and remembered.
+    int lookUpEnum(const NameIndex& names);
     void scan();
     // Four bytes a step: most symbols are a few bytes long.
     static const char* scanSymbol(const char* from) {
@@ -178,6 +245,7 @@ private:
 
     const char* p;
     const char* end;
+    NameMemo& memo;
     std::string decoded; // the last string peeked
     Elem peeked;         // the element at peekedAt
     const char* peekedAt = nullptr;
@@ -203,6 +271,7 @@ public:
     }
     // A symbol is read straight from the bytes, without an element.
     std::string_view symbol(const char*) { return text.symbol(); }
+    int enumHere(const NameIndex& names) { return text.enumHere(names); }
     // The temporary reference that comes next, as StreamText::tempRefHere.
     bool tempRefHere(uint32_t& id, const char*& after) const { return text.tempRefHere(id, after); }
     void takeUpTo(const char* after) { text.takeUpTo(after); }
@@ -223,8 +292,8 @@ inline StreamItems StreamText::open(const Elem&) { return StreamItems(*this); }
 
 // The quick reader blames no element when it gives up, so these read the
 // symbol without looking at the element first.
-inline int expectEnum(StreamItems& items, const NameIndex& names, const char* expected) {
-    int v = names.find(items.symbol(expected));
+inline int expectEnum(StreamItems& items, const NameIndex& names, const char*) {
+    int v = items.enumHere(names);
     if (v < 0) StreamText::refuse();
     return v;
 }
