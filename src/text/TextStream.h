@@ -5,6 +5,7 @@
 // the careful way, which names the place and the reason.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -154,15 +155,9 @@ public:
     bool tempRefHere(uint32_t& id, const char*& after) const {
         if (*p != 't') return false;
         const char* q = p + 1;
-        unsigned digit = static_cast<unsigned char>(*q) - static_cast<unsigned>('0');
-        if (digit > 9) return false;
-        uint32_t v = 0;
-        do {
-            v = v * 10 + digit;
-            digit = static_cast<unsigned char>(*++q) - static_cast<unsigned>('0');
-        } while (digit <= 9 && q - p < 8);
-        if (!isDelimiter(*q)) return false;
-        id = v;
+        uint64_t v;
+        if (!digitsHere(q, 8, v)) return false;
+        id = static_cast<uint32_t>(v);
         after = q;
         return true;
     }
@@ -184,17 +179,10 @@ public:
     // taken; false for any other element, and for a longer integer, which
     // the general reading of a literal takes.
     bool smallIntegerHere(int64_t& value) {
-        const char* q = p;
-        const bool negative = *q == '-';
-        q += negative;
-        unsigned digit = static_cast<unsigned char>(*q) - static_cast<unsigned>('0');
-        if (digit > 9) return false;
-        uint64_t v = 0;
-        do {
-            v = v * 10 + digit;
-            digit = static_cast<unsigned char>(*++q) - static_cast<unsigned>('0');
-        } while (digit <= 9 && q - p < 19);
-        if (!isDelimiter(*q)) return false;
+        const bool negative = *p == '-';
+        const char* q = p + negative;
+        uint64_t v;
+        if (!digitsHere(q, 19, v)) return false;
         value = static_cast<int64_t>(negative ? 0 - v : v);
         takeUpTo(q);
         return true;
@@ -228,6 +216,21 @@ private:
         if (kBlankOrComment.is[static_cast<unsigned char>(*p)]) skipBlanksAndComments();
     }
     void skipBlanksAndComments();
+    // The decimal digits at `q`, one at least, ended by a delimiter before
+    // `limit` bytes from the reading position: their value, and their end
+    // in `q`. False for anything else.
+    bool digitsHere(const char*& q, ptrdiff_t limit, uint64_t& value) const {
+        unsigned digit = static_cast<unsigned char>(*q) - static_cast<unsigned>('0');
+        if (digit > 9) return false;
+        uint64_t v = 0;
+        do {
+            v = v * 10 + digit;
+            digit = static_cast<unsigned char>(*++q) - static_cast<unsigned>('0');
+        } while (digit <= 9 && q - p < limit);
+        if (!isDelimiter(*q)) return false;
+        value = v;
+        return true;
+    }
     // enumHere for a name not remembered: looked up, and remembered.
     int lookUpEnum(const NameIndex& names);
     void scan();
