@@ -23,7 +23,9 @@ enum class Form : uint8_t { None, Move, CJump, Jump, Exp, Seq, Nop, Const, Binop
 // The form a head names. Heads are read for nearly every list of a body,
 // and its twelve of them differ in length and their first bytes: a switch
 // on those, then one comparison, costs less than a general lookup.
-Form formOf(std::string_view head) {
+// Inlined where it is asked, the answer goes straight to the caller's
+// switch (out of line, its call cost as much as the comparisons).
+[[gnu::always_inline]] inline Form formOf(std::string_view head) {
     auto is = [&](const char(&text)[sizeof "CONST"]) { return std::memcmp(head.data(), text, 5) == 0; };
     switch (head.size()) {
     case 3:
