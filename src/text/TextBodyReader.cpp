@@ -23,7 +23,9 @@ enum class Form : uint8_t { None, Move, CJump, Jump, Exp, Seq, Nop, Const, Binop
 // The form a head names. Heads are read for nearly every list of a body,
 // and its twelve of them differ in length and their first bytes: a switch
 // on those, then one comparison, costs less than a general lookup.
-Form formOf(std::string_view head) {
+// Inlined where it is asked, the answer goes straight to the caller's
+// switch (out of line, its call cost as much as the comparisons).
+[[gnu::always_inline]] inline Form formOf(std::string_view head) {
     auto is = [&](const char(&text)[sizeof "CONST"]) { return std::memcmp(head.data(), text, 5) == 0; };
     switch (head.size()) {
     case 3:
@@ -164,7 +166,18 @@ inline ExprBase* BodyReader<StreamText>::operand(StreamItems& items, const char*
 template <>
 ExprBase* BodyReader<StreamText>::otherOperand(StreamItems& items, const char* expected) {
     StreamElem list;
-    if (items.enterListHere(list)) return expr(list);
+    if (items.enterListHere(list)) {
+        // The lists of expressions, without the detour through expr().
+        switch (formOf(list.text)) {
+        case Form::Binop: {
+            ExprBase* e = binop(items);
+            items.end(list.text);
+            return e;
+        }
+        case Form::Const: return constant(list);
+        default: return expr(list);
+        }
+    }
     if (!items.atSymbol()) return expr(items.take(expected));
     StreamElem n;
     n.text = items.symbol(expected);
@@ -236,6 +249,15 @@ template <class Text>
 CONST* BodyReader<Text>::constant(const Elem& list) {
     List items = src.open(list);
     DataType t = dataType(items);
+    if constexpr (std::is_same_v<Text, StreamText>) {
+        // Most constants are short integers: read where they begin.
+        int64_t i;
+        if (t != FLOAT && t != DOUBLE && src.smallIntegerHere(i)) {
+            CONST* c = new CONST(t, static_cast<long long>(i));
+            items.end("CONST");
+            return c;
+        }
+    }
     if (items.atEnd()) items.missing("the value of the constant");
     if (t == POINTER && items.peek().kind == SKind::String) {
         CONST* c = new CONST(arenaText(items.string("the text of the pointer constant")));

@@ -73,8 +73,10 @@ public:
         const Key key = keyOf(s);
         for (size_t k = slotOf(key);; k = (k + 1) & mask) {
             const Slot& slot = slots[k];
-            if (slot.value < 0) return -1;
+            // The name is found most often. (An empty slot's key is that of
+            // the empty text, which it gives -1 for, as it should.)
             if (slot.key == key && (s.size() <= 16 || slot.name == s)) return slot.value;
+            if (slot.value < 0) return -1;
         }
     }
 

@@ -126,6 +126,8 @@ private:
         StatementSpan span;
     };
     std::vector<std::vector<LabelStatements>> pendingStatements;
+    // The names of data types and operators the quick reading met.
+    NameMemo names;
     // The label each (LABEL ...) list of the document made, by node index.
     std::vector<LABEL*> labelOfNode;
 };
@@ -640,7 +642,7 @@ void UnitBuilder::label(Items& items, Scope& scope, const SNode& decl) {
 
 // The statements a Declarations parse skipped, read straight from the text.
 void UnitBuilder::quickStatements(const StatementSpan& span, Scope& scope, LABEL* l) {
-    StreamText text(source, span.start.at, span.close);
+    StreamText text(source, span.start.at, span.close, names);
     StreamItems items(text);
     BodyReader<StreamText> body(text, scope);
     StreamElem statement;

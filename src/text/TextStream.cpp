@@ -25,6 +25,14 @@ void StreamText::skipBlanksAndComments() {
     }
 }
 
+int StreamText::lookUpEnum(const NameIndex& names) {
+    const bool roomy = end - p >= 16;
+    const std::string_view name = symbol();
+    int v = names.find(name);
+    if (v >= 0 && roomy) memo.remember(names, name.data(), name.size(), v);
+    return v;
+}
+
 // Fills `peeked` with the element at the reading position, which is not
 // a ')' (the caller asked atClose() first). A list is known by its head
 // symbol: taking it moves into the list, past the head, to the first of

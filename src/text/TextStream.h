@@ -5,6 +5,9 @@
 // the careful way, which names the place and the reason.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,58 @@ struct StreamElem {
 };
 
 class StreamItems;
+
+// The names of enumerations a reading met lately, by a few of their first
+// bytes: a body names a few data types and operators over and over, and
+// one met before is known by comparing its bytes, with no lookup. A name
+// whose bytes are not those remembered is looked up again.
+class NameMemo {
+public:
+    // The value `names` gives the name at `p`, with its size, when it was
+    // remembered and a delimiter follows it; -1 when not. Reads 16 bytes
+    // from `p`.
+    int find(const NameIndex& names, const char* p, size_t& size) const {
+        const Entry& e = entries[slotOf(p)];
+        if (e.names != &names) return -1;
+        uint64_t words[2];
+        std::memcpy(words, p, sizeof words);
+        if ((words[0] & e.mask[0]) != e.word[0] || (words[1] & e.mask[1]) != e.word[1]) return -1;
+        if (!isDelimiter(p[e.size])) return -1;
+        size = e.size;
+        return e.value;
+    }
+    // Remembers that the `size` bytes at `p` are a name `names` gives
+    // `value` for. Reads 16 bytes from `p`.
+    void remember(const NameIndex& names, const char* p, size_t size, int value) {
+        if (size > 16) return;
+        Entry& e = entries[slotOf(p)];
+        e.names = &names;
+        e.size = static_cast<uint32_t>(size);
+        e.value = value;
+        uint8_t bytes[16] = {}, mask[16] = {};
+        std::memcpy(bytes, p, size);
+        std::memset(mask, 0xff, size);
+        std::memcpy(e.word, bytes, sizeof bytes);
+        std::memcpy(e.mask, mask, sizeof mask);
+    }
+
+private:
+    struct Entry {
+        uint64_t word[2] = {};
+        uint64_t mask[2] = {};
+        const NameIndex* names = nullptr;
+        uint32_t size = 0;
+        int value = -1;
+    };
+    // By the bytes 0, 1, 3 and 4, which tell apart the names of a kind
+    // that are met together most (INT_S and INT_U, PLUS and MINUS).
+    static size_t slotOf(const char* p) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        return static_cast<size_t>(((word & 0xFFFF00FFFFull) * 0x9E3779B97F4A7C15ull) >> 58);
+    }
+    Entry entries[64];
+};
 
 // The element a failure of the quick reader names: none, as it tells nothing.
 inline constexpr StreamElem kNoElement{};
@@ -50,8 +105,9 @@ public:
     using List = StreamItems;
 
     // Reads from offset `at` up to the ')' at offset `close`.
-    StreamText(std::string_view source, size_t at, size_t close)
-        : p(source.data() + at), end(source.data() + close) {
+    // Names met are remembered in `memo`.
+    StreamText(std::string_view source, size_t at, size_t close, NameMemo& memo)
+        : p(source.data() + at), end(source.data() + close), memo(memo) {
         if (close >= source.size() || source[close] != ')' || at > close) refuse();
         skipBlanks();
     }
@@ -72,18 +128,25 @@ public:
         if (peekedAt != p) scan();
         return peeked;
     }
-    // The symbol that begins here, taken.
+    // The symbol that begins here, taken. Scanning it again costs less
+    // than asking whether it was looked at already.
     std::string_view symbol() {
-        if (peekedAt == p && peeked.kind == SKind::Symbol) { // looked at already
-            take(peeked);
-            return peeked.text;
-        }
         const char* from = p;
         if (isDelimiter(*from)) refuse();
         p = scanSymbol(from);
         std::string_view s(from, static_cast<size_t>(p - from));
         skipBlanks();
         return s;
+    }
+    // The value `names` gives the symbol that begins here, taken; -1 when
+    // it gives none.
+    int enumHere(const NameIndex& names) {
+        size_t size;
+        int v = end - p >= 16 ? memo.find(names, p, size) : -1;
+        if (v < 0) return lookUpEnum(names);
+        p += size;
+        skipBlanks();
+        return v;
     }
     // The id of the temporary reference (t5) that begins here, left where
     // it is: false for any other element, and for an id of more than seven
@@ -92,15 +155,9 @@ public:
     bool tempRefHere(uint32_t& id, const char*& after) const {
         if (*p != 't') return false;
         const char* q = p + 1;
-        unsigned digit = static_cast<unsigned char>(*q) - static_cast<unsigned>('0');
-        if (digit > 9) return false;
-        uint32_t v = 0;
-        do {
-            v = v * 10 + digit;
-            digit = static_cast<unsigned char>(*++q) - static_cast<unsigned>('0');
-        } while (digit <= 9 && q - p < 8);
-        if (!isDelimiter(*q)) return false;
-        id = v;
+        uint64_t v;
+        if (!digitsHere(q, 8, v)) return false;
+        id = static_cast<uint32_t>(v);
         after = q;
         return true;
     }
@@ -117,6 +174,19 @@ public:
         take(list);
         return true;
     }
+    // The decimal integer that begins here, of up to 19 digits after an
+    // optional '-' (18 for a negative one, so that it cannot overflow),
+    // taken; false for any other element, and for a longer integer, which
+    // the general reading of a literal takes.
+    bool smallIntegerHere(int64_t& value) {
+        const bool negative = *p == '-';
+        const char* q = p + negative;
+        uint64_t v;
+        if (!digitsHere(q, 19, v)) return false;
+        value = static_cast<int64_t>(negative ? 0 - v : v);
+        takeUpTo(q);
+        return true;
+    }
     // Goes on from `after`, the end of an element looked at in place.
     void takeUpTo(const char* after) {
         p = after;
@@ -126,9 +196,15 @@ public:
         p = e.after;
         skipBlanks();
     }
+    // A list's ')' is most often followed by a line break and the
+    // indentation of the next statement: that run is passed here.
     void close() {
         if (p == end) refuse();
         ++p;
+        if (*p == '\n') {
+            p = skipSpaceRun(p + 1, end);
+            if (!kBlankOrComment.is[static_cast<unsigned char>(*p)]) return;
+        }
         skipBlanks();
     }
 
@@ -140,6 +216,23 @@ private:
         if (kBlankOrComment.is[static_cast<unsigned char>(*p)]) skipBlanksAndComments();
     }
     void skipBlanksAndComments();
+    // The decimal digits at `q`, one at least, ended by a delimiter before
+    // `limit` bytes from the reading position: their value, and their end
+    // in `q`. False for anything else.
+    bool digitsHere(const char*& q, ptrdiff_t limit, uint64_t& value) const {
+        unsigned digit = static_cast<unsigned char>(*q) - static_cast<unsigned>('0');
+        if (digit > 9) return false;
+        uint64_t v = 0;
+        do {
+            v = v * 10 + digit;
+            digit = static_cast<unsigned char>(*++q) - static_cast<unsigned>('0');
+        } while (digit <= 9 && q - p < limit);
+        if (!isDelimiter(*q)) return false;
+        value = v;
+        return true;
+    }
+    // enumHere for a name not remembered: looked up, and remembered.
+    int lookUpEnum(const NameIndex& names);
     void scan();
     // Four bytes a step: most symbols are a few bytes long.
     static const char* scanSymbol(const char* from) {
@@ -155,6 +248,7 @@ private:
 
     const char* p;
     const char* end;
+    NameMemo& memo;
     std::string decoded; // the last string peeked
     Elem peeked;         // the element at peekedAt
     const char* peekedAt = nullptr;
@@ -180,6 +274,7 @@ public:
     }
     // A symbol is read straight from the bytes, without an element.
     std::string_view symbol(const char*) { return text.symbol(); }
+    int enumHere(const NameIndex& names) { return text.enumHere(names); }
     // The temporary reference that comes next, as StreamText::tempRefHere.
     bool tempRefHere(uint32_t& id, const char*& after) const { return text.tempRefHere(id, after); }
     void takeUpTo(const char* after) { text.takeUpTo(after); }
@@ -200,8 +295,8 @@ inline StreamItems StreamText::open(const Elem&) { return StreamItems(*this); }
 
 // The quick reader blames no element when it gives up, so these read the
 // symbol without looking at the element first.
-inline int expectEnum(StreamItems& items, const NameIndex& names, const char* expected) {
-    int v = names.find(items.symbol(expected));
+inline int expectEnum(StreamItems& items, const NameIndex& names, const char*) {
+    int v = items.enumHere(names);
     if (v < 0) StreamText::refuse();
     return v;
 }

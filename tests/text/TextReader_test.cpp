@@ -139,6 +139,13 @@ const BadInput kBadInputs[] = {
      "1:69: error: expected a floating literal (like 1.5, -2e-3, nan or inf), found 'infinity'"},
     {"(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (EXP (CALL INT_S (CONST INT_S 1))))))",
      "1:67: error: expected the called function: a quoted name or a temporary, found (CONST ...)"},
+    // a name that begins like one met before in the label
+    {"(unit (SUBPROG \"f\" VOID (temp t1 INT_S) (LABEL L0 PROLOGUE_LABEL (MOVE t1 (BINOP INT_S PLUS t1 t1)) "
+     "(MOVE t1 (BINOP INT_SPLUS t1 t1)) (JUMP L0))))",
+     "1:117: error: expected a data type, found 'INT_SPLUS'"},
+    {"(unit (SUBPROG \"f\" VOID (temp t1 INT_S) (LABEL L0 PROLOGUE_LABEL (MOVE t1 (BINOP INT_S PLUS t1 t1)) "
+     "(MOVE t1 (BINOP INT_S PLUSt1 t1)) (JUMP L0))))",
+     "1:123: error: expected a BINOP operator, found 'PLUSt1'"},
     // checks of the unit's structure (the verifier's findings)
     {"(unit (SUBPROG \"f\" VOID (LABEL L0 PROLOGUE_LABEL (EXP (CALL POINTER \"alloca\")) (JUMP L0))))",
      "1:55: error: CALL of 'alloca': expected an argument (the size), found none"},
