@@ -89,6 +89,7 @@ bool DecompileBase::keepsMadeUpNames(SUBPROG* s) const {
 bool DecompileBase::decompileSubprog(SUBPROG* s) {
     curSubprog = s;
     s->accept(this);
+    knownUses = nullptr;
     indentLevel = 0;
     labelOrder.clear();
     curSubprog = nullptr;

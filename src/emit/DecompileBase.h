@@ -16,6 +16,8 @@
 
 namespace ICR {
 
+class StatementUses;
+
 class ICR_file;
 
 class VORNICR_API DecompileBase : public VisitorBase {
@@ -91,8 +93,14 @@ public:
 
     // Writes one whole subprogram through the emitter's visit of SUBPROG.
     bool decompileSubprog(SUBPROG* s);
+    // What a check that has just walked the next subprogram found that its
+    // statements use, kept by the caller until that subprogram is written:
+    // an emitter that needs to know needs no walk of its own then. Null (as
+    // after every subprogram): it walks the statements itself.
+    void knowUsesOfNext(const StatementUses* uses) { knownUses = uses; }
 
 protected:
+    const StatementUses* knownUses = nullptr;
     // Lays out the labels of curSubprog into labelOrder (see traceStmt).
     void orderLabels();
     // Follows unconditional jumps and false branches from `s`, placing each

@@ -146,7 +146,10 @@ std::string Verifier::subprogText() const {
 }
 
 [[gnu::always_inline]] inline void Verifier::checkTempUse(TEMP* t) {
-    if (!current || !ownsTemp(t)) reportTempUse(t);
+    if (!current || !ownsTemp(t))
+        reportTempUse(t);
+    else
+        used.note(t);
 }
 
 // A node met a second time is shared between two places of the tree. The
@@ -237,6 +240,7 @@ void Verifier::checkSubprog(SUBPROG* s) {
                           std::to_string(t->getDataType()) + " and value " + std::to_string(t->getState()));
     checkBufferBytes(s);
     checkLocalNames(s);
+    used.clear(tempsById.size()); // what the statements use, not the names
     for (auto& entry : s->getAllLabels()) checkLabel(entry.second);
     current = nullptr;
 }
@@ -519,6 +523,7 @@ void Verifier::checkCall(CALL* c, uint32_t depth) {
     else
         checkCallee(c);
     const auto& args = c->getArgs();
+    used.noteCall(args.size());
     checkOperands(args.data(), args.size(), "CALL argument", c, depth);
 }
 

@@ -16,6 +16,7 @@
 #include "IdIndex.h"
 #include "Limits.h"
 #include "PointerSet.h"
+#include "StatementUses.h"
 
 namespace ICR {
 
@@ -55,6 +56,8 @@ public:
     uint64_t expressionTypes() const { return exprTypes; }
     bool callsDeclaredPrototype() const { return declaredTypes != 0; }
     uint64_t declaredPrototypeTypes() const { return declaredTypes; }
+    // The temporaries its statements use and its largest call.
+    const StatementUses& statementUses() const { return used; }
     // Its statements that may hold an operator as an operand of another
     // operator or of a CJUMP, and its SEQ trees, in the order of its label
     // table and of each label's statements: any other statement is flat.
@@ -139,6 +142,7 @@ private:
     bool calleeKnown = false;
     uint64_t exprTypes = 0;
     uint64_t declaredTypes = 0;
+    StatementUses used;
     bool nested = false; // of the statement being checked
     std::vector<StmtBase*> nestedStmts;
     // Operators, MEMs, CALLs and statements already met anywhere in the

@@ -51,6 +51,7 @@ TEMP* FlattenExpr::takeTemp(DataType type) {
         reusable.pop_front();
     } else {
         t = subprog->getTemp(type, 0, IN_USE_TEMP);
+        taken.push_back(t);
     }
     usedTemps[type].push_back(t);
     return t;

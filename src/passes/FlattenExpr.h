@@ -26,6 +26,11 @@ public:
     FlattenExpr(SUBPROG* subprog, const std::vector<StmtBase*>& candidates);
     ~FlattenExpr() override = default;
 
+    // The temporaries the pass took from the subprogram to hold what it
+    // computed first, each once: with them, what a walk found the
+    // statements use before the pass holds afterwards too.
+    const std::vector<TEMP*>& takenTemps() const { return taken; }
+
     void visit(UNOP* n) override;
     void visit(BINOP* n) override;
     void visit(CALL* n) override;
@@ -54,6 +59,7 @@ private:
     // (a queue), and those handed out in the current label.
     std::array<std::deque<TEMP*>, DATATYPE_COUNT> reusableTemps;
     std::array<std::vector<TEMP*>, DATATYPE_COUNT> usedTemps;
+    std::vector<TEMP*> taken;
 };
 
 } // namespace ICR

@@ -73,6 +73,7 @@ bool TextTranslation::runBySubprogram(std::string_view source, TranslationResult
         UnitWriter writer(*unit, *code, *protos, written);
         writer.begin(false);
         const MemMgr::Mark statementsStart = MemMgr::mark();
+        StatementUses uses;
         size_t k = 0;
         for (SUBPROG* s : unit->getSubprogs()) {
             if (!reader.readStatements(k)) return startOver;
@@ -80,8 +81,14 @@ bool TextTranslation::runBySubprogram(std::string_view source, TranslationResult
             if (!verifier.isValid() || (assembly && !UnitWriter::translatable(*unit, s, verifier)) ||
                 !writer.keepsMadeUpNames(s))
                 return startOver;
-            if (assembly || flatten) FlattenExpr pass(s, verifier.nestedStatements());
-            writer.write(s);
+            // What the Verifier saw the statements use holds after flattening
+            // with the temporaries the pass took.
+            uses = verifier.statementUses();
+            if (assembly || flatten) {
+                FlattenExpr pass(s, verifier.nestedStatements());
+                for (TEMP* t : pass.takenTemps()) uses.note(t);
+            }
+            writer.write(s, &uses);
             MemMgr::rewind(statementsStart);
             ++k;
         }

@@ -28,7 +28,12 @@ public:
     // Whether the functions that the statements of `s` call by name leave
     // the made-up names as begin chose them without those statements.
     bool keepsMadeUpNames(SUBPROG* s) const;
-    void write(SUBPROG* s) { coder->decompileSubprog(s); }
+    // `uses`, when given: what the statements of `s` use, as the check that
+    // has just walked them found it (see DecompileBase::knowUsesOfNext).
+    void write(SUBPROG* s, const StatementUses* uses = nullptr) {
+        coder->knowUsesOfNext(uses);
+        coder->decompileSubprog(s);
+    }
     // What closes the text; then the text goes to the streams.
     void end();
 

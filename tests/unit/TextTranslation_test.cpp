@@ -215,6 +215,22 @@ TEST(TextTranslation, BySubprogramWritesWhatTheWholeUnitWrites) {
                                    std::string(dir) == "/examples");
 }
 
+// The frame of the 32-bit code holds the temporaries the statements use
+// once flattened: one that only flattening uses (t3, free in the pool until
+// the nested sum takes it) gets its slot, an unused one (t4) none, and the
+// outgoing arguments are sized by the largest call.
+TEST(TextTranslation, BySubprogramLaysOutTheFrameOfTheFlattenedStatements) {
+    expectSameBothWays(R"((unit gcc (call-prototype INT_S "g" INT_S INT_S INT_S)
+        (SUBPROG "f" INT_S prototype (temp t0 INT_S RETURN_TEMP) (temp t1 INT_S ARGUMENT_TEMP)
+            (temp t2 INT_S) (temp t3 INT_S AVAILABLE_TEMP) (temp t4 INT_S)
+            (LABEL L0 PROLOGUE_LABEL
+                (MOVE t2 (BINOP INT_S MUL (BINOP INT_S PLUS t1 (CONST INT_S 3)) t1))
+                (MOVE t0 (CALL INT_S "g" t2 (CALL INT_S "g" t1 t1 t1) t1))
+                (JUMP L1))
+            (LABEL L1 EPILOGUE_LABEL))))",
+                       "a temporary that only flattening uses");
+}
+
 // VORNICR_RANDOM_SEEDS=N checks N fresh seeds.
 TEST(TextTranslation, BySubprogramWritesWhatTheWholeUnitWritesForRandomPrograms) {
     const TestSupport::SeedRange seeds = TestSupport::randomSeeds(12, "random programs translated");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "../../ir/StatementUses.h"
 #include "../../ir/TypeFacts.h"
 #include "../../passes/UsedTemps.h"
 #include "../AsmText.h"
@@ -60,9 +61,22 @@ DecompileASM::LabelText DecompileASM::labelText(LABEL* l) const {
 }
 
 // Gives every argument and every used temporary its slot and writes the
-// slot symbols; returns the bytes below ebp that the locals take.
+// slot symbols; returns the bytes below ebp that the locals take. What the
+// statements use comes from the check that walked them when the caller has
+// it (all arguments then take 4 bytes: the support check refused anything
+// wider), else from a walk here. The return temporary counts as used.
 unsigned DecompileASM::layoutSlots(SUBPROG* s) {
+    if (knownUses && knownUses->complete()) {
+        maxArgBytes = std::max(maxArgBytes, 4 * static_cast<unsigned>(knownUses->mostCallArguments()));
+        return layoutSlots(s, [&](TEMP* t) { return knownUses->uses(t) || t == s->getReturnTemp(); });
+    }
     UsedTemps used(s);
+    for (CALL* c : used.getCalls()) maxArgBytes = std::max(maxArgBytes, argumentBytes(c));
+    return layoutSlots(s, [&](TEMP* t) { return used.uses(t); });
+}
+
+template <class Uses>
+unsigned DecompileASM::layoutSlots(SUBPROG* s, Uses uses) {
     unsigned above = 4;
     for (TEMP* t : s->getAllArgTemps()) {
         unsigned z = std::max(slotSize(t), 4u);
@@ -70,10 +84,9 @@ unsigned DecompileASM::layoutSlots(SUBPROG* s) {
         writeSlotDefinition(t);
         above += z;
     }
-    for (CALL* c : used.getCalls()) maxArgBytes = std::max(maxArgBytes, argumentBytes(c));
     unsigned below = 4;
     for (TEMP* t : s->getAllTemps()) {
-        if (t->getType() == ARGUMENT_TEMP || !used.uses(t)) continue;
+        if (t->getType() == ARGUMENT_TEMP || !uses(t)) continue;
         unsigned z = slotSize(t);
         below += z;
         if (z >= 5)

@@ -172,6 +172,8 @@ private:
     void writeSlotDefinition(TEMP* t);
     std::string tempSymbol(TEMP* t) const;
     unsigned layoutSlots(SUBPROG* s);
+    template <class Uses>
+    unsigned layoutSlots(SUBPROG* s, Uses uses);
     void writePrologue(unsigned localBytes);
     void writeEpilogue();
     LabelText labelText(LABEL* l) const;
