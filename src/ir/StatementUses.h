@@ -15,9 +15,9 @@ namespace ICR {
 
 class StatementUses {
 public:
-    // Starts over for a subprogram of `temps` temporaries.
-    void clear(size_t temps) {
-        byId.assign(temps, nullptr);
+    // Starts over for a subprogram whose temporaries have ids below `ids`.
+    void clear(size_t ids) {
+        byId.assign(ids, nullptr);
         recorded = true;
         mostArguments = 0;
     }
@@ -25,6 +25,31 @@ public:
     // the subprogram's counter hands out; one whose id is far beyond the
     // others, or shared with another, leaves the record incomplete.
     void note(const TEMP* t) {
+        unsigned id = t->getId();
+        if (id < byId.size() && !byId[id]) {
+            byId[id] = t;
+            return;
+        }
+        noteAside(t);
+    }
+    // The same for a temporary whose id is below the bound given to clear
+    // and taken by no other member of the subprogram.
+    void noteMember(const TEMP* t) {
+        const TEMP*& slot = byId[t->getId()];
+        if (slot && slot != t) recorded = false; // another of its id came first
+        slot = t;
+    }
+    void noteCall(size_t arguments) { mostArguments = std::max(mostArguments, arguments); }
+
+    // False when some use could not be recorded: ask the statements instead.
+    bool complete() const { return recorded; }
+    bool uses(const TEMP* t) const { return t->getId() < byId.size() && byId[t->getId()] == t; }
+    size_t mostCallArguments() const { return mostArguments; }
+
+private:
+    // An id beyond the table, or one already seen: out of the way of the
+    // usual case.
+    [[gnu::noinline]] void noteAside(const TEMP* t) {
         unsigned id = t->getId();
         if (id >= byId.size()) {
             if (id >= 2 * byId.size() + 64) {
@@ -36,14 +61,7 @@ public:
         if (byId[id] && byId[id] != t) recorded = false;
         byId[id] = t;
     }
-    void noteCall(size_t arguments) { mostArguments = std::max(mostArguments, arguments); }
 
-    // False when some use could not be recorded: ask the statements instead.
-    bool complete() const { return recorded; }
-    bool uses(const TEMP* t) const { return t->getId() < byId.size() && byId[t->getId()] == t; }
-    size_t mostCallArguments() const { return mostArguments; }
-
-private:
     std::vector<const TEMP*> byId;
     bool recorded = true;
     size_t mostArguments = 0;

@@ -137,27 +137,26 @@ std::string Verifier::subprogText() const {
 
 // The checks below run for nearly every node.
 
-[[gnu::always_inline]] inline bool Verifier::ownsTemp(TEMP* t) const {
-    return tempsById.holds(t) || temps.contains(t);
-}
-
 [[gnu::always_inline]] inline bool Verifier::ownsLabel(LABEL* l) const {
     return labelsById.holds(l) || labels.contains(l);
 }
 
 [[gnu::always_inline]] inline void Verifier::checkTempUse(TEMP* t) {
-    if (!current || !ownsTemp(t))
-        reportTempUse(t);
-    else
+    if (current && tempsById.holds(t))
+        used.noteMember(t);
+    else if (current && temps.contains(t))
         used.note(t);
+    else
+        reportTempUse(t);
 }
 
 // A node met a second time is shared between two places of the tree. The
 // passes rewrite operators and statements in place, so a rewrite meant for
 // one place would silently change the other; only temporaries, constants
-// and names stand for the same value wherever they appear.
+// and names stand for the same value wherever they appear. A tree made
+// fresh has no shared node to find.
 [[gnu::always_inline]] inline bool Verifier::firstVisit(TreeBase* n, const char* where) {
-    if (seen.insert(n)) return true;
+    if (freshTree || seen.insert(n)) return true;
     reportShared(n, where);
     return false;
 }

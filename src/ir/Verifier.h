@@ -37,9 +37,14 @@ public:
     // apart within a subprogram only.
     struct OneSubprogAtATime {};
     Verifier(const ICR_file& unit, OneSubprogAtATime);
-    void checkSubprogAlone(SUBPROG* s) {
+    // `madeFresh`: every statement and operator of `s` was made for its one
+    // place, as a reader of the IR text makes them, so none can be met
+    // twice and the walk keeps no record of those it met.
+    void checkSubprogAlone(SUBPROG* s, bool madeFresh = false) {
         seen.clear();
+        freshTree = madeFresh;
         checkSubprog(s);
+        freshTree = false;
     }
 
     bool isValid() const { return problems.empty(); }
@@ -109,7 +114,6 @@ private:
     void checkLabelRef(LABEL* l, TreeBase* user, const char* what);
     bool firstVisit(TreeBase* n, const char* where);
     void noteType(ExprBase* e);
-    bool ownsTemp(TEMP* t) const;
     bool ownsLabel(LABEL* l) const;
     // The reports of the checks above, kept out of their way.
     void reportMissingExpr(const PendingExpr& p);
@@ -143,6 +147,7 @@ private:
     uint64_t exprTypes = 0;
     uint64_t declaredTypes = 0;
     StatementUses used;
+    bool freshTree = false;
     bool nested = false; // of the statement being checked
     std::vector<StmtBase*> nestedStmts;
     // Operators, MEMs, CALLs and statements already met anywhere in the

@@ -77,7 +77,7 @@ bool TextTranslation::runBySubprogram(std::string_view source, TranslationResult
         size_t k = 0;
         for (SUBPROG* s : unit->getSubprogs()) {
             if (!reader.readStatements(k)) return startOver;
-            verifier.checkSubprogAlone(s);
+            verifier.checkSubprogAlone(s, /*madeFresh=*/true);
             if (!verifier.isValid() || (assembly && !UnitWriter::translatable(*unit, s, verifier)) ||
                 !writer.keepsMadeUpNames(s))
                 return startOver;
