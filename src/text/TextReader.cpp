@@ -130,6 +130,14 @@ private:
     NameMemo names;
     // The label each (LABEL ...) list of the document made, by node index.
     std::vector<LABEL*> labelOfNode;
+    // createLabels: the heads of a subprogram's labels, kept for the next.
+    struct LabelDecl {
+        uint32_t id;
+        LabelKind kind;
+        SrcPos at;
+        uint32_t node; // the (LABEL ...) list
+    };
+    std::vector<LabelDecl> labelDecls;
 };
 
 std::unique_ptr<ICR_file> UnitBuilder::build() {
@@ -486,13 +494,10 @@ void UnitBuilder::laterStatements(Items& items, const SNode& decl) {
 // all of them exist before any statement is read. The interface numbers
 // labels in creation order; ids the text skips are consumed unused.
 void UnitBuilder::createLabels(const SNode& n, SUBPROG* sp, Scope& scope) {
-    struct Decl {
-        uint32_t id;
-        LabelKind kind;
-        SrcPos at;
-        uint32_t node; // the (LABEL ...) list
-    };
-    std::vector<Decl> decls;
+    std::vector<LabelDecl>& decls = labelDecls;
+    decls.clear();
+    // Labels are most often written in the order of their ids.
+    bool ascending = true;
     for (uint32_t k = 0; k < n.size; ++k) {
         const SNode& d = doc.node(doc.child(n, k));
         if (headOf(doc, d) != "LABEL") continue;
@@ -502,9 +507,11 @@ void UnitBuilder::createLabels(const SNode& n, SUBPROG* sp, Scope& scope) {
         LabelKind kind = REGULAR_LABEL;
         if (items.peekIsSymbol())
             kind = static_cast<LabelKind>(expectEnum(items, labelKinds(), "a label kind"));
+        ascending = ascending && (decls.empty() || decls.back().id < id);
         decls.push_back({id, kind, at, doc.indexOf(d)});
     }
-    std::sort(decls.begin(), decls.end(), [](const Decl& a, const Decl& b) { return a.id < b.id; });
+    if (!ascending)
+        std::sort(decls.begin(), decls.end(), [](const LabelDecl& a, const LabelDecl& b) { return a.id < b.id; });
     labelOfNode.assign(doc.nodeCount(), nullptr);
     scope.labels = IdTable<LABEL>();
     bool returnDeclared = false;
