@@ -532,15 +532,42 @@ bool UnitBuilder::quickBody(const SubprogItem& s, Scope& scope, bool statements)
 
 namespace {
 
+// Moves `c` over blanks and comments. Line breaks and runs of blanks, all
+// there is between most words and lists, cost no call.
+void skipBlanksAt(std::string_view source, Cursor& c) {
+    const char* const begin = source.data();
+    const char* const end = begin + source.size();
+    for (;;) {
+        const char* p = begin + c.at;
+        if (p < end && *p == ' ') {
+            const char* past = skipSpaceRun(p, end);
+            c.pos.column += static_cast<uint32_t>(past - p);
+            c.at = static_cast<size_t>(past - begin);
+            p = past;
+        }
+        if (p == end) return;
+        if (*p != '\n') {
+            if (*p == '\t' || *p == '\r' || *p == ';') SDocument::skipBlanks(source, c);
+            return;
+        }
+        ++c.at;
+        ++c.pos.line;
+        c.pos.column = 1;
+    }
+}
+
 // The symbol at `c` ("" when a delimiter is there), `c` moved past it and
 // the blanks after it.
 std::string_view symbolAt(std::string_view source, Cursor& c) {
-    size_t from = c.at;
-    while (c.at < source.size() && !isDelimiter(source[c.at])) ++c.at;
-    c.pos.column += static_cast<uint32_t>(c.at - from);
-    std::string_view symbol = source.substr(from, c.at - from);
-    SDocument::skipBlanks(source, c);
-    return symbol;
+    const char* const from = source.data() + c.at;
+    const char* const end = source.data() + source.size();
+    const char* p = from;
+    while (p < end && !isDelimiter(*p)) ++p;
+    auto length = static_cast<size_t>(p - from);
+    c.at += length;
+    c.pos.column += static_cast<uint32_t>(length);
+    skipBlanksAt(source, c);
+    return std::string_view(from, length);
 }
 
 } // namespace
@@ -563,7 +590,7 @@ bool UnitBuilder::scanDeclarations(const SubprogItem& s) {
         if (c.at >= close || source[c.at] != '(') return false;
         ++c.at;
         ++c.pos.column;
-        SDocument::skipBlanks(source, c);
+        skipBlanksAt(source, c);
         std::string_view head = symbolAt(source, c);
         if (head == "temp" && labelDecls.empty()) {
             if (!scanTemp(c, close, s.subprog, next)) return false;
@@ -573,7 +600,7 @@ bool UnitBuilder::scanDeclarations(const SubprogItem& s) {
         c = childEnds[e];
         ++c.at;
         ++c.pos.column;
-        SDocument::skipBlanks(source, c);
+        skipBlanksAt(source, c);
     }
     return c.at < source.size() && source[c.at] == ')' && (!wantReturn || !tempDecls.empty());
 }
