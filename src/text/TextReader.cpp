@@ -788,7 +788,6 @@ void UnitBuilder::temp(Items& items, Scope& scope, bool buffer) {
         if (kind == RETURN_TEMP)
             fail(at, "expected one return temporary, t0, declared first, found another one, t" + std::to_string(id));
         TempState state = tempState(items, kind == REGULAR_TEMP ? IN_USE_TEMP : PERMANENT_TEMP);
-        items.end("the temporary");
         t = makeTemp(scope, id, type, kind, state);
     }
     items.end("the temporary");
