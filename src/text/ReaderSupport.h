@@ -106,7 +106,12 @@ inline bool parseId(std::string_view s, size_t at, uint32_t& id) {
 
 // "t5" -> 5 with prefix "t"; false when `s` is not prefix + decimal id.
 inline bool parseRef(std::string_view s, std::string_view prefix, uint32_t& id) {
-    return s.substr(0, prefix.size()) == prefix && parseId(s, prefix.size(), id);
+    // Byte by byte: a prefix of one or two letters costs a compare or two
+    // once inlined, where comparing views calls memcmp.
+    if (s.size() < prefix.size()) return false;
+    for (size_t k = 0; k < prefix.size(); ++k)
+        if (s[k] != prefix[k]) return false;
+    return parseId(s, prefix.size(), id);
 }
 
 // What a reference atom names, by its prefix: t5, nl2, ng0, L3.

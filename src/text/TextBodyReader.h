@@ -21,8 +21,11 @@ class IdTable {
 public:
     void add(uint32_t id, Node* n) {
         ++count;
-        if (id < 4 * count + 64) {
-            if (id >= table.size()) table.resize(id + 1, nullptr);
+        if (id == table.size()) {
+            // The common case: ids declared one after another.
+            table.push_back(n);
+        } else if (id < 4 * count + 64) {
+            if (id > table.size()) table.resize(id + 1, nullptr);
             table[id] = n;
         } else {
             sparse[id] = n;

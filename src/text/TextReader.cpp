@@ -84,6 +84,12 @@ private:
     void subprogBody(const SubprogItem& s, Scope& scope, bool statements);
     const SNode& parseBody(const SubprogItem& s);
     void createLabels(const SNode& list, SUBPROG* sp, Scope& scope);
+    void makeLabels(SUBPROG* sp, Scope& scope, SrcPos listPos);
+    bool quickBody(const SubprogItem& s, Scope& scope, bool statements);
+    bool scanDeclarations(const SubprogItem& s);
+    bool scanTemp(Cursor& c, size_t close, const SUBPROG* sp, uint32_t& next);
+    bool scanLabel(Cursor& c, size_t close);
+    TEMP* makeTemp(Scope& scope, uint32_t id, DataType type, TempKind kind, TempState state);
     void temp(Items& items, Scope& scope, bool buffer);
     void returnTemp(Items& items, Scope& scope, const SNode& decl);
     void localName(Items& items, Scope& scope);
@@ -130,6 +136,25 @@ private:
     NameMemo names;
     // The label each (LABEL ...) list of the document made, by node index.
     std::vector<LABEL*> labelOfNode;
+    // createLabels: the heads of a subprogram's labels, kept for the next.
+    struct LabelDecl {
+        uint32_t id;
+        LabelKind kind;
+        SrcPos at;
+        uint32_t node; // the (LABEL ...) list
+        LABEL* label;  // what makeLabels made of it
+    };
+    std::vector<LabelDecl> labelDecls;
+    // quickBody: a subprogram's temporaries, and its labels' statements
+    // (by label, in the order of the text; a null span's close for none).
+    struct TempDecl {
+        uint32_t id;
+        DataType type;
+        TempKind kind;
+        TempState state;
+    };
+    std::vector<TempDecl> tempDecls;
+    std::vector<StatementSpan> labelSpans;
 };
 
 std::unique_ptr<ICR_file> UnitBuilder::build() {
@@ -419,6 +444,7 @@ const SNode& UnitBuilder::parseBody(const SubprogItem& s) {
 // The subprogram's declarations and labels, in the order of the text; with
 // `statements` the labels' statements too.
 void UnitBuilder::subprogBody(const SubprogItem& s, Scope& scope, bool statements) {
+    if (quick && quickBody(s, scope, statements)) return;
     SUBPROG* sp = s.subprog;
     const SNode& n = parseBody(s);
     nextTemp = sp->getReturnTemp() ? 1 : 0;
@@ -466,6 +492,170 @@ void UnitBuilder::subprogBody(const SubprogItem& s, Scope& scope, bool statement
     for (TEMP* t : availableTemps) sp->freeTemp(t);
 }
 
+// The common shape of a subprogram, read straight from the bytes with no
+// document: temporaries (temp tN TYPE [KIND] [STATE]) first, then labels
+// (LABEL Ln [KIND] statement...) in the order of their ids. False, with
+// nothing built, for any other shape: the document reading then takes it
+// and tells what is wrong where.
+bool UnitBuilder::quickBody(const SubprogItem& s, Scope& scope, bool statements) {
+    if (!scanDeclarations(s)) return false;
+    SUBPROG* sp = s.subprog;
+    nextTemp = sp->getReturnTemp() ? 1 : 0;
+    nextName = 0;
+    availableTemps.clear();
+    makeLabels(sp, scope, SrcPos());
+    size_t first = 0;
+    if (sp->getReturnType() != VOID) {
+        TEMP* r = sp->getReturnTemp();
+        r->setState(tempDecls[0].state);
+        scope.temps = TempTable();
+        scope.temps.add(0, r);
+        first = 1;
+    }
+    for (size_t k = first; k < tempDecls.size(); ++k) {
+        const TempDecl& d = tempDecls[k];
+        TEMP* t = makeTemp(scope, d.id, d.type, d.kind, d.state);
+        ++nextTemp;
+        scope.temps.add(d.id, t);
+    }
+    for (size_t k = 0; k < labelDecls.size(); ++k) {
+        const StatementSpan& span = labelSpans[k];
+        if (span.close == 0) continue;
+        if (statements)
+            quickStatements(span, scope, labelDecls[k].label);
+        else
+            pendingStatements.back().push_back({labelDecls[k].label, span});
+    }
+    for (TEMP* t : availableTemps) sp->freeTemp(t);
+    return true;
+}
+
+namespace {
+
+// Moves `c` over blanks and comments. Line breaks and runs of blanks, all
+// there is between most words and lists, cost no call.
+void skipBlanksAt(std::string_view source, Cursor& c) {
+    const char* const begin = source.data();
+    const char* const end = begin + source.size();
+    for (;;) {
+        const char* p = begin + c.at;
+        if (p < end && *p == ' ') {
+            const char* past = skipSpaceRun(p, end);
+            c.pos.column += static_cast<uint32_t>(past - p);
+            c.at = static_cast<size_t>(past - begin);
+            p = past;
+        }
+        if (p == end) return;
+        if (*p != '\n') {
+            if (*p == '\t' || *p == '\r' || *p == ';') SDocument::skipBlanks(source, c);
+            return;
+        }
+        ++c.at;
+        ++c.pos.line;
+        c.pos.column = 1;
+    }
+}
+
+// The symbol at `c` ("" when a delimiter is there), `c` moved past it and
+// the blanks after it.
+std::string_view symbolAt(std::string_view source, Cursor& c) {
+    const char* const from = source.data() + c.at;
+    const char* const end = source.data() + source.size();
+    const char* p = from;
+    while (p < end && !isDelimiter(*p)) ++p;
+    auto length = static_cast<size_t>(p - from);
+    c.at += length;
+    c.pos.column += static_cast<uint32_t>(length);
+    skipBlanksAt(source, c);
+    return std::string_view(from, length);
+}
+
+} // namespace
+
+// Fills tempDecls, labelDecls and labelSpans for quickBody, from where the
+// subprogram's lists end as the shape scan found them.
+bool UnitBuilder::scanDeclarations(const SubprogItem& s) {
+    Cursor c = s.start;
+    const SNode& h = parse(c, ParseDepth::Header, headers);
+    if (!headers.stoppedBeforeList()) return false;
+    for (uint32_t k = 3; k < h.size; ++k)
+        if (headers.node(headers.child(h, k)).kind != SKind::Symbol) return false;
+    tempDecls.clear();
+    labelDecls.clear();
+    labelSpans.clear();
+    bool wantReturn = s.subprog->getReturnType() != VOID;
+    uint32_t next = s.subprog->getReturnTemp() ? 1 : 0;
+    for (size_t e = s.firstEnd; e < s.lastEnd; ++e) {
+        size_t close = childEnds[e].at;
+        if (c.at >= close || source[c.at] != '(') return false;
+        ++c.at;
+        ++c.pos.column;
+        skipBlanksAt(source, c);
+        std::string_view head = symbolAt(source, c);
+        if (head == "temp" && labelDecls.empty()) {
+            if (!scanTemp(c, close, s.subprog, next)) return false;
+        } else if (head != "LABEL" || !scanLabel(c, close)) {
+            return false;
+        }
+        c = childEnds[e];
+        ++c.at;
+        ++c.pos.column;
+        skipBlanksAt(source, c);
+    }
+    return c.at < source.size() && source[c.at] == ')' && (!wantReturn || !tempDecls.empty());
+}
+
+// (temp tN TYPE [KIND] [STATE]) from past its head up to its ')' at
+// `close`; the first one of a subprogram that returns a value is its
+// return temporary.
+bool UnitBuilder::scanTemp(Cursor& c, size_t close, const SUBPROG* sp, uint32_t& next) {
+    std::string_view words[4];
+    size_t count = 0;
+    for (; c.at != close; ++count)
+        if (count == 4 || (words[count] = symbolAt(source, c)).empty()) return false;
+    uint32_t id = 0;
+    int type = count < 2 ? -1 : dataTypes().find(words[1]);
+    if (type < 0 || !parseRef(words[0], "t", id)) return false;
+    size_t k = 2;
+    int kind = k < count ? tempKinds().find(words[k]) : -1;
+    if (kind >= 0) ++k;
+    TempKind tempKind = kind < 0 ? REGULAR_TEMP : static_cast<TempKind>(kind);
+    TempState state = tempKind == REGULAR_TEMP ? IN_USE_TEMP : PERMANENT_TEMP;
+    if (k < count) {
+        int named = tempStates().find(words[k++]);
+        if (named < 0) return false;
+        state = static_cast<TempState>(named);
+    }
+    if (k != count) return false;
+    if (sp->getReturnType() != VOID && tempDecls.empty()) {
+        if (id != 0 || type != sp->getReturnType() || tempKind != RETURN_TEMP) return false;
+    } else if (id < next || (tempKind != REGULAR_TEMP && tempKind != ARGUMENT_TEMP)) {
+        return false;
+    } else {
+        next = id + 1;
+    }
+    tempDecls.push_back({id, static_cast<DataType>(type), tempKind, state});
+    return true;
+}
+
+// (LABEL Ln [KIND] statement...) from past its head up to its ')' at
+// `close`, its id above the label's before it.
+bool UnitBuilder::scanLabel(Cursor& c, size_t close) {
+    uint32_t id = 0;
+    if (!parseRef(symbolAt(source, c), "L", id)) return false;
+    if (!labelDecls.empty() && labelDecls.back().id >= id) return false;
+    LabelKind kind = REGULAR_LABEL;
+    if (c.at != close && source[c.at] != '(') {
+        int named = labelKinds().find(symbolAt(source, c));
+        if (named < 0) return false;
+        kind = static_cast<LabelKind>(named);
+    }
+    if (c.at != close && source[c.at] != '(') return false;
+    labelDecls.push_back({id, kind, SrcPos(), 0, nullptr});
+    labelSpans.push_back({c, c.at == close ? 0 : close});
+    return true;
+}
+
 // The labels' statements of a subprogram whose declarations buildOutline read.
 void UnitBuilder::readStatements(size_t k) {
     for (const LabelStatements& later : pendingStatements[k]) quickStatements(later.span, scopes[k], later.label);
@@ -486,13 +676,10 @@ void UnitBuilder::laterStatements(Items& items, const SNode& decl) {
 // all of them exist before any statement is read. The interface numbers
 // labels in creation order; ids the text skips are consumed unused.
 void UnitBuilder::createLabels(const SNode& n, SUBPROG* sp, Scope& scope) {
-    struct Decl {
-        uint32_t id;
-        LabelKind kind;
-        SrcPos at;
-        uint32_t node; // the (LABEL ...) list
-    };
-    std::vector<Decl> decls;
+    std::vector<LabelDecl>& decls = labelDecls;
+    decls.clear();
+    // Labels are most often written in the order of their ids.
+    bool ascending = true;
     for (uint32_t k = 0; k < n.size; ++k) {
         const SNode& d = doc.node(doc.child(n, k));
         if (headOf(doc, d) != "LABEL") continue;
@@ -502,10 +689,19 @@ void UnitBuilder::createLabels(const SNode& n, SUBPROG* sp, Scope& scope) {
         LabelKind kind = REGULAR_LABEL;
         if (items.peekIsSymbol())
             kind = static_cast<LabelKind>(expectEnum(items, labelKinds(), "a label kind"));
-        decls.push_back({id, kind, at, doc.indexOf(d)});
+        ascending = ascending && (decls.empty() || decls.back().id < id);
+        decls.push_back({id, kind, at, doc.indexOf(d), nullptr});
     }
-    std::sort(decls.begin(), decls.end(), [](const Decl& a, const Decl& b) { return a.id < b.id; });
+    if (!ascending)
+        std::sort(decls.begin(), decls.end(), [](const LabelDecl& a, const LabelDecl& b) { return a.id < b.id; });
     labelOfNode.assign(doc.nodeCount(), nullptr);
+    makeLabels(sp, scope, n.pos);
+    for (const LabelDecl& d : decls) labelOfNode[d.node] = d.label;
+}
+
+// The labels of `labelDecls`, in the order of their ids, which ascend.
+void UnitBuilder::makeLabels(SUBPROG* sp, Scope& scope, SrcPos listPos) {
+    std::vector<LabelDecl>& decls = labelDecls;
     scope.labels = IdTable<LABEL>();
     bool returnDeclared = false;
     uint32_t nextLabel = 2;
@@ -521,17 +717,17 @@ void UnitBuilder::createLabels(const SNode& n, SUBPROG* sp, Scope& scope) {
                              ", the subprogram's " + (id == 0 ? "start" : "return") + " label, found " +
                              labelKindName(kind));
             returnDeclared |= id == 1;
-            labelOfNode[decls[k].node] = sp->getAllLabels().at(id);
+            decls[k].label = sp->getAllLabels().at(id);
         } else {
             if (nextLabel < id) sp->skipLabelIds(id - nextLabel), nextLabel = id;
-            labelOfNode[decls[k].node] = sp->createNewLabel(kind);
+            decls[k].label = sp->createNewLabel(kind);
             ++nextLabel;
         }
-        scope.labels.add(id, labelOfNode[decls[k].node]);
-        positions.record(labelOfNode[decls[k].node], at);
+        scope.labels.add(id, decls[k].label);
+        positions.record(decls[k].label, at);
     }
     if (decls.empty() || decls[0].id != 0)
-        fail(n.pos, "expected (LABEL L0 PROLOGUE_LABEL ...), the start label of subprogram " +
+        fail(listPos, "expected (LABEL L0 PROLOGUE_LABEL ...), the start label of subprogram " +
                                                quotedName(sp->getName()) + ", found none");
     if (!returnDeclared) sp->freeDeadLabel(sp->getReturnLabel());
 }
@@ -592,19 +788,26 @@ void UnitBuilder::temp(Items& items, Scope& scope, bool buffer) {
         if (kind == RETURN_TEMP)
             fail(at, "expected one return temporary, t0, declared first, found another one, t" + std::to_string(id));
         TempState state = tempState(items, kind == REGULAR_TEMP ? IN_USE_TEMP : PERMANENT_TEMP);
-        if (nextTemp < id) sp->skipTempIds(id - nextTemp), nextTemp = id;
-        if (kind == ARGUMENT_TEMP) {
-            t = sp->getArgTemp(type);
-            t->setState(state);
-        } else {
-            t = sp->getTemp(type, 0, state == AVAILABLE_TEMP ? IN_USE_TEMP : state);
-            if (state == AVAILABLE_TEMP) availableTemps.push_back(t);
-        }
+        t = makeTemp(scope, id, type, kind, state);
     }
     items.end("the temporary");
     ++nextTemp;
     scope.temps.add(id, t);
     positions.record(t, at);
+}
+
+// A regular or argument temporary, its id next or past those skipped.
+TEMP* UnitBuilder::makeTemp(Scope& scope, uint32_t id, DataType type, TempKind kind, TempState state) {
+    SUBPROG* sp = scope.subprog;
+    if (nextTemp < id) sp->skipTempIds(id - nextTemp), nextTemp = id;
+    if (kind == ARGUMENT_TEMP) {
+        TEMP* t = sp->getArgTemp(type);
+        t->setState(state);
+        return t;
+    }
+    TEMP* t = sp->getTemp(type, 0, state == AVAILABLE_TEMP ? IN_USE_TEMP : state);
+    if (state == AVAILABLE_TEMP) availableTemps.push_back(t);
+    return t;
 }
 
 void UnitBuilder::localName(Items& items, Scope& scope) {

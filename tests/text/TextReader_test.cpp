@@ -295,7 +295,16 @@ TEST(TextReader, QuickAndCarefulReadingsBuildTheSameUnit) {
         "   (EXP (CALL static INT_S \"p\" nl0)) (MOVE t0 (MEM INT_S (BINOP POINTER PLUS t2 (CONST INT_S 4))))\n"
         "   (CJUMP LT t1 (UNOP INT_S NEG t0) L2 L1))\n"
         "  (LABEL L2 (JUMP L1))\n"
-        "  (LABEL L1 EPILOGUE_LABEL)))"};
+        "  (LABEL L1 EPILOGUE_LABEL)))",
+        // Declarations read straight from the bytes (kinds, states, gaps in
+        // ids, blanks and a comment among them), and labels out of order.
+        "(unit gcc\n (SUBPROG \"v\" VOID (temp t0 INT_S ARGUMENT_TEMP PERMANENT_TEMP)\t"
+        "(temp t3 INT_S AVAILABLE_TEMP) ; a note\n"
+        "  (temp t4 POINTER\r\n IN_USE_TEMP)\n"
+        "  (LABEL L0 PROLOGUE_LABEL (MOVE t4 (CONST POINTER 0)) (JUMP L5)) (LABEL L1 EPILOGUE_LABEL) (LABEL L5 (JUMP L1)))\n"
+        " (SUBPROG \"w\" INT_S (temp t0 INT_S RETURN_TEMP IN_USE_TEMP)\n"
+        "  (LABEL L0 PROLOGUE_LABEL (JUMP L1)) (LABEL L1 EPILOGUE_LABEL))\n"
+        " (SUBPROG \"d\" VOID (LABEL L2 (JUMP L1)) (LABEL L1 EPILOGUE_LABEL) (LABEL L0 PROLOGUE_LABEL (JUMP L2))))"};
     // Cases written to be refused (a RUN-FAIL) need not hold a readable unit.
     for (const char* dir : {"/examples", "/tests/icrc/cases"})
         for (auto& entry : std::filesystem::directory_iterator(std::string(VORNICR_SOURCE_DIR) + dir)) {
