@@ -7,62 +7,43 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <vector>
 
 #include "Expr.h"
+#include "IdIndex.h"
 
 namespace ICR {
 
 class StatementUses {
 public:
-    // Starts over for a subprogram whose temporaries have ids below `ids`.
-    void clear(size_t ids) {
-        byId.assign(ids, nullptr);
+    // Starts over for a subprogram of `temps` temporaries.
+    void clear(size_t temps) {
+        used.clear();
+        members = temps;
         recorded = true;
         mostArguments = 0;
     }
-    // A temporary that the statements use. Temporaries are kept by id, which
-    // the subprogram's counter hands out; one whose id is far beyond the
-    // others, or shared with another, leaves the record incomplete.
+    // A temporary that the statements use, kept by id (see IdIndex): one
+    // the index cannot hold (its id far beyond the others, or taken by
+    // another) leaves the record incomplete.
     void note(const TEMP* t) {
-        unsigned id = t->getId();
-        if (id < byId.size() && !byId[id]) {
-            byId[id] = t;
-            return;
-        }
-        noteAside(t);
-    }
-    // The same for a temporary whose id is below the bound given to clear
-    // and taken by no other member of the subprogram.
-    void noteMember(const TEMP* t) {
-        const TEMP*& slot = byId[t->getId()];
-        if (slot && slot != t) recorded = false; // another of its id came first
-        slot = t;
+        if (!used.holds(t)) noteFirst(t);
     }
     void noteCall(size_t arguments) { mostArguments = std::max(mostArguments, arguments); }
 
     // False when some use could not be recorded: ask the statements instead.
     bool complete() const { return recorded; }
-    bool uses(const TEMP* t) const { return t->getId() < byId.size() && byId[t->getId()] == t; }
+    bool uses(const TEMP* t) const { return used.holds(t); }
     size_t mostCallArguments() const { return mostArguments; }
 
 private:
-    // An id beyond the table, or one already seen: out of the way of the
-    // usual case.
-    [[gnu::noinline]] void noteAside(const TEMP* t) {
-        unsigned id = t->getId();
-        if (id >= byId.size()) {
-            if (id >= 2 * byId.size() + 64) {
-                recorded = false;
-                return;
-            }
-            byId.resize(id + 1, nullptr);
-        }
-        if (byId[id] && byId[id] != t) recorded = false;
-        byId[id] = t;
+    // A temporary's first use, out of the way of the others.
+    [[gnu::noinline]] void noteFirst(const TEMP* t) {
+        used.add(t, members);
+        if (!used.holds(t)) recorded = false;
     }
 
-    std::vector<const TEMP*> byId;
+    IdIndex<const TEMP> used;
+    size_t members = 0;
     bool recorded = true;
     size_t mostArguments = 0;
 };

@@ -141,13 +141,15 @@ std::string Verifier::subprogText() const {
     return labelsById.holds(l) || labels.contains(l);
 }
 
+[[gnu::always_inline]] inline bool Verifier::ownsTemp(TEMP* t) const {
+    return tempsById.holds(t) || temps.contains(t);
+}
+
 [[gnu::always_inline]] inline void Verifier::checkTempUse(TEMP* t) {
-    if (current && tempsById.holds(t))
-        used.noteMember(t);
-    else if (current && temps.contains(t))
-        used.note(t);
-    else
+    if (!current || !ownsTemp(t))
         reportTempUse(t);
+    else
+        used.note(t);
 }
 
 // A node met a second time is shared between two places of the tree. The
@@ -239,7 +241,7 @@ void Verifier::checkSubprog(SUBPROG* s) {
                           std::to_string(t->getDataType()) + " and value " + std::to_string(t->getState()));
     checkBufferBytes(s);
     checkLocalNames(s);
-    used.clear(tempsById.size()); // what the statements use, not the names
+    used.clear(s->getAllTemps().size()); // what the statements use, not the names
     for (auto& entry : s->getAllLabels()) checkLabel(entry.second);
     current = nullptr;
 }

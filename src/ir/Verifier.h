@@ -114,6 +114,7 @@ private:
     void checkLabelRef(LABEL* l, TreeBase* user, const char* what);
     bool firstVisit(TreeBase* n, const char* where);
     void noteType(ExprBase* e);
+    bool ownsTemp(TEMP* t) const;
     bool ownsLabel(LABEL* l) const;
     // The reports of the checks above, kept out of their way.
     void reportMissingExpr(const PendingExpr& p);
