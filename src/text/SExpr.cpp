@@ -97,7 +97,7 @@ struct SDocument::Lexer {
     }
 };
 
-void SDocument::skipBlanks(std::string_view source, Cursor& c) {
+void SDocument::skipOtherBlanks(std::string_view source, Cursor& c) {
     Lexer lx(source, c);
     lx.skipBlanksAndComments();
     c = lx.cursor();

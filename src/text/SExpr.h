@@ -104,8 +104,32 @@ public:
     // `c` past it, keeping as much of it as `depth` says. On a syntax
     // error returns false and fills `error` and `errorPos`.
     bool parseAt(std::string_view source, Cursor& c, ParseDepth depth, std::string& error, SrcPos& errorPos);
-    // Moves `c` over blanks and comments.
-    static void skipBlanks(std::string_view source, Cursor& c);
+    // skipBlanks from anything but a blank or a line break.
+    static void skipOtherBlanks(std::string_view source, Cursor& c);
+    // Moves `c` over blanks and comments. Runs of blanks and line breaks,
+    // all there is between most words and lists, are passed here; a tab, a
+    // carriage return or a comment takes the longer way.
+    static void skipBlanks(std::string_view source, Cursor& c) {
+        const char* const begin = source.data();
+        const char* const end = begin + source.size();
+        for (;;) {
+            const char* p = begin + c.at;
+            if (p < end && *p == ' ') {
+                const char* past = skipSpaceRun(p, end);
+                c.pos.column += static_cast<uint32_t>(past - p);
+                c.at = static_cast<size_t>(past - begin);
+                p = past;
+            }
+            if (p == end) return;
+            if (*p != '\n') {
+                if (*p == '\t' || *p == '\r' || *p == ';') skipOtherBlanks(source, c);
+                return;
+            }
+            ++c.at;
+            ++c.pos.line;
+            c.pos.column = 1;
+        }
+    }
     // Moves `c` past the list that begins at `c` when it is well formed,
     // checking every byte as a parse does but keeping nothing, at a few
     // instructions a byte; false, with `c` unchanged, otherwise (a parse

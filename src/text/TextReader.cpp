@@ -532,30 +532,6 @@ bool UnitBuilder::quickBody(const SubprogItem& s, Scope& scope, bool statements)
 
 namespace {
 
-// Moves `c` over blanks and comments. Line breaks and runs of blanks, all
-// there is between most words and lists, cost no call.
-void skipBlanksAt(std::string_view source, Cursor& c) {
-    const char* const begin = source.data();
-    const char* const end = begin + source.size();
-    for (;;) {
-        const char* p = begin + c.at;
-        if (p < end && *p == ' ') {
-            const char* past = skipSpaceRun(p, end);
-            c.pos.column += static_cast<uint32_t>(past - p);
-            c.at = static_cast<size_t>(past - begin);
-            p = past;
-        }
-        if (p == end) return;
-        if (*p != '\n') {
-            if (*p == '\t' || *p == '\r' || *p == ';') SDocument::skipBlanks(source, c);
-            return;
-        }
-        ++c.at;
-        ++c.pos.line;
-        c.pos.column = 1;
-    }
-}
-
 // The symbol at `c` ("" when a delimiter is there), `c` moved past it and
 // the blanks after it.
 std::string_view symbolAt(std::string_view source, Cursor& c) {
@@ -566,7 +542,7 @@ std::string_view symbolAt(std::string_view source, Cursor& c) {
     auto length = static_cast<size_t>(p - from);
     c.at += length;
     c.pos.column += static_cast<uint32_t>(length);
-    skipBlanksAt(source, c);
+    SDocument::skipBlanks(source, c);
     return std::string_view(from, length);
 }
 
@@ -590,7 +566,7 @@ bool UnitBuilder::scanDeclarations(const SubprogItem& s) {
         if (c.at >= close || source[c.at] != '(') return false;
         ++c.at;
         ++c.pos.column;
-        skipBlanksAt(source, c);
+        SDocument::skipBlanks(source, c);
         std::string_view head = symbolAt(source, c);
         if (head == "temp" && labelDecls.empty()) {
             if (!scanTemp(c, close, s.subprog, next)) return false;
@@ -600,7 +576,7 @@ bool UnitBuilder::scanDeclarations(const SubprogItem& s) {
         c = childEnds[e];
         ++c.at;
         ++c.pos.column;
-        skipBlanksAt(source, c);
+        SDocument::skipBlanks(source, c);
     }
     return c.at < source.size() && source[c.at] == ')' && (!wantReturn || !tempDecls.empty());
 }
