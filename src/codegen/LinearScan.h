@@ -37,9 +37,11 @@ struct SpillCode {
     int afterCount = 0;
 };
 
-// Rewrites one instruction at a time to physical registers: a spilled value
-// is loaded into one of the target's scratch registers before the
-// instruction and stored back after it.
+// Rewrites one instruction at a time to physical registers. A spilled value
+// is read or written in its slot where the instruction's template allows a
+// memory operand there (one per instruction); otherwise it is loaded into
+// one of the target's scratch registers before the instruction and stored
+// back after it.
 class SpillRewriter {
 public:
     SpillRewriter(const MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a);
@@ -76,14 +78,20 @@ private:
     // The target has two per class.
     int scratchReg(RegClass c, int k) const { return scratchRegs[c][k == 0 ? 0 : 1]; }
     void rewriteSpilled(MachineInstr& m, SpillCode& spill) const;
+    void foldIntoSlot(MachineInstr& m) const;
     void addressPart(int& reg, int* nextScratch, SpillCode& spill) const;
     bool hasSpilledRegOperand(const MachineInstr& m, RegClass c) const;
+    void findWidestReads();
 
     const MachineFunction& f;
     const TargetDesc& target;
     const RegisterAssignment& a;
     const int* physOf;
     int scratchRegs[REG_CLASS_COUNT][2]; // the target's, asked once
+    // Per virtual register, the widest read of it (a memory address reads
+    // all of a register): a write narrower than that cannot go to the slot
+    // alone. Found only when some value is spilled.
+    std::vector<uint8_t> widestRead;
 };
 
 // Rewrites all of `f` in place with the spill code in its lists (the

@@ -187,6 +187,10 @@ struct InstrTemplate {
     uint8_t flags;
     RegMask implicitUses;
     RegMask implicitDefs;
+    // Bit k: register operand k may be a memory operand of the same width
+    // instead (one per instruction), so spill code can read or write a
+    // spilled value in place rather than through a scratch register.
+    uint8_t memory = 0;
 };
 
 // One frame slot: a stack buffer, a spilled value, a staging place.

@@ -3,10 +3,12 @@
 // lives across a call gets a callee-saved one, one that lives around a loop
 // keeps its register for the whole loop, physical uses (a division's rax
 // and rdx) are kept clear, and values beyond the register count go to
-// frame slots, reloaded through the scratch registers.
+// frame slots, used in place or reloaded through the scratch registers.
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "codegen/LinearScan.h"
 #include "codegen/MachineLiveness.h"
@@ -153,7 +155,7 @@ TEST(LinearScan, DivisionKeepsItsRegistersClear) {
     }
 }
 
-TEST(LinearScan, BeyondTheRegistersValuesSpillAndReloadThroughScratch) {
+TEST(LinearScan, BeyondTheRegistersValuesSpillToSlotsOfTheirOwn) {
     Builder b;
     std::vector<int> values;
     for (int i = 0; i < 20; ++i) {
@@ -176,16 +178,82 @@ TEST(LinearScan, BeyondTheRegistersValuesSpillAndReloadThroughScratch) {
     EXPECT_EQ(spilled, 21 - static_cast<int>(b.target.allocatable(GPR_CLASS).size()));
     EXPECT_EQ(slots.size(), static_cast<size_t>(spilled)) << "each spilled value has a slot of its own";
     rewriteWithAssignment(b.f, b.target, a);
-    int reloads = 0;
+    std::set<int> named; // slots the rewritten code reads or writes
     for (const MachineInstr& m : b.f.blocks[0].instrs) {
-        for (int k = 0; k < m.count; ++k) EXPECT_FALSE(m.ops[k].isVirtual());
-        bool fromSlot = m.op == X_MOV && m.ops[1].kind == MachineOperand::MEM && m.ops[1].frame == FRAME_SLOT;
-        if (fromSlot) {
-            ++reloads;
-            EXPECT_TRUE(m.ops[0].reg == b.target.scratch(GPR_CLASS, 0) || m.ops[0].reg == b.target.scratch(GPR_CLASS, 1));
+        int memory = 0;
+        for (int k = 0; k < m.count; ++k) {
+            EXPECT_FALSE(m.ops[k].isVirtual());
+            if (m.ops[k].kind != MachineOperand::MEM) continue;
+            ++memory;
+            named.insert(m.ops[k].slot());
         }
+        EXPECT_LE(memory, 1) << "x86 takes one memory operand";
     }
-    EXPECT_GE(reloads, spilled) << "each spilled value is read from its slot";
+    for (int slot : slots) EXPECT_TRUE(named.count(slot)) << "each spilled value lives in its slot";
+}
+
+// Every value spilled: how one instruction comes out of the rewriter, as
+// (operation, operand kinds and widths) lines, with its spill code.
+std::vector<std::string> rewritten(Builder& b, const MachineInstr& m) {
+    RegisterAssignment a;
+    a.physOf.assign(b.f.vregCount(), -1);
+    for (int v = 0; v < b.f.vregCount(); ++v) a.spillSlot.push_back(b.f.newSlot(8, 8));
+    SpillRewriter rewriter(b.f, b.target, a);
+    SpillCode spill;
+    MachineInstr copy = m;
+    rewriter.rewrite(copy, spill);
+    auto line = [](const MachineInstr& i) {
+        std::string text = std::to_string(i.op);
+        for (int k = 0; k < i.count; ++k) {
+            const MachineOperand& o = i.ops[k];
+            text += o.kind == MachineOperand::MEM ? " m" : o.kind == MachineOperand::REG ? " r" : " i";
+            if (o.kind != MachineOperand::IMM) text += std::to_string(o.width);
+        }
+        return text;
+    };
+    std::vector<std::string> lines;
+    for (int k = 0; k < spill.beforeCount; ++k) lines.push_back("before " + line(spill.before[k]));
+    lines.push_back(line(copy));
+    for (int k = 0; k < spill.afterCount; ++k) lines.push_back("after " + line(spill.after[k]));
+    return lines;
+}
+
+std::string op(int x) { return std::to_string(x); }
+
+TEST(SpillRewriter, SpilledValuesAreUsedInTheirSlotsWhereTheInstructionTakesMemory) {
+    Builder b;
+    int v = b.vreg(), w = b.vreg(), wide = b.vreg();
+    int x = b.f.newVreg(FPR_CLASS), y = b.f.newVreg(FPR_CLASS);
+    auto r4 = [](int reg) { return MachineOperand::regOp(reg, 4); };
+    // `wide` is written at 4 bytes (the upper half cleared) and read at 8.
+    b.add(X_ZEXT32, {r4(wide), r4(v)});
+    b.add(X_ADD, {Builder::r(w), Builder::r(wide)});
+    struct Case {
+        MachineInstr m;
+        std::vector<std::string> expected;
+        const char* why;
+    };
+    auto instr = [](int opcode, MachineOperand a, MachineOperand c) {
+        MachineInstr m;
+        m.op = static_cast<uint16_t>(opcode);
+        m.count = 2;
+        m.ops[0] = a;
+        m.ops[1] = c;
+        return m;
+    };
+    const Case cases[] = {
+        {instr(X_MOV, r4(v), MachineOperand::imm(7)), {op(X_MOV) + " m4 i"}, "a 4-byte write read at 4 bytes"},
+        {instr(X_ADD, r4(v), r4(w)), {"before " + op(X_MOV) + " r8 m8", op(X_ADD) + " m4 r4"},
+         "one memory operand: the other through scratch"},
+        {instr(X_IMUL, r4(v), r4(w)), {"before " + op(X_MOV) + " r8 m8", op(X_IMUL) + " r4 m4", "after " + op(X_MOV) + " m8 r8"},
+         "imul writes a register only"},
+        {instr(X_ZEXT32, r4(wide), r4(v)), {op(X_ZEXT32) + " r4 m4", "after " + op(X_MOV) + " m8 r8"},
+         "a 4-byte write of a value read at 8 bytes stores the whole register"},
+        {instr(X_MOVAPS, MachineOperand::regOp(x, 4), MachineOperand::regOp(y, 4)),
+         {"before " + op(X_MOVSD) + " r8 m8", op(X_MOVSD) + " m8 r8"},
+         "a whole-register copy becomes the spill move"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rewritten(b, c.m), c.expected) << c.why;
 }
 
 } // namespace
