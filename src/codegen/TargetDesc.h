@@ -11,6 +11,7 @@
 
 #include "AsmText.h"
 #include "MachineIR.h"
+#include "TemplateText.h"
 
 namespace ICR {
 
@@ -33,6 +34,10 @@ public:
     // The row of the target's template table for `op`: the table is data
     // the target hands over once, read at every instruction of every step.
     const InstrTemplate& instrTemplate(int op) const { return templates[op]; }
+    // The same row cut into the pieces the printer copies (made once, with
+    // the target).
+    const TemplateText& templateText(int op) const { return texts[op]; }
+    int templateCount() const { return static_cast<int>(texts.size()); }
     // The instructions spill code inserts, as rows of the template table:
     // the copy of a whole register of each class (of `wholeBytes` bytes)
     // and the address computation, which writes a register of
@@ -70,7 +75,11 @@ public:
     virtual void writeEpilogue(AsmText& out, const FrameInfo& frame) const = 0;
 
 protected:
-    TargetDesc(const InstrTemplate* templates, const SpillOps& spillOps) : templates(templates), spillOps(spillOps) {}
+    TargetDesc(const InstrTemplate* templates, int templateCount, const SpillOps& spillOps)
+        : templates(templates), spillOps(spillOps) {
+        texts.reserve(static_cast<size_t>(templateCount));
+        for (int op = 0; op < templateCount; ++op) texts.push_back(compileTemplate(templates[op]));
+    }
 
 private:
     static MachineInstr twoOperands(uint16_t op, const MachineOperand& a, const MachineOperand& b) {
@@ -83,6 +92,7 @@ private:
     }
 
     const InstrTemplate* templates;
+    std::vector<TemplateText> texts;
     SpillOps spillOps;
 };
 

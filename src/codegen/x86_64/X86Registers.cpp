@@ -108,7 +108,7 @@ const char* x86CondText(X86Cond c) { return COND_TEXTS[c]; }
 // xmm15 are the scratch registers of spill code, which moves whole
 // registers: all eight bytes of a general register, the low eight of an
 // xmm register (a float lives in the low four).
-X86Target::X86Target() : TargetDesc(x86Templates(), {{X_MOV, X_MOVSD}, X_LEA, 8, 8}) {
+X86Target::X86Target() : TargetDesc(x86Templates(), X86_OP_COUNT, {{X_MOV, X_MOVSD}, X_LEA, 8, 8}) {
     order[GPR_CLASS] = {RAX, RCX, RDX, RSI, RDI, R8, R9, RBX, R12, R13, R14, R15};
     for (int r = XMM0; r < XMM0 + 14; ++r) order[FPR_CLASS].push_back(r);
 }
