@@ -40,16 +40,17 @@ constexpr WidthColumns WIDTH_COLUMNS = makeWidthColumns();
 
 // The text of a frame slot operand with nothing added to it, the kind
 // spill code reads and writes over and over: the target writes it once per
-// slot and width, and later uses copy it. A slot keeps one text for each
-// of the widths 1, 2, 4 and 8 and one for any other; `width` 0: not
-// written yet.
+// slot and width, and later uses copy it whole (32 bytes, the text and
+// what follows it). A slot keeps one text for each of the widths 1, 2, 4
+// and 8 and one for any other; `width` 0: not written yet.
 struct SlotText {
-    static constexpr size_t CAPACITY = 32;
+    static constexpr size_t CAPACITY = 30;
     static constexpr int WIDTHS = 5;
     char text[CAPACITY];
     uint8_t length;
     uint8_t width;
 };
+static_assert(sizeof(SlotText) == 32, "a slot text is copied as 32 bytes");
 
 constexpr WidthColumns makeSlotColumns() {
     WidthColumns c{};
@@ -74,22 +75,24 @@ struct InstrWriter {
     unsigned physRegCount;
     const MachineFunction& f;
     const FrameInfo& frame;
+    PaddedText immediatePrefix;
     std::vector<SlotText> slotTexts; // SlotText::WIDTHS per slot of `f`
+    unsigned slotCount;
 
     char* operand(char* p, const MachineOperand& o) {
         if (o.kind == MachineOperand::REG && static_cast<unsigned>(o.reg) < physRegCount)
             return asmtext::put(p, registers[o.reg][WIDTH_COLUMNS.column[o.width]]);
+        if (o.kind == MachineOperand::IMM) return asmtext::putDecimal(asmtext::put(p, immediatePrefix), o.value);
         if (isPlainSlot(o)) return slot(p, o);
         return target.writeOperand(p, o, f, frame);
     }
 
     // The room the operand is given holds a slot's whole text.
     char* slot(char* p, const MachineOperand& o) {
-        size_t k = static_cast<size_t>(o.slot()) * SlotText::WIDTHS + SLOT_COLUMNS.column[o.width];
-        if (k >= slotTexts.size()) return target.writeOperand(p, o, f, frame);
-        SlotText& s = slotTexts[k];
+        if (static_cast<unsigned>(o.slot()) >= slotCount) return target.writeOperand(p, o, f, frame);
+        SlotText& s = slotTexts[static_cast<size_t>(o.slot()) * SlotText::WIDTHS + SLOT_COLUMNS.column[o.width]];
         if (s.width == o.width) {
-            std::memcpy(p, s.text, SlotText::CAPACITY);
+            std::memcpy(p, &s, sizeof(SlotText));
             return p + s.length;
         }
         return keepSlot(p, o, s);
@@ -139,6 +142,17 @@ size_t longestSymbol(const MachineFunction& f) {
     return longest;
 }
 
+// The room a line of each of the target's rows takes: its pieces, and for
+// each operand place `operandRoom`.
+std::vector<size_t> lineRooms(const TargetDesc& target, size_t operandRoom) {
+    std::vector<size_t> rooms(static_cast<size_t>(target.templateCount()));
+    for (size_t op = 0; op < rooms.size(); ++op) {
+        const TemplateText& t = target.templateTexts()[op];
+        rooms[op] = t.room + t.operands * operandRoom;
+    }
+    return rooms;
+}
+
 } // namespace
 
 AllocatedFunction allocateAndLayout(MachineFunction& f, const TargetDesc& target, unsigned wordBytes,
@@ -164,9 +178,11 @@ public:
                  static_cast<unsigned>(target.physRegCount()),
                  f,
                  allocated.frame,
-                 std::vector<SlotText>(f.slots.size() * SlotText::WIDTHS, SlotText{{}, 0, 0})},
-          rowCount(static_cast<unsigned>(target.templateCount())),
-          operandRoom(TargetDesc::OPERAND_ROOM + longestSymbol(f)) {}
+                 target.immediatePrefix(),
+                 std::vector<SlotText>(f.slots.size() * SlotText::WIDTHS, SlotText{{}, 0, 0}),
+                 static_cast<unsigned>(f.slots.size())},
+          rows(target.templateTexts()), rowCount(static_cast<unsigned>(target.templateCount())),
+          rooms(lineRooms(target, TargetDesc::OPERAND_ROOM + longestSymbol(f))) {}
 
     void write() {
         target.writePrologue(out, frame);
@@ -196,9 +212,9 @@ private:
     // Inline in the loop over a block: it runs once per instruction.
     [[gnu::always_inline]] void write(const MachineInstr& m, size_t block) {
         if (m.op >= rowCount) throw std::logic_error("machine printer: no template row " + std::to_string(m.op));
-        const TemplateText& t = target.templateText(m.op);
+        const TemplateText& t = rows[m.op];
         if (t.kind != TemplateText::PRINTED && leftOut(m, t, block)) return;
-        char* p = out.room(t.room + t.operands * operandRoom);
+        char* p = out.room(rooms[m.op]);
         out.advance(t.simple ? writer.simple(p, m, t) : writer.general(p, m, t));
     }
 
@@ -221,8 +237,10 @@ private:
     SpillRewriter rewriter;
     InstrWriter writer;
     SpillCode spill;
+    const TemplateText* rows;
     unsigned rowCount;
-    size_t operandRoom;
+    std::vector<size_t> rooms; // per row: the room a line of it takes
+
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "AsmText.h"
@@ -36,7 +37,7 @@ public:
     const InstrTemplate& instrTemplate(int op) const { return templates[op]; }
     // The same row cut into the pieces the printer copies (made once, with
     // the target).
-    const TemplateText& templateText(int op) const { return texts[op]; }
+    const TemplateText* templateTexts() const { return texts.data(); }
     int templateCount() const { return static_cast<int>(texts.size()); }
     // The instructions spill code inserts, as rows of the template table:
     // the copy of a whole register of each class (of `wholeBytes` bytes)
@@ -61,9 +62,11 @@ public:
     // The name of each physical register as an operand writes it, at 1, 2,
     // 4 and 8 bytes (an operand of any other width is written as the last):
     // registerTexts()[reg][k]. The printer writes register operands from
-    // this table and asks writeOperand for the rest.
+    // this table, immediates as immediatePrefix() and the value in decimal,
+    // and asks writeOperand for the rest.
     using RegisterTextRow = PaddedText[4];
     virtual const RegisterTextRow* registerTexts() const = 0;
+    const PaddedText& immediatePrefix() const { return immediateText; }
     // Writes one operand of an allocated instruction at `p` and returns the
     // end of it. It may take OPERAND_ROOM bytes besides the text of the
     // operand's symbol or block label (which the printer adds to the room
@@ -75,8 +78,9 @@ public:
     virtual void writeEpilogue(AsmText& out, const FrameInfo& frame) const = 0;
 
 protected:
-    TargetDesc(const InstrTemplate* templates, int templateCount, const SpillOps& spillOps)
-        : templates(templates), spillOps(spillOps) {
+    TargetDesc(const InstrTemplate* templates, int templateCount, const SpillOps& spillOps,
+               std::string_view immediatePrefix)
+        : templates(templates), spillOps(spillOps), immediateText(paddedText(immediatePrefix)) {
         texts.reserve(static_cast<size_t>(templateCount));
         for (int op = 0; op < templateCount; ++op) texts.push_back(compileTemplate(templates[op]));
     }
@@ -94,6 +98,7 @@ private:
     const InstrTemplate* templates;
     std::vector<TemplateText> texts;
     SpillOps spillOps;
+    PaddedText immediateText;
 };
 
 } // namespace ICR
