@@ -60,8 +60,10 @@ constexpr WidthColumns makeSlotColumns() {
 
 constexpr WidthColumns SLOT_COLUMNS = makeSlotColumns();
 
+// A frame slot with no register and no displacement: base and index both
+// negative, so that the and of the two is.
 bool isPlainSlot(const MachineOperand& o) {
-    return o.kind == MachineOperand::MEM && o.frame == FRAME_SLOT && o.reg < 0 && o.index < 0 && o.value == 0 &&
+    return o.kind == MachineOperand::MEM && o.frame == FRAME_SLOT && (o.reg & o.index) < 0 && o.value == 0 &&
            o.width != 0;
 }
 
