@@ -141,9 +141,9 @@ private:
     void makeRoom(size_t length) {
         flush();
         if (length <= static_cast<size_t>(limit - start)) return;
-        grown.resize(length);
+        grown.resize(2 * length); // so that more than one such text fits
         start = at = grown.data();
-        limit = start + length;
+        limit = start + grown.size();
     }
 
     static constexpr size_t CAPACITY = 4096;

@@ -144,17 +144,6 @@ size_t longestSymbol(const MachineFunction& f) {
     return longest;
 }
 
-// The room a line of each of the target's rows takes: its pieces, and for
-// each operand place `operandRoom`.
-std::vector<size_t> lineRooms(const TargetDesc& target, size_t operandRoom) {
-    std::vector<size_t> rooms(static_cast<size_t>(target.templateCount()));
-    for (size_t op = 0; op < rooms.size(); ++op) {
-        const TemplateText& t = target.templateTexts()[op];
-        rooms[op] = t.room + t.operands * operandRoom;
-    }
-    return rooms;
-}
-
 } // namespace
 
 AllocatedFunction allocateAndLayout(MachineFunction& f, const TargetDesc& target, unsigned wordBytes,
@@ -184,7 +173,7 @@ public:
                  std::vector<SlotText>(f.slots.size() * SlotText::WIDTHS, SlotText{{}, 0, 0}),
                  static_cast<unsigned>(f.slots.size())},
           rows(target.templateTexts()), rowCount(static_cast<unsigned>(target.templateCount())),
-          rooms(lineRooms(target, TargetDesc::OPERAND_ROOM + longestSymbol(f))) {}
+          lineRoom(target.lineRoom(TargetDesc::OPERAND_ROOM + longestSymbol(f))) {}
 
     void write() {
         target.writePrologue(out, frame);
@@ -216,7 +205,7 @@ private:
         if (m.op >= rowCount) throw std::logic_error("machine printer: no template row " + std::to_string(m.op));
         const TemplateText& t = rows[m.op];
         if (t.kind != TemplateText::PRINTED && leftOut(m, t, block)) return;
-        char* p = out.room(rooms[m.op]);
+        char* p = out.room(lineRoom);
         out.advance(t.simple ? writer.simple(p, m, t) : writer.general(p, m, t));
     }
 
@@ -241,7 +230,7 @@ private:
     SpillCode spill;
     const TemplateText* rows;
     unsigned rowCount;
-    std::vector<size_t> rooms; // per row: the room a line of it takes
+    size_t lineRoom; // what any line may take
 
 };
 

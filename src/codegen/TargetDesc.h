@@ -6,6 +6,8 @@
 // particular to a machine.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,9 @@ public:
     // the target).
     const TemplateText* templateTexts() const { return texts.data(); }
     int templateCount() const { return static_cast<int>(texts.size()); }
+    // The room any line of the table takes when each operand place takes
+    // `operandRoom`.
+    size_t lineRoom(size_t operandRoom) const { return longestText + mostOperands * operandRoom; }
     // The instructions spill code inserts, as rows of the template table:
     // the copy of a whole register of each class (of `wholeBytes` bytes)
     // and the address computation, which writes a register of
@@ -82,7 +87,11 @@ protected:
                std::string_view immediatePrefix)
         : templates(templates), spillOps(spillOps), immediateText(paddedText(immediatePrefix)) {
         texts.reserve(static_cast<size_t>(templateCount));
-        for (int op = 0; op < templateCount; ++op) texts.push_back(compileTemplate(templates[op]));
+        for (int op = 0; op < templateCount; ++op) {
+            texts.push_back(compileTemplate(templates[op]));
+            longestText = std::max<size_t>(longestText, texts.back().room);
+            mostOperands = std::max<size_t>(mostOperands, texts.back().operands);
+        }
     }
 
 private:
@@ -97,6 +106,8 @@ private:
 
     const InstrTemplate* templates;
     std::vector<TemplateText> texts;
+    size_t longestText = 0;  // of the rows' pieces
+    size_t mostOperands = 0; // places in a row
     SpillOps spillOps;
     PaddedText immediateText;
 };
