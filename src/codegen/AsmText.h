@@ -95,78 +95,65 @@ inline char* putDecimal(char* p, long long value) {
 
 class AsmText {
 public:
-    explicit AsmText(TextSink& sink) : sink(sink) {}
+    explicit AsmText(TextSink& sink) : sink(sink), start(block), at(block), limit(block + CAPACITY) {}
     ~AsmText() { flush(); }
     AsmText(const AsmText&) = delete;
     AsmText& operator=(const AsmText&) = delete;
 
     AsmText& operator<<(std::string_view text) {
-        if (size + text.size() > CAPACITY) {
-            flush();
-            if (text.size() > CAPACITY) {
-                sink << text;
-                return *this;
-            }
-        }
-        if (!text.empty()) std::memcpy(data + size, text.data(), text.size()); // an empty view may hold no pointer
-        size += text.size();
+        advance(asmtext::put(room(text.size()), text));
         return *this;
     }
     AsmText& operator<<(char c) {
-        if (size == CAPACITY) flush();
-        data[size++] = c;
+        advance(asmtext::put(room(1), c));
         return *this;
     }
     AsmText& operator<<(const PaddedText& text) {
-        if (size + PaddedText::CAPACITY > CAPACITY) flush();
-        std::memcpy(data + size, text.text, PaddedText::CAPACITY);
-        size += text.length;
+        advance(asmtext::put(room(PaddedText::CAPACITY), text));
         return *this;
     }
     // Integers in decimal, straight into the block.
     template <typename Int, typename = std::enable_if_t<std::is_integral_v<Int> && !std::is_same_v<Int, char> &&
                                                         !std::is_same_v<Int, bool>>>
     AsmText& operator<<(Int value) {
-        if (size + MAX_DIGITS > CAPACITY) flush();
-        size = static_cast<size_t>(std::to_chars(data + size, data + CAPACITY, value).ptr - data);
+        char* p = room(MAX_DIGITS);
+        advance(std::to_chars(p, p + MAX_DIGITS, value).ptr);
         return *this;
     }
 
     // Room for `length` more bytes, to be filled and handed back to
     // advance with the end of what was written: an instruction line is
-    // written into it piece by piece with no check per piece. A line
-    // longer than the block (a very long symbol) gets a room of its own.
+    // written into it piece by piece with no check per piece. A text
+    // longer than the block (a very long symbol) makes the block grow.
     char* room(size_t length) {
-        if (size + length <= CAPACITY) return data + size;
-        flush();
-        if (length <= CAPACITY) return data;
-        large.resize(length);
-        inLarge = true;
-        return large.data();
+        if (length > static_cast<size_t>(limit - at)) makeRoom(length);
+        return at;
     }
-    void advance(char* end) {
-        if (!inLarge) {
-            size = static_cast<size_t>(end - data);
-            return;
-        }
-        sink.write(large.data(), static_cast<size_t>(end - large.data()));
-        inLarge = false;
-    }
+    void advance(char* end) { at = end; }
 
     // Hands the text so far to the sink.
     void flush() {
-        sink.write(data, size);
-        size = 0;
+        sink.write(start, static_cast<size_t>(at - start));
+        at = start;
     }
 
 private:
+    void makeRoom(size_t length) {
+        flush();
+        if (length <= static_cast<size_t>(limit - start)) return;
+        grown.resize(2 * length); // so that more than one such text fits
+        start = at = grown.data();
+        limit = start + grown.size();
+    }
+
     static constexpr size_t CAPACITY = 4096;
     static constexpr size_t MAX_DIGITS = 24; // a sign and the digits of any integer up to 64 bits
     TextSink& sink;
-    size_t size = 0;
-    std::vector<char> large; // the room of a line longer than the block
-    bool inLarge = false;
-    char data[CAPACITY];
+    char block[CAPACITY];
+    std::vector<char> grown; // the block, once a text longer than CAPACITY came
+    char* start;             // of the block in use
+    char* at;                // the end of the text so far
+    char* limit;
 };
 
 } // namespace ICR

@@ -24,87 +24,48 @@ bool jumpsToNext(const MachineInstr& m, size_t block) {
     return m.ops[0].kind == MachineOperand::BLOCK && m.ops[0].symbol == static_cast<int>(block + 1);
 }
 
-// A template's text cut at its operand places, once per function and row:
-// the head (with the line's indent), then parts, each an operand (or none)
-// and the text after it, the last ending in the newline. Every piece is
-// padded, so a line is a few fixed-size copies; a piece longer than a
-// padded text is cut into several. `room` is what a line of the row may
-// take of the buffer: its pieces and its operands (each at most the
-// target's fixed room and the function's longest symbol). `kind` says,
-// from the row's flags, what the printer checks before it writes the line.
-struct TemplateText {
-    static constexpr int MAX_PARTS = 16;
-    enum Kind : uint8_t {
-        UNPARSED,
-        PRINTED,
-        MOVE,   // left out when it copies a register into itself
-        JUMP,   // left out when it jumps to the block that follows
-        SILENT, // no text of its own
-        RETURN, // the target's epilogue
-    };
-    struct Part {
-        int operand; // -1: none
-        PaddedText text;
-    };
-    Kind kind = UNPARSED;
-    PaddedText head;
-    int parts = 0;
-    size_t room = PaddedText::CAPACITY;
-    Part part[MAX_PARTS];
-
-    void parse(const InstrTemplate& t, size_t operandRoom) {
-        kind = (t.flags & FLAG_RETURN)                                 ? RETURN
-               : !*t.text                                              ? SILENT
-               : (t.flags & FLAG_MOVE)                                 ? MOVE
-               : (t.flags & FLAG_JUMP) && !(t.flags & FLAG_COMPUTED)   ? JUMP
-                                                                       : PRINTED;
-        std::string text = std::string("    ") + t.text + "\n";
-        size_t start = 0;
-        int operand = -1;
-        for (size_t at = 0; at + 2 < text.size(); ++at) {
-            char digit = text[at + 1];
-            if (text[at] != '{' || digit < '0' || digit >= '0' + MAX_OPERANDS || text[at + 2] != '}') continue;
-            add(operand, std::string_view(text).substr(start, at - start));
-            operand = digit - '0';
-            room += operandRoom;
-            start = at + 3;
-            at += 2;
-        }
-        add(operand, std::string_view(text).substr(start));
-    }
-
-private:
-    // The head when no operand comes before `text`.
-    void add(int operand, std::string_view text) {
-        bool first = true;
-        do {
-            std::string_view piece = text.substr(0, PaddedText::CAPACITY);
-            text.remove_prefix(piece.size());
-            if (operand < 0 && first && parts == 0) {
-                head.assign(piece);
-            } else {
-                if (parts == MAX_PARTS) throw std::logic_error("machine printer: template text too long");
-                part[parts++] = {first ? operand : -1, paddedText(piece)};
-                room += PaddedText::CAPACITY;
-            }
-            first = false;
-        } while (!text.empty());
-    }
+// Which name of a register's row an operand of each width writes (1, 2, 4,
+// 8 bytes; any other width the last), for every width an operand may hold.
+struct WidthColumns {
+    uint8_t column[256];
 };
 
-// Which name of a register's row an operand of each width writes (1, 2, 4,
-// 8 bytes; any other width the last).
-constexpr uint8_t WIDTH_COLUMN[8] = {3, 0, 1, 3, 2, 3, 3, 3};
+constexpr WidthColumns makeWidthColumns() {
+    WidthColumns c{};
+    for (int w = 0; w < 256; ++w) c.column[w] = w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : 3;
+    return c;
+}
+
+constexpr WidthColumns WIDTH_COLUMNS = makeWidthColumns();
 
 // The text of a frame slot operand with nothing added to it, the kind
 // spill code reads and writes over and over: the target writes it once per
-// slot, and later uses copy it. `width` 0: not written yet.
+// slot and width, and later uses copy it whole (32 bytes, the text and
+// what follows it). A slot keeps one text for each of the widths 1, 2, 4
+// and 8 and one for any other; `width` 0: not written yet.
 struct SlotText {
-    static constexpr size_t CAPACITY = 32;
+    static constexpr size_t CAPACITY = 30;
+    static constexpr int WIDTHS = 5;
     char text[CAPACITY];
     uint8_t length;
     uint8_t width;
 };
+static_assert(sizeof(SlotText) == 32, "a slot text is copied as 32 bytes");
+
+constexpr WidthColumns makeSlotColumns() {
+    WidthColumns c{};
+    for (int w = 0; w < 256; ++w) c.column[w] = w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : w == 8 ? 3 : 4;
+    return c;
+}
+
+constexpr WidthColumns SLOT_COLUMNS = makeSlotColumns();
+
+// A frame slot with no register and no displacement: base and index both
+// negative, so that the and of the two is.
+bool isPlainSlot(const MachineOperand& o) {
+    return o.kind == MachineOperand::MEM && o.frame == FRAME_SLOT && (o.reg & o.index) < 0 && o.value == 0 &&
+           o.width != 0;
+}
 
 // An instruction line is written in one room of the buffer, the row's,
 // with no check per piece. Register operands, most of them, are written
@@ -113,46 +74,64 @@ struct SlotText {
 struct InstrWriter {
     const TargetDesc& target;
     const TargetDesc::RegisterTextRow* registers;
-    int physRegCount;
+    unsigned physRegCount;
     const MachineFunction& f;
     const FrameInfo& frame;
-    std::vector<SlotText> slotTexts;
+    PaddedText immediatePrefix;
+    std::vector<SlotText> slotTexts; // SlotText::WIDTHS per slot of `f`
+    unsigned slotCount;
 
     char* operand(char* p, const MachineOperand& o) {
-        if (o.kind == MachineOperand::REG && o.reg >= 0 && o.reg < physRegCount)
-            return asmtext::put(p, registers[o.reg][o.width < 8 ? WIDTH_COLUMN[o.width] : 3]);
-        if (o.kind == MachineOperand::MEM && o.frame == FRAME_SLOT && o.reg < 0 && o.index < 0 && o.value == 0 &&
-            o.width != 0)
-            return slot(p, o);
+        if (o.kind == MachineOperand::REG && static_cast<unsigned>(o.reg) < physRegCount)
+            return asmtext::put(p, registers[o.reg][WIDTH_COLUMNS.column[o.width]]);
+        if (o.kind == MachineOperand::IMM) return asmtext::putDecimal(asmtext::put(p, immediatePrefix), o.value);
+        if (isPlainSlot(o)) return slot(p, o);
         return target.writeOperand(p, o, f, frame);
     }
 
     // The room the operand is given holds a slot's whole text.
     char* slot(char* p, const MachineOperand& o) {
-        size_t k = static_cast<size_t>(o.slot());
-        if (k >= slotTexts.size()) slotTexts.resize(f.slots.size() > k ? f.slots.size() : k + 1, SlotText{{}, 0, 0});
-        SlotText& s = slotTexts[k];
-        if (s.width != o.width) {
-            char* end = target.writeOperand(p, o, f, frame);
-            size_t length = static_cast<size_t>(end - p);
-            if (length > SlotText::CAPACITY) return end;
-            std::memcpy(s.text, p, length);
-            s.length = static_cast<uint8_t>(length);
-            s.width = o.width;
-            return end;
+        if (static_cast<unsigned>(o.slot()) >= slotCount) return target.writeOperand(p, o, f, frame);
+        SlotText& s = slotTexts[static_cast<size_t>(o.slot()) * SlotText::WIDTHS + SLOT_COLUMNS.column[o.width]];
+        if (s.width == o.width) {
+            std::memcpy(p, &s, sizeof(SlotText));
+            return p + s.length;
         }
-        std::memcpy(p, s.text, SlotText::CAPACITY);
-        return p + s.length;
+        return keepSlot(p, o, s);
     }
 
-    void write(AsmText& out, const MachineInstr& m, const TemplateText& t) {
-        char* p = asmtext::put(out.room(t.room), t.head);
+    // The first use of a slot at a width: written by the target, and kept
+    // when it fits.
+    char* keepSlot(char* p, const MachineOperand& o, SlotText& s) {
+        char* end = target.writeOperand(p, o, f, frame);
+        size_t length = static_cast<size_t>(end - p);
+        if (length > SlotText::CAPACITY) return end;
+        std::memcpy(s.text, p, length);
+        s.length = static_cast<uint8_t>(length);
+        s.width = o.width;
+        return end;
+    }
+
+    // A row of at most two parts, each after an operand.
+    char* simple(char* p, const MachineInstr& m, const TemplateText& t) {
+        p = asmtext::put(p, t.head);
+        if (t.parts == 0) return p;
+        p = operand(p, m.ops[t.part[0].operand]);
+        p = asmtext::put(p, t.part[0].text);
+        if (t.parts == 1) return p;
+        p = operand(p, m.ops[t.part[1].operand]);
+        return asmtext::put(p, t.part[1].text);
+    }
+
+    // Any other row.
+    char* general(char* p, const MachineInstr& m, const TemplateText& t) {
+        p = asmtext::put(p, t.head);
         for (int k = 0; k < t.parts; ++k) {
             const TemplateText::Part& part = t.part[k];
             if (part.operand >= 0) p = operand(p, m.ops[part.operand]);
             p = asmtext::put(p, part.text);
         }
-        out.advance(p);
+        return p;
     }
 };
 
@@ -185,42 +164,61 @@ public:
     MachinePrinter(TextSink& sink, const MachineFunction& f, const TargetDesc& target,
                    const AllocatedFunction& allocated)
         : out(sink), f(f), target(target), frame(allocated.frame), rewriter(f, target, allocated.assignment),
-          writer{target, target.registerTexts(), target.physRegCount(), f, allocated.frame, {}},
-          operandRoom(TargetDesc::OPERAND_ROOM + longestSymbol(f)) {}
+          writer{target,
+                 target.registerTexts(),
+                 static_cast<unsigned>(target.physRegCount()),
+                 f,
+                 allocated.frame,
+                 target.immediatePrefix(),
+                 std::vector<SlotText>(f.slots.size() * SlotText::WIDTHS, SlotText{{}, 0, 0}),
+                 static_cast<unsigned>(f.slots.size())},
+          rows(target.templateTexts()), rowCount(static_cast<unsigned>(target.templateCount())),
+          lineRoom(target.lineRoom(TargetDesc::OPERAND_ROOM + longestSymbol(f))) {}
 
     void write() {
         target.writePrologue(out, frame);
         for (size_t b = 0; b < f.blocks.size(); ++b) {
             const MachineBlock& block = f.blocks[b];
             if (!block.label.empty()) out << block.label << ":\n";
-            for (const MachineInstr& m : block.instrs) writeRewritten(m, b);
+            for (const MachineInstr& original : block.instrs) {
+                MachineInstr m = original;
+                rewriter.rewrite(m, spill);
+                if (spill.beforeCount == 0 && spill.afterCount == 0) {
+                    write(m, b);
+                    continue;
+                }
+                writeWithSpillCode(m, b);
+            }
         }
     }
 
 private:
-    void writeRewritten(MachineInstr m, size_t block) {
-        rewriter.rewrite(m, spill);
+    // Out of the way of the loop: few instructions have spill code.
+    [[gnu::noinline]] void writeWithSpillCode(const MachineInstr& m, size_t block) {
         for (int k = 0; k < spill.beforeCount; ++k) write(spill.before[k], block);
         write(m, block);
         for (int k = 0; k < spill.afterCount; ++k) write(spill.after[k], block);
     }
 
-    void write(const MachineInstr& m, size_t block) {
-        if (static_cast<size_t>(m.op) >= texts.size()) texts.resize(static_cast<size_t>(m.op) + 1);
-        TemplateText& t = texts[m.op];
-        if (t.kind == TemplateText::UNPARSED) t.parse(target.instrTemplate(m.op), operandRoom);
+    // Inline in the loop over a block: it runs once per instruction.
+    [[gnu::always_inline]] void write(const MachineInstr& m, size_t block) {
+        if (m.op >= rowCount) throw std::logic_error("machine printer: no template row " + std::to_string(m.op));
+        const TemplateText& t = rows[m.op];
+        if (t.kind != TemplateText::PRINTED && leftOut(m, t, block)) return;
+        char* p = out.room(lineRoom);
+        out.advance(t.simple ? writer.simple(p, m, t) : writer.general(p, m, t));
+    }
+
+    // Whether a row of a kind other than PRINTED writes no line of its
+    // own here; the epilogue is written for a return.
+    bool leftOut(const MachineInstr& m, const TemplateText& t, size_t block) {
         switch (t.kind) {
-        case TemplateText::RETURN: target.writeEpilogue(out, frame); return;
-        case TemplateText::SILENT: return;
-        case TemplateText::MOVE:
-            if (isSelfCopy(m)) return;
-            break;
-        case TemplateText::JUMP:
-            if (jumpsToNext(m, block)) return;
-            break;
-        default: break;
+        case TemplateText::RETURN: target.writeEpilogue(out, frame); return true;
+        case TemplateText::SILENT: return true;
+        case TemplateText::MOVE: return isSelfCopy(m);
+        case TemplateText::JUMP: return jumpsToNext(m, block);
+        default: return false;
         }
-        writer.write(out, m, t);
     }
 
     AsmText out;
@@ -230,8 +228,10 @@ private:
     SpillRewriter rewriter;
     InstrWriter writer;
     SpillCode spill;
-    std::vector<TemplateText> texts;
-    size_t operandRoom;
+    const TemplateText* rows;
+    unsigned rowCount;
+    size_t lineRoom; // what any line may take
+
 };
 
 } // namespace

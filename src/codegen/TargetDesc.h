@@ -6,11 +6,15 @@
 // particular to a machine.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "AsmText.h"
 #include "MachineIR.h"
+#include "TemplateText.h"
 
 namespace ICR {
 
@@ -33,6 +37,13 @@ public:
     // The row of the target's template table for `op`: the table is data
     // the target hands over once, read at every instruction of every step.
     const InstrTemplate& instrTemplate(int op) const { return templates[op]; }
+    // The same row cut into the pieces the printer copies (made once, with
+    // the target).
+    const TemplateText* templateTexts() const { return texts.data(); }
+    int templateCount() const { return static_cast<int>(texts.size()); }
+    // The room any line of the table takes when each operand place takes
+    // `operandRoom`.
+    size_t lineRoom(size_t operandRoom) const { return longestText + mostOperands * operandRoom; }
     // The instructions spill code inserts, as rows of the template table:
     // the copy of a whole register of each class (of `wholeBytes` bytes)
     // and the address computation, which writes a register of
@@ -56,9 +67,11 @@ public:
     // The name of each physical register as an operand writes it, at 1, 2,
     // 4 and 8 bytes (an operand of any other width is written as the last):
     // registerTexts()[reg][k]. The printer writes register operands from
-    // this table and asks writeOperand for the rest.
+    // this table, immediates as immediatePrefix() and the value in decimal,
+    // and asks writeOperand for the rest.
     using RegisterTextRow = PaddedText[4];
     virtual const RegisterTextRow* registerTexts() const = 0;
+    const PaddedText& immediatePrefix() const { return immediateText; }
     // Writes one operand of an allocated instruction at `p` and returns the
     // end of it. It may take OPERAND_ROOM bytes besides the text of the
     // operand's symbol or block label (which the printer adds to the room
@@ -70,7 +83,16 @@ public:
     virtual void writeEpilogue(AsmText& out, const FrameInfo& frame) const = 0;
 
 protected:
-    TargetDesc(const InstrTemplate* templates, const SpillOps& spillOps) : templates(templates), spillOps(spillOps) {}
+    TargetDesc(const InstrTemplate* templates, int templateCount, const SpillOps& spillOps,
+               std::string_view immediatePrefix)
+        : templates(templates), spillOps(spillOps), immediateText(paddedText(immediatePrefix)) {
+        texts.reserve(static_cast<size_t>(templateCount));
+        for (int op = 0; op < templateCount; ++op) {
+            texts.push_back(compileTemplate(templates[op]));
+            longestText = std::max<size_t>(longestText, texts.back().room);
+            mostOperands = std::max<size_t>(mostOperands, texts.back().operands);
+        }
+    }
 
 private:
     static MachineInstr twoOperands(uint16_t op, const MachineOperand& a, const MachineOperand& b) {
@@ -83,7 +105,11 @@ private:
     }
 
     const InstrTemplate* templates;
+    std::vector<TemplateText> texts;
+    size_t longestText = 0;  // of the rows' pieces
+    size_t mostOperands = 0; // places in a row
     SpillOps spillOps;
+    PaddedText immediateText;
 };
 
 } // namespace ICR

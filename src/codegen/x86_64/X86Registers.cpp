@@ -107,8 +107,9 @@ const char* x86CondText(X86Cond c) { return COND_TEXTS[c]; }
 // call costs no save; rbx and r12 to r15 follow. r10, r11, xmm14 and
 // xmm15 are the scratch registers of spill code, which moves whole
 // registers: all eight bytes of a general register, the low eight of an
-// xmm register (a float lives in the low four).
-X86Target::X86Target() : TargetDesc(x86Templates(), {{X_MOV, X_MOVSD}, X_LEA, 8, 8}) {
+// xmm register (a float lives in the low four). An immediate is its
+// decimal value alone.
+X86Target::X86Target() : TargetDesc(x86Templates(), X86_OP_COUNT, {{X_MOV, X_MOVSD}, X_LEA, 8, 8}, "") {
     order[GPR_CLASS] = {RAX, RCX, RDX, RSI, RDI, R8, R9, RBX, R12, R13, R14, R15};
     for (int r = XMM0; r < XMM0 + 14; ++r) order[FPR_CLASS].push_back(r);
 }
@@ -122,7 +123,8 @@ int X86Target::scratch(RegClass c, int k) const {
 
 const TargetDesc::RegisterTextRow* X86Target::registerTexts() const { return OPERAND_TEXTS.row; }
 
-// Data and functions are reached relative to rip; frame slots relative to
+// Immediates are written by the printer. Data and functions are reached
+// relative to rip; frame slots relative to
 // rbp; the alloca area sits just above the outgoing arguments at rsp. At
 // most 12 bytes of keyword, 5 of each register, 3 of punctuation, one of
 // scale and the displacement: within OPERAND_ROOM.
@@ -131,7 +133,6 @@ char* X86Target::writeOperand(char* p, const MachineOperand& o, const MachineFun
     using asmtext::put;
     switch (o.kind) {
     case MachineOperand::REG: return put(p, x86RegText(o.reg, o.width));
-    case MachineOperand::IMM: return asmtext::putDecimal(p, o.value);
     case MachineOperand::SYMBOL: return put(p, f.symbols[o.symbol]);
     case MachineOperand::BLOCK: return put(p, f.blocks[o.symbol].label);
     case MachineOperand::MEM: break;
