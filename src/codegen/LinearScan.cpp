@@ -32,13 +32,13 @@ struct Holder {
 // The lists of one allocation, kept from one subprogram to the next
 // (ReusedStorage.h).
 struct ScanStorage {
-    std::vector<SortEntry> order, sorted, byEnd;
+    std::vector<SortEntry> order, late, sorted;
     std::vector<size_t> first, fixedNext;
     std::vector<std::vector<Holder>> holders;
 
     size_t heldBytes() const {
         using reused::heldBytes;
-        return heldBytes(order) + heldBytes(sorted) + heldBytes(first) + heldBytes(fixedNext) + heldBytes(byEnd) +
+        return heldBytes(order) + heldBytes(late) + heldBytes(sorted) + heldBytes(first) + heldBytes(fixedNext) +
                heldBytes(holders);
     }
     void clear() {
@@ -46,25 +46,13 @@ struct ScanStorage {
     }
 };
 
-// The intervals that occur, in order of `key` (their start or their end),
-// of register number on a tie: a radix sort by digits of up to 11 bits, so its
-// work and room grow with the intervals, not with the positions. It sorts
-// the keys with the intervals' numbers, which it reads in order, rather
-// than the intervals themselves. They are left in `s.order`.
-void sortBy(const std::vector<LiveInterval>& intervals, int LiveInterval::*key, ScanStorage& s) {
+// Sorts `entries` by key, stably: a radix sort by digits of up to 11 bits,
+// so its work and room grow with the entries, not with the positions. `top`
+// is their largest key.
+void radixSort(std::vector<SortEntry>& entries, int top, ScanStorage& s) {
     constexpr int DIGIT_BITS = 11;
-    std::vector<SortEntry>& order = s.order;
-    order.clear();
-    order.reserve(intervals.size());
-    int top = 0;
-    for (size_t k = 0; k < intervals.size(); ++k) {
-        const LiveInterval& iv = intervals[k];
-        if (iv.start < 0) continue;
-        order.push_back({iv.*key, static_cast<unsigned>(k)});
-        top = std::max(top, iv.*key);
-    }
     std::vector<SortEntry>& sorted = s.sorted;
-    sorted.resize(order.size());
+    sorted.resize(entries.size());
     std::vector<size_t>& first = s.first;
     // As few passes as digits of DIGIT_BITS need, their bits shared out
     // evenly, so a small function does not count into 2^DIGIT_BITS buckets.
@@ -74,12 +62,48 @@ void sortBy(const std::vector<LiveInterval>& intervals, int LiveInterval::*key, 
     size_t mask = (size_t(1) << digit) - 1;
     for (int pass = 0, shift = 0; pass < passes; ++pass, shift += digit) {
         first.assign(mask + 1, 0);
-        for (const SortEntry& e : order) ++first[(e.key >> shift) & mask];
+        for (const SortEntry& e : entries) ++first[(e.key >> shift) & mask];
         size_t sum = 0;
         for (size_t& f : first) sum += std::exchange(f, sum);
-        for (const SortEntry& e : order) sorted[first[(e.key >> shift) & mask]++] = e;
-        order.swap(sorted);
+        for (const SortEntry& e : entries) sorted[first[(e.key >> shift) & mask]++] = e;
+        entries.swap(sorted);
     }
+}
+
+// The intervals that occur, with their starts, in order of start and of
+// register number on a tie; they are left in `s.order`. Virtual registers
+// are numbered as lowering meets them, so nearly every interval starts no
+// earlier than all those before it: those are in order as they come, and
+// only the few others (a value live into a loop it was made before, say)
+// are sorted, then merged in.
+void sortByStart(const std::vector<LiveInterval>& intervals, ScanStorage& s) {
+    std::vector<SortEntry>& order = s.order;
+    std::vector<SortEntry>& late = s.late;
+    order.clear();
+    late.clear();
+    order.reserve(intervals.size());
+    int top = 0, lateTop = 0;
+    for (size_t k = 0; k < intervals.size(); ++k) {
+        const LiveInterval& iv = intervals[k];
+        if (iv.start < 0) continue;
+        SortEntry e{iv.start, static_cast<unsigned>(k)};
+        if (iv.start >= top) {
+            top = iv.start;
+            order.push_back(e);
+        } else {
+            lateTop = std::max(lateTop, iv.start);
+            late.push_back(e);
+        }
+    }
+    if (late.empty()) return;
+    radixSort(late, lateTop, s);
+    std::vector<SortEntry>& merged = s.sorted;
+    merged.resize(order.size() + late.size());
+    std::merge(late.begin(), late.end(), order.begin(), order.end(), merged.begin(),
+               [](const SortEntry& a, const SortEntry& b) {
+                   return a.key < b.key || (a.key == b.key && a.interval < b.interval);
+               });
+    order.swap(merged);
 }
 
 // The first of `ranges` from `from` on that ends at or after `position`
@@ -116,9 +140,7 @@ public:
 
     RegisterAssignment run() {
         const std::vector<LiveInterval>& intervals = live.getIntervals();
-        sortBy(intervals, &LiveInterval::end, *storage);
-        byEnd.swap(storage->order);
-        sortBy(intervals, &LiveInterval::start, *storage);
+        sortByStart(intervals, *storage);
         for (const SortEntry& e : storage->order) allocate(intervals[e.interval]);
         RegMask used = 0;
         for (int r : result.physOf)
@@ -148,21 +170,29 @@ private:
         return false;
     }
 
-    // Holders whose interval ends before `start` let their register go.
-    // They are found in order of where they end, which only grows (so the
-    // sweep costs one step per interval over the whole function); those of
-    // the other class go too, as no interval of theirs could start before
-    // `start` any more. One that was spilled meanwhile has no register and
-    // is passed over.
-    void expire(int start) {
-        for (; expired < byEnd.size() && byEnd[expired].key < start; ++expired) {
-            const LiveInterval* iv = &live.getIntervals()[byEnd[expired].interval];
-            int reg = result.physOf[iv->vreg - FIRST_VIRTUAL];
-            if (reg < 0) continue;
-            auto& list = holders[reg];
-            auto it = std::find_if(list.begin(), list.end(), [iv](const Holder& h) { return h.iv == iv; });
-            if (it != list.end()) list.erase(it);
+    // How many holders of `reg` are live where `iv` is, counted up to
+    // `limit`; `first` is the first one found. A holder whose interval
+    // ended before `iv` starts lets its register go on the way: intervals
+    // come in order of start, so no later one could meet it either, and
+    // each is passed over once. The order of a list does not matter (a
+    // tie between holders is settled by their order of assignment).
+    int liveHolders(int reg, const LiveInterval& iv, int limit, Holder** first) {
+        std::vector<Holder>& list = holders[reg];
+        int count = 0;
+        for (size_t k = 0; k < list.size();) {
+            Holder& h = list[k];
+            if (h.iv->end < iv.start) {
+                h = list.back();
+                list.pop_back();
+                continue;
+            }
+            if (liveWithin(h, iv)) {
+                if (count == 0) *first = &h;
+                if (++count == limit) break;
+            }
+            ++k;
         }
+        return count;
     }
 
     // Whether physical register `reg` is needed anywhere `iv` is live. Each
@@ -187,9 +217,8 @@ private:
     // holding it, as they may be live again later. Only the holders of
     // `reg` are asked, so the cost does not grow with the other registers.
     bool occupied(int reg, const LiveInterval& iv) {
-        for (Holder& h : holders[reg])
-            if (liveWithin(h, iv)) return true;
-        return false;
+        Holder* h;
+        return liveHolders(reg, iv, 1, &h) > 0;
     }
 
     bool usable(RegClass c, int reg, const LiveInterval& iv) {
@@ -199,7 +228,6 @@ private:
 
     void allocate(const LiveInterval& iv) {
         RegClass c = f.classOf(iv.vreg);
-        expire(iv.start);
         // A copy between two registers costs nothing when both get the
         // same one: each side of a copy prefers the register of the other
         // (a virtual one's, once it has one).
@@ -250,13 +278,8 @@ private:
 
     // The holder of `reg` live where `iv` is, when exactly one is.
     const Holder* onlyHolderLiveIn(int reg, const LiveInterval& iv) {
-        const Holder* found = nullptr;
-        for (Holder& h : holders[reg]) {
-            if (!liveWithin(h, iv)) continue;
-            if (found) return nullptr;
-            found = &h;
-        }
-        return found;
+        Holder* h = nullptr;
+        return liveHolders(reg, iv, 2, &h) == 1 ? h : nullptr;
     }
 
     void toSlot(int vreg) {
@@ -271,8 +294,6 @@ private:
     Reused<ScanStorage> storage;
     std::vector<std::vector<Holder>>& holders = storage->holders; // per physical register
     std::vector<size_t>& fixedNext = storage->fixedNext;          // per physical register: its cursor
-    std::vector<SortEntry>& byEnd = storage->byEnd; // the intervals with their ends, in order of end
-    size_t expired = 0; // intervals of byEnd before this one have let their registers go
     // The target's allocatable registers of each class, in order and as a set.
     const std::vector<int>* order[REG_CLASS_COUNT] = {};
     RegMask allocatableMask[REG_CLASS_COUNT] = {};
