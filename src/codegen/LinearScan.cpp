@@ -18,15 +18,28 @@ struct SortEntry {
     unsigned interval;
 };
 
-// An interval that holds a register, with the order in which it got it
-// (the oldest wins a tie when one must give its register up), and its
-// first range that has not ended before the interval being allocated
-// starts: intervals are allocated in order of start, so it only moves
-// forward.
+// An interval that holds a register, with its end, the order in which it
+// got the register (the oldest wins a tie when one must give its register
+// up), its last range, and its first range that has not ended before the
+// interval being allocated starts: intervals are allocated in order of
+// start, so that one only moves forward.
 struct Holder {
-    const LiveInterval* iv;
-    long order;
-    size_t next = 0;
+    const LiveInterval* iv = nullptr;
+    int end = -1;
+    long order = 0;
+    const LiveRange* next = nullptr;
+    const LiveRange* last = nullptr;
+};
+
+// The holders of one register. Every holder started no later than the
+// interval being allocated, so one of a single range that has not ended is
+// live where that interval starts: there is at most one such (a second
+// would have found the register taken), and it is asked about without a
+// walk over ranges. Those with holes may hold the register together, each
+// in the others' holes.
+struct RegisterHolders {
+    Holder single;
+    std::vector<Holder> withHoles;
 };
 
 // The lists of one allocation, kept from one subprogram to the next
@@ -34,15 +47,20 @@ struct Holder {
 struct ScanStorage {
     std::vector<SortEntry> order, late, sorted;
     std::vector<size_t> first, fixedNext;
-    std::vector<std::vector<Holder>> holders;
+    std::vector<RegisterHolders> holders;
 
     size_t heldBytes() const {
         using reused::heldBytes;
-        return heldBytes(order) + heldBytes(late) + heldBytes(sorted) + heldBytes(first) + heldBytes(fixedNext) +
-               heldBytes(holders);
+        size_t bytes = heldBytes(order) + heldBytes(late) + heldBytes(sorted) + heldBytes(first) +
+                       heldBytes(fixedNext) + heldBytes(holders);
+        for (const RegisterHolders& h : holders) bytes += heldBytes(h.withHoles);
+        return bytes;
     }
     void clear() {
-        for (auto& list : holders) list.clear();
+        for (RegisterHolders& h : holders) {
+            h.single = {};
+            h.withHoles.clear();
+        }
     }
 };
 
@@ -142,9 +160,6 @@ public:
         const std::vector<LiveInterval>& intervals = live.getIntervals();
         sortByStart(intervals, *storage);
         for (const SortEntry& e : storage->order) allocate(intervals[e.interval]);
-        RegMask used = 0;
-        for (int r : result.physOf)
-            if (r >= 0) used |= regBit(r);
         for (int r = 0; r < target.physRegCount(); ++r)
             if (((used >> r) & 1) && target.calleeSaved(r)) result.usedCalleeSaved.push_back(r);
         return result;
@@ -155,16 +170,17 @@ private:
     // at once unless `iv` has holes and that range reaches into `iv`; then
     // both lists of ranges are walked together from there, which stops at
     // the first common position or once either list is past the other's
-    // end: the walk covers only ranges inside `iv`'s life.
+    // end: the walk covers only ranges inside `iv`'s life. The holder has
+    // not ended before `iv` starts, so its next range is found before its
+    // last one is passed.
     bool liveWithin(Holder& h, const LiveInterval& iv) const {
-        LiveRanges mine = live.ranges(*h.iv);
-        while (h.next < mine.size() && mine[h.next].end < iv.start) ++h.next;
-        if (h.next == mine.size() || mine[h.next].start > iv.end) return false;
+        while (h.next->end < iv.start) ++h.next;
+        if (h.next->start > iv.end) return false;
         if (iv.rangeCount == 1) return true;
         LiveRanges theirs = live.ranges(iv);
-        for (size_t i = h.next, j = 0; i < mine.size() && j < theirs.size();) {
-            if (mine[i].end < theirs[j].start) ++i;
-            else if (theirs[j].end < mine[i].start) ++j;
+        for (const LiveRange *i = h.next, *j = theirs.begin(); i <= h.last && j != theirs.end();) {
+            if (i->end < j->start) ++i;
+            else if (j->end < i->start) ++j;
             else return true;
         }
         return false;
@@ -177,11 +193,16 @@ private:
     // each is passed over once. The order of a list does not matter (a
     // tie between holders is settled by their order of assignment).
     int liveHolders(int reg, const LiveInterval& iv, int limit, Holder** first) {
-        std::vector<Holder>& list = holders[reg];
+        RegisterHolders& held = holders[reg];
         int count = 0;
+        if (held.single.end >= iv.start) {
+            *first = &held.single;
+            if (++count == limit) return count;
+        }
+        std::vector<Holder>& list = held.withHoles;
         for (size_t k = 0; k < list.size();) {
             Holder& h = list[k];
-            if (h.iv->end < iv.start) {
+            if (h.end < iv.start) {
                 h = list.back();
                 list.pop_back();
                 continue;
@@ -245,9 +266,15 @@ private:
         spillOne(c, iv);
     }
 
+    // The single-range holder `iv` may replace has ended: a live one would
+    // have kept the register from it, or been spilled to free it.
     void assign(const LiveInterval& iv, int reg) {
         result.physOf[iv.vreg - FIRST_VIRTUAL] = reg;
-        holders[reg].push_back({&iv, assigned++, 0});
+        used |= regBit(reg);
+        LiveRanges ranges = live.ranges(iv);
+        Holder h{&iv, iv.end, assigned++, ranges.begin(), &ranges.back()};
+        if (iv.rangeCount == 1) holders[reg].single = h;
+        else holders[reg].withHoles.push_back(h);
     }
 
     // The holding interval that ends last (the oldest of those that end
@@ -260,8 +287,8 @@ private:
         int victimReg = -1;
         for (int reg : *order[c]) {
             const Holder* h = onlyHolderLiveIn(reg, iv);
-            if (!h || h->iv->end <= iv.end || fixedConflict(reg, iv)) continue;
-            if (!victim || h->iv->end > victim->iv->end || (h->iv->end == victim->iv->end && h->order < victim->order)) {
+            if (!h || h->end <= iv.end || fixedConflict(reg, iv)) continue;
+            if (!victim || h->end > victim->end || (h->end == victim->end && h->order < victim->order)) {
                 victim = h;
                 victimReg = reg;
             }
@@ -270,9 +297,10 @@ private:
             toSlot(iv.vreg);
             return;
         }
-        auto& list = holders[victimReg];
+        RegisterHolders& held = holders[victimReg];
         toSlot(victim->iv->vreg);
-        list.erase(list.begin() + (victim - list.data()));
+        if (victim == &held.single) held.single = {};
+        else held.withHoles.erase(held.withHoles.begin() + (victim - held.withHoles.data()));
         assign(iv, victimReg);
     }
 
@@ -292,12 +320,13 @@ private:
     const MachineLiveness& live;
     RegisterAssignment result;
     Reused<ScanStorage> storage;
-    std::vector<std::vector<Holder>>& holders = storage->holders; // per physical register
+    std::vector<RegisterHolders>& holders = storage->holders; // per physical register
     std::vector<size_t>& fixedNext = storage->fixedNext;          // per physical register: its cursor
     // The target's allocatable registers of each class, in order and as a set.
     const std::vector<int>* order[REG_CLASS_COUNT] = {};
     RegMask allocatableMask[REG_CLASS_COUNT] = {};
     long assigned = 0;
+    RegMask used = 0; // every register handed out
 };
 
 MachineOperand slotOperand(int slot) {
