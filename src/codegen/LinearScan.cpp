@@ -31,35 +31,39 @@ struct Holder {
     const LiveRange* last = nullptr;
 };
 
-// The holders of one register. Every holder started no later than the
-// interval being allocated, so one of a single range that has not ended is
-// live where that interval starts: there is at most one such (a second
-// would have found the register taken), and it is asked about without a
-// walk over ranges. Those with holes may hold the register together, each
-// in the others' holes.
-struct RegisterHolders {
+// What the scan knows of one register: its holders and its fixed ranges.
+// Every holder started no later than the interval being allocated, so one
+// of a single range that has not ended is live where that interval starts:
+// there is at most one such (a second would have found the register
+// taken), and it is asked about without a walk over ranges. Those with
+// holes may hold the register together, each in the others' holes. Of the
+// fixed ranges, those from `fixedNext` on have not ended before the
+// interval being allocated starts.
+struct RegisterState {
     Holder single;
     std::vector<Holder> withHoles;
+    const LiveRange* fixedNext = nullptr;
+    const LiveRange* fixedEnd = nullptr;
 };
 
 // The lists of one allocation, kept from one subprogram to the next
 // (ReusedStorage.h).
 struct ScanStorage {
     std::vector<SortEntry> order, late, sorted;
-    std::vector<size_t> first, fixedNext;
-    std::vector<RegisterHolders> holders;
+    std::vector<size_t> first;
+    std::vector<RegisterState> registers;
 
     size_t heldBytes() const {
         using reused::heldBytes;
-        size_t bytes = heldBytes(order) + heldBytes(late) + heldBytes(sorted) + heldBytes(first) +
-                       heldBytes(fixedNext) + heldBytes(holders);
-        for (const RegisterHolders& h : holders) bytes += heldBytes(h.withHoles);
+        size_t bytes =
+            heldBytes(order) + heldBytes(late) + heldBytes(sorted) + heldBytes(first) + heldBytes(registers);
+        for (const RegisterState& r : registers) bytes += heldBytes(r.withHoles);
         return bytes;
     }
     void clear() {
-        for (RegisterHolders& h : holders) {
-            h.single = {};
-            h.withHoles.clear();
+        for (RegisterState& r : registers) {
+            r.single = {};
+            r.withHoles.clear();
         }
     }
 };
@@ -147,8 +151,12 @@ public:
         : f(f), target(target), live(live) {
         result.physOf.assign(f.vregCount(), -1);
         result.spillSlot.assign(f.vregCount(), -1);
-        holders.resize(target.physRegCount());
-        fixedNext.assign(target.physRegCount(), 0);
+        registers.resize(target.physRegCount());
+        for (int r = 0; r < target.physRegCount(); ++r) {
+            LiveRanges fixed = live.fixedRanges(r);
+            registers[r].fixedNext = fixed.begin();
+            registers[r].fixedEnd = fixed.end();
+        }
         for (int c = 0; c < REG_CLASS_COUNT; ++c) {
             order[c] = &target.allocatable(static_cast<RegClass>(c));
             for (int r : *order[c])
@@ -193,7 +201,7 @@ private:
     // each is passed over once. The order of a list does not matter (a
     // tie between holders is settled by their order of assignment).
     int liveHolders(int reg, const LiveInterval& iv, int limit, Holder** first) {
-        RegisterHolders& held = holders[reg];
+        RegisterState& held = registers[reg];
         int count = 0;
         if (held.single.end >= iv.start) {
             *first = &held.single;
@@ -222,10 +230,13 @@ private:
     // start, so it only moves forward); from there each of `iv`'s ranges
     // finds the first fixed range that reaches it by galloping forward.
     bool fixedConflict(int reg, const LiveInterval& iv) {
-        LiveRanges fixed = live.fixedRanges(reg);
-        size_t& next = fixedNext[reg];
-        while (next < fixed.size() && fixed[next].end < iv.start) ++next;
-        size_t k = next;
+        RegisterState& state = registers[reg];
+        const LiveRange*& next = state.fixedNext;
+        while (next != state.fixedEnd && next->end < iv.start) ++next;
+        if (next == state.fixedEnd) return false;
+        if (iv.rangeCount == 1) return next->start <= iv.end;
+        LiveRanges fixed(next, static_cast<size_t>(state.fixedEnd - next));
+        size_t k = 0;
         for (const LiveRange& r : live.ranges(iv)) {
             k = firstReaching(fixed, k, r.start);
             if (k == fixed.size()) return false;
@@ -273,8 +284,8 @@ private:
         used |= regBit(reg);
         LiveRanges ranges = live.ranges(iv);
         Holder h{&iv, iv.end, assigned++, ranges.begin(), &ranges.back()};
-        if (iv.rangeCount == 1) holders[reg].single = h;
-        else holders[reg].withHoles.push_back(h);
+        if (iv.rangeCount == 1) registers[reg].single = h;
+        else registers[reg].withHoles.push_back(h);
     }
 
     // The holding interval that ends last (the oldest of those that end
@@ -297,7 +308,7 @@ private:
             toSlot(iv.vreg);
             return;
         }
-        RegisterHolders& held = holders[victimReg];
+        RegisterState& held = registers[victimReg];
         toSlot(victim->iv->vreg);
         if (victim == &held.single) held.single = {};
         else held.withHoles.erase(held.withHoles.begin() + (victim - held.withHoles.data()));
@@ -320,8 +331,7 @@ private:
     const MachineLiveness& live;
     RegisterAssignment result;
     Reused<ScanStorage> storage;
-    std::vector<RegisterHolders>& holders = storage->holders; // per physical register
-    std::vector<size_t>& fixedNext = storage->fixedNext;          // per physical register: its cursor
+    std::vector<RegisterState>& registers = storage->registers; // per physical register
     // The target's allocatable registers of each class, in order and as a set.
     const std::vector<int>* order[REG_CLASS_COUNT] = {};
     RegMask allocatableMask[REG_CLASS_COUNT] = {};
