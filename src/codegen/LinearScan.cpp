@@ -1,6 +1,7 @@
 #include "LinearScan.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "MachineLiveness.h"
@@ -36,12 +37,18 @@ struct Holder {
 // of a single range that has not ended is live where that interval starts:
 // there is at most one such (a second would have found the register
 // taken), and it is asked about without a walk over ranges. Those with
-// holes may hold the register together, each in the others' holes. Of the
-// fixed ranges, those from `fixedNext` on have not ended before the
+// holes may hold the register together, each in the others' holes; the
+// earliest start and end of their next ranges are kept (an end of -1: to be
+// found again), so an interval that starts before any of those ranges ends
+// compares its end with their earliest start instead of asking each. Of
+// the fixed ranges, those from `fixedNext` on have not ended before the
 // interval being allocated starts.
 struct RegisterState {
+    static constexpr int NO_RANGE = INT_MAX;
     Holder single;
     std::vector<Holder> withHoles;
+    int holesNextStart = NO_RANGE;
+    int holesNextEnd = NO_RANGE;
     const LiveRange* fixedNext = nullptr;
     const LiveRange* fixedEnd = nullptr;
 };
@@ -64,6 +71,7 @@ struct ScanStorage {
         for (RegisterState& r : registers) {
             r.single = {};
             r.withHoles.clear();
+            r.holesNextStart = r.holesNextEnd = RegisterState::NO_RANGE;
         }
     }
 };
@@ -194,20 +202,17 @@ private:
         return false;
     }
 
-    // How many holders of `reg` are live where `iv` is, counted up to
-    // `limit`; `first` is the first one found. A holder whose interval
-    // ended before `iv` starts lets its register go on the way: intervals
-    // come in order of start, so no later one could meet it either, and
-    // each is passed over once. The order of a list does not matter (a
-    // tie between holders is settled by their order of assignment).
-    int liveHolders(int reg, const LiveInterval& iv, int limit, Holder** first) {
-        RegisterState& held = registers[reg];
+    // How many of the holders with holes of `state` are live where `iv`
+    // is; `first` is one of them. Each is asked, and the earliest start and
+    // end of their next ranges found again. A holder whose interval ended
+    // before `iv` starts lets its register go on the way: intervals come in
+    // order of start, so no later one could meet it either, and each is
+    // passed over once. The order of the list does not matter (a tie
+    // between holders is settled by their order of assignment).
+    int liveWithHoles(RegisterState& state, const LiveInterval& iv, Holder** first) {
+        std::vector<Holder>& list = state.withHoles;
+        state.holesNextStart = state.holesNextEnd = RegisterState::NO_RANGE;
         int count = 0;
-        if (held.single.end >= iv.start) {
-            *first = &held.single;
-            if (++count == limit) return count;
-        }
-        std::vector<Holder>& list = held.withHoles;
         for (size_t k = 0; k < list.size();) {
             Holder& h = list[k];
             if (h.end < iv.start) {
@@ -216,9 +221,11 @@ private:
                 continue;
             }
             if (liveWithin(h, iv)) {
-                if (count == 0) *first = &h;
-                if (++count == limit) break;
+                *first = &h;
+                ++count;
             }
+            state.holesNextStart = std::min(state.holesNextStart, h.next->start);
+            state.holesNextEnd = std::min(state.holesNextEnd, h.next->end);
             ++k;
         }
         return count;
@@ -249,8 +256,11 @@ private:
     // holding it, as they may be live again later. Only the holders of
     // `reg` are asked, so the cost does not grow with the other registers.
     bool occupied(int reg, const LiveInterval& iv) {
+        RegisterState& state = registers[reg];
+        if (state.single.end >= iv.start) return true;
+        if (iv.rangeCount == 1 && iv.start <= state.holesNextEnd) return state.holesNextStart <= iv.end;
         Holder* h;
-        return liveHolders(reg, iv, 1, &h) > 0;
+        return liveWithHoles(state, iv, &h) > 0;
     }
 
     bool usable(RegClass c, int reg, const LiveInterval& iv) {
@@ -284,8 +294,14 @@ private:
         used |= regBit(reg);
         LiveRanges ranges = live.ranges(iv);
         Holder h{&iv, iv.end, assigned++, ranges.begin(), &ranges.back()};
-        if (iv.rangeCount == 1) registers[reg].single = h;
-        else registers[reg].withHoles.push_back(h);
+        RegisterState& state = registers[reg];
+        if (iv.rangeCount == 1) {
+            state.single = h;
+            return;
+        }
+        state.withHoles.push_back(h);
+        state.holesNextStart = std::min(state.holesNextStart, h.next->start);
+        state.holesNextEnd = std::min(state.holesNextEnd, h.next->end);
     }
 
     // The holding interval that ends last (the oldest of those that end
@@ -311,14 +327,20 @@ private:
         RegisterState& held = registers[victimReg];
         toSlot(victim->iv->vreg);
         if (victim == &held.single) held.single = {};
-        else held.withHoles.erase(held.withHoles.begin() + (victim - held.withHoles.data()));
+        else {
+            held.withHoles.erase(held.withHoles.begin() + (victim - held.withHoles.data()));
+            held.holesNextEnd = -1;
+        }
         assign(iv, victimReg);
     }
 
     // The holder of `reg` live where `iv` is, when exactly one is.
     const Holder* onlyHolderLiveIn(int reg, const LiveInterval& iv) {
+        RegisterState& state = registers[reg];
         Holder* h = nullptr;
-        return liveHolders(reg, iv, 2, &h) == 1 ? h : nullptr;
+        int count = liveWithHoles(state, iv, &h);
+        if (state.single.end >= iv.start) return count == 0 ? &state.single : nullptr;
+        return count == 1 ? h : nullptr;
     }
 
     void toSlot(int vreg) {
