@@ -67,12 +67,9 @@ struct ScanStorage {
         for (const RegisterState& r : registers) bytes += heldBytes(r.withHoles);
         return bytes;
     }
+    // Each register's state is set afresh when a scan starts.
     void clear() {
-        for (RegisterState& r : registers) {
-            r.single = {};
-            r.withHoles.clear();
-            r.holesNextStart = r.holesNextEnd = RegisterState::NO_RANGE;
-        }
+        for (RegisterState& r : registers) r.withHoles.clear();
     }
 };
 
@@ -159,16 +156,18 @@ public:
         : f(f), target(target), live(live) {
         result.physOf.assign(f.vregCount(), -1);
         result.spillSlot.assign(f.vregCount(), -1);
-        registers.resize(target.physRegCount());
-        for (int r = 0; r < target.physRegCount(); ++r) {
-            LiveRanges fixed = live.fixedRanges(r);
-            registers[r].fixedNext = fixed.begin();
-            registers[r].fixedEnd = fixed.end();
-        }
+        int count = target.physRegCount();
+        registers.resize(count);
+        // Only the registers of a class that has virtual registers are
+        // ever asked about.
         for (int c = 0; c < REG_CLASS_COUNT; ++c) {
             order[c] = &target.allocatable(static_cast<RegClass>(c));
-            for (int r : *order[c])
-                if (r >= 0 && r < target.physRegCount() && target.classOfPhys(r) == c) allocatableMask[c] |= regBit(r);
+            if (!((f.classesUsed >> c) & 1)) continue;
+            for (int r : *order[c]) {
+                if (r < 0 || r >= count) continue;
+                if (target.classOfPhys(r) == c) allocatableMask[c] |= regBit(r);
+                start(registers[r], live.fixedRanges(r));
+            }
         }
     }
 
@@ -176,12 +175,22 @@ public:
         const std::vector<LiveInterval>& intervals = live.getIntervals();
         sortByStart(intervals, *storage);
         for (const SortEntry& e : storage->order) allocate(intervals[e.interval]);
-        for (int r = 0; r < target.physRegCount(); ++r)
-            if (((used >> r) & 1) && target.calleeSaved(r)) result.usedCalleeSaved.push_back(r);
+        for (RegMask rest = used; rest; rest &= rest - 1) {
+            int r = __builtin_ctzll(rest);
+            if (target.calleeSaved(r)) result.usedCalleeSaved.push_back(r);
+        }
         return result;
     }
 
 private:
+    static void start(RegisterState& state, LiveRanges fixed) {
+        state.single = {};
+        state.withHoles.clear();
+        state.holesNextStart = state.holesNextEnd = RegisterState::NO_RANGE;
+        state.fixedNext = fixed.begin();
+        state.fixedEnd = fixed.end();
+    }
+
     // Whether the holder is live anywhere `iv` is. Its next range decides
     // at once unless `iv` has holes and that range reaches into `iv`; then
     // both lists of ranges are walked together from there, which stops at
