@@ -1,6 +1,7 @@
 #include "LinearScan.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "MachineLiveness.h"
@@ -18,53 +19,67 @@ struct SortEntry {
     unsigned interval;
 };
 
-// An interval that holds a register, with the order in which it got it
-// (the oldest wins a tie when one must give its register up), and its
-// first range that has not ended before the interval being allocated
-// starts: intervals are allocated in order of start, so it only moves
-// forward.
+// An interval that holds a register, with its end, the order in which it
+// got the register (the oldest wins a tie when one must give its register
+// up), its last range, and its first range that has not ended before the
+// interval being allocated starts: intervals are allocated in order of
+// start, so that one only moves forward.
 struct Holder {
-    const LiveInterval* iv;
-    long order;
-    size_t next = 0;
+    const LiveInterval* iv = nullptr;
+    int end = -1;
+    long order = 0;
+    const LiveRange* next = nullptr;
+    const LiveRange* last = nullptr;
+};
+
+// What the scan knows of one register: its holders and its fixed ranges.
+// Every holder started no later than the interval being allocated, so one
+// of a single range that has not ended is live where that interval starts:
+// there is at most one such (a second would have found the register
+// taken), and it is asked about without a walk over ranges. Those with
+// holes may hold the register together, each in the others' holes; the
+// earliest start and end of their next ranges are kept (an end of -1: to be
+// found again), so an interval that starts before any of those ranges ends
+// compares its end with their earliest start instead of asking each. Of
+// the fixed ranges, those from `fixedNext` on have not ended before the
+// interval being allocated starts.
+struct RegisterState {
+    static constexpr int NO_RANGE = INT_MAX;
+    Holder single;
+    std::vector<Holder> withHoles;
+    int holesNextStart = NO_RANGE;
+    int holesNextEnd = NO_RANGE;
+    const LiveRange* fixedNext = nullptr;
+    const LiveRange* fixedEnd = nullptr;
 };
 
 // The lists of one allocation, kept from one subprogram to the next
 // (ReusedStorage.h).
 struct ScanStorage {
-    std::vector<SortEntry> order, sorted, byEnd;
-    std::vector<size_t> first, fixedNext;
-    std::vector<std::vector<Holder>> holders;
+    std::vector<SortEntry> order, late, sorted;
+    std::vector<size_t> first;
+    std::vector<RegisterState> registers;
 
     size_t heldBytes() const {
         using reused::heldBytes;
-        return heldBytes(order) + heldBytes(sorted) + heldBytes(first) + heldBytes(fixedNext) + heldBytes(byEnd) +
-               heldBytes(holders);
+        size_t bytes =
+            heldBytes(order) + heldBytes(late) + heldBytes(sorted) + heldBytes(first) + heldBytes(registers);
+        for (const RegisterState& r : registers) bytes += heldBytes(r.withHoles);
+        return bytes;
     }
+    // Each register's state is set afresh when a scan starts.
     void clear() {
-        for (auto& list : holders) list.clear();
+        for (RegisterState& r : registers) r.withHoles.clear();
     }
 };
 
-// The intervals that occur, in order of `key` (their start or their end),
-// of register number on a tie: a radix sort by digits of up to 11 bits, so its
-// work and room grow with the intervals, not with the positions. It sorts
-// the keys with the intervals' numbers, which it reads in order, rather
-// than the intervals themselves. They are left in `s.order`.
-void sortBy(const std::vector<LiveInterval>& intervals, int LiveInterval::*key, ScanStorage& s) {
+// Sorts `entries` by key, stably: a radix sort by digits of up to 11 bits,
+// so its work and room grow with the entries, not with the positions. `top`
+// is their largest key.
+void radixSort(std::vector<SortEntry>& entries, int top, ScanStorage& s) {
     constexpr int DIGIT_BITS = 11;
-    std::vector<SortEntry>& order = s.order;
-    order.clear();
-    order.reserve(intervals.size());
-    int top = 0;
-    for (size_t k = 0; k < intervals.size(); ++k) {
-        const LiveInterval& iv = intervals[k];
-        if (iv.start < 0) continue;
-        order.push_back({iv.*key, static_cast<unsigned>(k)});
-        top = std::max(top, iv.*key);
-    }
     std::vector<SortEntry>& sorted = s.sorted;
-    sorted.resize(order.size());
+    sorted.resize(entries.size());
     std::vector<size_t>& first = s.first;
     // As few passes as digits of DIGIT_BITS need, their bits shared out
     // evenly, so a small function does not count into 2^DIGIT_BITS buckets.
@@ -74,12 +89,48 @@ void sortBy(const std::vector<LiveInterval>& intervals, int LiveInterval::*key, 
     size_t mask = (size_t(1) << digit) - 1;
     for (int pass = 0, shift = 0; pass < passes; ++pass, shift += digit) {
         first.assign(mask + 1, 0);
-        for (const SortEntry& e : order) ++first[(e.key >> shift) & mask];
+        for (const SortEntry& e : entries) ++first[(e.key >> shift) & mask];
         size_t sum = 0;
         for (size_t& f : first) sum += std::exchange(f, sum);
-        for (const SortEntry& e : order) sorted[first[(e.key >> shift) & mask]++] = e;
-        order.swap(sorted);
+        for (const SortEntry& e : entries) sorted[first[(e.key >> shift) & mask]++] = e;
+        entries.swap(sorted);
     }
+}
+
+// The intervals that occur, with their starts, in order of start and of
+// register number on a tie; they are left in `s.order`. Virtual registers
+// are numbered as lowering meets them, so nearly every interval starts no
+// earlier than all those before it: those are in order as they come, and
+// only the few others (a value live into a loop it was made before, say)
+// are sorted, then merged in.
+void sortByStart(const std::vector<LiveInterval>& intervals, ScanStorage& s) {
+    std::vector<SortEntry>& order = s.order;
+    std::vector<SortEntry>& late = s.late;
+    order.clear();
+    late.clear();
+    order.reserve(intervals.size());
+    int top = 0, lateTop = 0;
+    for (size_t k = 0; k < intervals.size(); ++k) {
+        const LiveInterval& iv = intervals[k];
+        if (iv.start < 0) continue;
+        SortEntry e{iv.start, static_cast<unsigned>(k)};
+        if (iv.start >= top) {
+            top = iv.start;
+            order.push_back(e);
+        } else {
+            lateTop = std::max(lateTop, iv.start);
+            late.push_back(e);
+        }
+    }
+    if (late.empty()) return;
+    radixSort(late, lateTop, s);
+    std::vector<SortEntry>& merged = s.sorted;
+    merged.resize(order.size() + late.size());
+    std::merge(late.begin(), late.end(), order.begin(), order.end(), merged.begin(),
+               [](const SortEntry& a, const SortEntry& b) {
+                   return a.key < b.key || (a.key == b.key && a.interval < b.interval);
+               });
+    order.swap(merged);
 }
 
 // The first of `ranges` from `from` on that ends at or after `position`
@@ -105,64 +156,88 @@ public:
         : f(f), target(target), live(live) {
         result.physOf.assign(f.vregCount(), -1);
         result.spillSlot.assign(f.vregCount(), -1);
-        holders.resize(target.physRegCount());
-        fixedNext.assign(target.physRegCount(), 0);
+        int count = target.physRegCount();
+        registers.resize(count);
+        // Only the registers of a class that has virtual registers are
+        // ever asked about.
         for (int c = 0; c < REG_CLASS_COUNT; ++c) {
             order[c] = &target.allocatable(static_cast<RegClass>(c));
-            for (int r : *order[c])
-                if (r >= 0 && r < target.physRegCount() && target.classOfPhys(r) == c) allocatableMask[c] |= regBit(r);
+            if (!((f.classesUsed >> c) & 1)) continue;
+            for (int r : *order[c]) {
+                if (r < 0 || r >= count) continue;
+                if (target.classOfPhys(r) == c) allocatableMask[c] |= regBit(r);
+                start(registers[r], live.fixedRanges(r));
+            }
         }
     }
 
     RegisterAssignment run() {
         const std::vector<LiveInterval>& intervals = live.getIntervals();
-        sortBy(intervals, &LiveInterval::end, *storage);
-        byEnd.swap(storage->order);
-        sortBy(intervals, &LiveInterval::start, *storage);
+        sortByStart(intervals, *storage);
         for (const SortEntry& e : storage->order) allocate(intervals[e.interval]);
-        RegMask used = 0;
-        for (int r : result.physOf)
-            if (r >= 0) used |= regBit(r);
-        for (int r = 0; r < target.physRegCount(); ++r)
-            if (((used >> r) & 1) && target.calleeSaved(r)) result.usedCalleeSaved.push_back(r);
+        for (RegMask rest = used; rest; rest &= rest - 1) {
+            int r = __builtin_ctzll(rest);
+            if (target.calleeSaved(r)) result.usedCalleeSaved.push_back(r);
+        }
         return result;
     }
 
 private:
+    static void start(RegisterState& state, LiveRanges fixed) {
+        state.single = {};
+        state.withHoles.clear();
+        state.holesNextStart = state.holesNextEnd = RegisterState::NO_RANGE;
+        state.fixedNext = fixed.begin();
+        state.fixedEnd = fixed.end();
+    }
+
     // Whether the holder is live anywhere `iv` is. Its next range decides
     // at once unless `iv` has holes and that range reaches into `iv`; then
     // both lists of ranges are walked together from there, which stops at
     // the first common position or once either list is past the other's
-    // end: the walk covers only ranges inside `iv`'s life.
+    // end: the walk covers only ranges inside `iv`'s life. The holder has
+    // not ended before `iv` starts, so its next range is found before its
+    // last one is passed.
     bool liveWithin(Holder& h, const LiveInterval& iv) const {
-        LiveRanges mine = live.ranges(*h.iv);
-        while (h.next < mine.size() && mine[h.next].end < iv.start) ++h.next;
-        if (h.next == mine.size() || mine[h.next].start > iv.end) return false;
+        while (h.next->end < iv.start) ++h.next;
+        if (h.next->start > iv.end) return false;
         if (iv.rangeCount == 1) return true;
         LiveRanges theirs = live.ranges(iv);
-        for (size_t i = h.next, j = 0; i < mine.size() && j < theirs.size();) {
-            if (mine[i].end < theirs[j].start) ++i;
-            else if (theirs[j].end < mine[i].start) ++j;
+        for (const LiveRange *i = h.next, *j = theirs.begin(); i <= h.last && j != theirs.end();) {
+            if (i->end < j->start) ++i;
+            else if (j->end < i->start) ++j;
             else return true;
         }
         return false;
     }
 
-    // Holders whose interval ends before `start` let their register go.
-    // They are found in order of where they end, which only grows (so the
-    // sweep costs one step per interval over the whole function); those of
-    // the other class go too, as no interval of theirs could start before
-    // `start` any more. One that was spilled meanwhile has no register and
-    // is passed over.
-    void expire(int start) {
-        for (; expired < byEnd.size() && byEnd[expired].key < start; ++expired) {
-            const LiveInterval* iv = &live.getIntervals()[byEnd[expired].interval];
-            int reg = result.physOf[iv->vreg - FIRST_VIRTUAL];
-            if (reg < 0) continue;
-            auto& list = holders[reg];
-            auto it = std::find_if(list.begin(), list.end(), [iv](const Holder& h) { return h.iv == iv; });
-            if (it != list.end()) list.erase(it);
+    // How many of the holders with holes of `state` are live where `iv`
+    // is; `first` is one of them. Each is asked, and the earliest start and
+    // end of their next ranges found again. A holder whose interval ended
+    // before `iv` starts lets its register go on the way: intervals come in
+    // order of start, so no later one could meet it either, and each is
+    // passed over once. The order of the list does not matter (a tie
+    // between holders is settled by their order of assignment).
+    int liveWithHoles(RegisterState& state, const LiveInterval& iv, Holder** first) {
+        std::vector<Holder>& list = state.withHoles;
+        state.holesNextStart = state.holesNextEnd = RegisterState::NO_RANGE;
+        int count = 0;
+        for (size_t k = 0; k < list.size();) {
+            Holder& h = list[k];
+            if (h.end < iv.start) {
+                h = list.back();
+                list.pop_back();
+                continue;
+            }
+            if (liveWithin(h, iv)) {
+                *first = &h;
+                ++count;
+            }
+            state.holesNextStart = std::min(state.holesNextStart, h.next->start);
+            state.holesNextEnd = std::min(state.holesNextEnd, h.next->end);
+            ++k;
         }
+        return count;
     }
 
     // Whether physical register `reg` is needed anywhere `iv` is live. Each
@@ -171,10 +246,13 @@ private:
     // start, so it only moves forward); from there each of `iv`'s ranges
     // finds the first fixed range that reaches it by galloping forward.
     bool fixedConflict(int reg, const LiveInterval& iv) {
-        LiveRanges fixed = live.fixedRanges(reg);
-        size_t& next = fixedNext[reg];
-        while (next < fixed.size() && fixed[next].end < iv.start) ++next;
-        size_t k = next;
+        RegisterState& state = registers[reg];
+        const LiveRange*& next = state.fixedNext;
+        while (next != state.fixedEnd && next->end < iv.start) ++next;
+        if (next == state.fixedEnd) return false;
+        if (iv.rangeCount == 1) return next->start <= iv.end;
+        LiveRanges fixed(next, static_cast<size_t>(state.fixedEnd - next));
+        size_t k = 0;
         for (const LiveRange& r : live.ranges(iv)) {
             k = firstReaching(fixed, k, r.start);
             if (k == fixed.size()) return false;
@@ -187,9 +265,11 @@ private:
     // holding it, as they may be live again later. Only the holders of
     // `reg` are asked, so the cost does not grow with the other registers.
     bool occupied(int reg, const LiveInterval& iv) {
-        for (Holder& h : holders[reg])
-            if (liveWithin(h, iv)) return true;
-        return false;
+        RegisterState& state = registers[reg];
+        if (state.single.end >= iv.start) return true;
+        if (iv.rangeCount == 1 && iv.start <= state.holesNextEnd) return state.holesNextStart <= iv.end;
+        Holder* h;
+        return liveWithHoles(state, iv, &h) > 0;
     }
 
     bool usable(RegClass c, int reg, const LiveInterval& iv) {
@@ -199,7 +279,6 @@ private:
 
     void allocate(const LiveInterval& iv) {
         RegClass c = f.classOf(iv.vreg);
-        expire(iv.start);
         // A copy between two registers costs nothing when both get the
         // same one: each side of a copy prefers the register of the other
         // (a virtual one's, once it has one).
@@ -217,9 +296,21 @@ private:
         spillOne(c, iv);
     }
 
+    // The single-range holder `iv` may replace has ended: a live one would
+    // have kept the register from it, or been spilled to free it.
     void assign(const LiveInterval& iv, int reg) {
         result.physOf[iv.vreg - FIRST_VIRTUAL] = reg;
-        holders[reg].push_back({&iv, assigned++, 0});
+        used |= regBit(reg);
+        LiveRanges ranges = live.ranges(iv);
+        Holder h{&iv, iv.end, assigned++, ranges.begin(), &ranges.back()};
+        RegisterState& state = registers[reg];
+        if (iv.rangeCount == 1) {
+            state.single = h;
+            return;
+        }
+        state.withHoles.push_back(h);
+        state.holesNextStart = std::min(state.holesNextStart, h.next->start);
+        state.holesNextEnd = std::min(state.holesNextEnd, h.next->end);
     }
 
     // The holding interval that ends last (the oldest of those that end
@@ -232,8 +323,8 @@ private:
         int victimReg = -1;
         for (int reg : *order[c]) {
             const Holder* h = onlyHolderLiveIn(reg, iv);
-            if (!h || h->iv->end <= iv.end || fixedConflict(reg, iv)) continue;
-            if (!victim || h->iv->end > victim->iv->end || (h->iv->end == victim->iv->end && h->order < victim->order)) {
+            if (!h || h->end <= iv.end || fixedConflict(reg, iv)) continue;
+            if (!victim || h->end > victim->end || (h->end == victim->end && h->order < victim->order)) {
                 victim = h;
                 victimReg = reg;
             }
@@ -242,21 +333,23 @@ private:
             toSlot(iv.vreg);
             return;
         }
-        auto& list = holders[victimReg];
+        RegisterState& held = registers[victimReg];
         toSlot(victim->iv->vreg);
-        list.erase(list.begin() + (victim - list.data()));
+        if (victim == &held.single) held.single = {};
+        else {
+            held.withHoles.erase(held.withHoles.begin() + (victim - held.withHoles.data()));
+            held.holesNextEnd = -1;
+        }
         assign(iv, victimReg);
     }
 
     // The holder of `reg` live where `iv` is, when exactly one is.
     const Holder* onlyHolderLiveIn(int reg, const LiveInterval& iv) {
-        const Holder* found = nullptr;
-        for (Holder& h : holders[reg]) {
-            if (!liveWithin(h, iv)) continue;
-            if (found) return nullptr;
-            found = &h;
-        }
-        return found;
+        RegisterState& state = registers[reg];
+        Holder* h = nullptr;
+        int count = liveWithHoles(state, iv, &h);
+        if (state.single.end >= iv.start) return count == 0 ? &state.single : nullptr;
+        return count == 1 ? h : nullptr;
     }
 
     void toSlot(int vreg) {
@@ -269,14 +362,12 @@ private:
     const MachineLiveness& live;
     RegisterAssignment result;
     Reused<ScanStorage> storage;
-    std::vector<std::vector<Holder>>& holders = storage->holders; // per physical register
-    std::vector<size_t>& fixedNext = storage->fixedNext;          // per physical register: its cursor
-    std::vector<SortEntry>& byEnd = storage->byEnd; // the intervals with their ends, in order of end
-    size_t expired = 0; // intervals of byEnd before this one have let their registers go
+    std::vector<RegisterState>& registers = storage->registers; // per physical register
     // The target's allocatable registers of each class, in order and as a set.
     const std::vector<int>* order[REG_CLASS_COUNT] = {};
     RegMask allocatableMask[REG_CLASS_COUNT] = {};
     long assigned = 0;
+    RegMask used = 0; // every register handed out
 };
 
 MachineOperand slotOperand(int slot) {

@@ -1,9 +1,10 @@
 // The allocator on small machine functions written by hand with the x86-64
 // tables: values that live at once get different registers, a value that
 // lives across a call gets a callee-saved one, one that lives around a loop
-// keeps its register for the whole loop, physical uses (a division's rax
-// and rdx) are kept clear, and values beyond the register count go to
-// frame slots, used in place or reloaded through the scratch registers.
+// keeps its register for the whole loop, a value's hole serves another
+// value, physical uses (a division's rax and rdx) are kept clear, and
+// values beyond the register count go to frame slots, used in place or
+// reloaded through the scratch registers.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -135,6 +136,41 @@ TEST(LinearScan, ValueIsLiveOnlyOnTheBranchesThatReachItsReads) {
     RegisterAssignment a = b.allocate();
     EXPECT_NE(physOf(a, w), physOf(a, x));
     EXPECT_NE(physOf(a, w), physOf(a, z));
+}
+
+// x is live in B0, not in B1 (which returns), and again in B2: z, made
+// in the hole, may share x's register; y and w, made where x is live
+// again (its register is asked about once past the hole and once more),
+// may not.
+TEST(LinearScan, ValueInAHoleSharesItsRegisterAndNotPastIt) {
+    Builder b;
+    int x = b.vreg(), z = b.vreg(), y = b.vreg(), w = b.vreg();
+    b.set(x, 1);
+    b.add(X_CMP, {Builder::r(x), MachineOperand::imm(0)});
+    b.add(X_JCC + CC_E, {MachineOperand::block(2)});
+    b.block();
+    b.set(z, 2);
+    b.add(X_MOV, {Builder::r(RAX), Builder::r(z)});
+    b.add(X_RET, {});
+    b.block();
+    b.set(y, 3);
+    b.set(w, 4);
+    b.add(X_ADD, {Builder::r(y), Builder::r(x)});
+    b.add(X_ADD, {Builder::r(w), Builder::r(x)});
+    b.add(X_ADD, {Builder::r(x), Builder::r(y)});
+    b.add(X_ADD, {Builder::r(x), Builder::r(w)});
+    b.add(X_MOV, {Builder::r(RAX), Builder::r(x)});
+    b.add(X_RET, {});
+    {
+        MachineLiveness live(b.f, b.target);
+        ASSERT_EQ(live.ranges(live.getIntervals()[x - FIRST_VIRTUAL]).size(), 2u) << "x has a hole in B1";
+    }
+    RegisterAssignment a = b.allocate();
+    ASSERT_GE(physOf(a, x), 0);
+    EXPECT_EQ(physOf(a, z), physOf(a, x));
+    EXPECT_NE(physOf(a, y), physOf(a, x));
+    EXPECT_NE(physOf(a, w), physOf(a, x));
+    EXPECT_NE(physOf(a, y), physOf(a, w));
 }
 
 TEST(LinearScan, DivisionKeepsItsRegistersClear) {
