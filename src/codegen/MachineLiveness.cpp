@@ -36,7 +36,7 @@ MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) :
     for (int v = 0; v < n; ++v) intervals[v].vreg = v + FIRST_VIRTUAL;
     globalIndex.assign(n, -1);
     partner.assign(n, -1);
-    current.assign(n, Occurrence{-1, 0, 0, false});
+    current.assign(n, Occurrence{-1, 0, 0, 0});
     for (int c = 0; c < REG_CLASS_COUNT; ++c)
         if ((f.classesUsed >> c) & 1)
             for (int r : target.allocatable(static_cast<RegClass>(c))) tracked |= regBit(r);
@@ -59,23 +59,77 @@ MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) :
 }
 
 void MachineLiveness::walkBlock(size_t b, int pos) {
-    MachineBlock& block = f.blocks[b];
+    const InstrList& instrs = f.blocks[b].instrs;
     blockStart[b] = pos;
-    blockEnd[b] = std::max(pos + 2 * static_cast<int>(block.instrs.size()) - 1, pos);
+    blockEnd[b] = std::max(pos + 2 * static_cast<int>(instrs.size()) - 1, pos);
     successorFirst[b] = successorList.size();
     bool fallsOn = true;
-    int at = pos;
     physical.clear();
-    for (const MachineInstr& m : block.instrs) {
-        const InstrTemplate& t = target.instrTemplate(m.op);
-        if (t.flags & (FLAG_COMPUTED | FLAG_JUMP | FLAG_BRANCH | FLAG_RETURN)) linkBlock(m, t, fallsOn);
-        if ((t.flags & FLAG_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m);
-        collectOccurrences(b, m, t, at);
+    // Kept in locals: the loop's stores would otherwise make the compiler
+    // fetch them again through the storage at every operand.
+    Occurrence* occurrences = current.data();
+    const InstrTemplate* templates = &target.instrTemplate(0);
+    const RegMask trackedRegs = tracked;
+    const int block = static_cast<int>(b);
+    int at = pos;
+    for (const MachineInstr& m : instrs) {
+        const InstrTemplate& t = templates[m.op];
+        // The virtual registers here; whether a physical one is named
+        // (rare) is all the walk notes of those. Two operands at most: the
+        // steps are written out, which spares the loop its counters.
+        bool physicalOperand = false;
+        auto note = [&](int reg, int role) {
+            if (reg >= FIRST_VIRTUAL)
+                noteVirtual(occurrences[reg - FIRST_VIRTUAL], reg, block, at, role);
+            else
+                physicalOperand |= reg >= 0;
+        };
+        auto noteOperand = [&](const MachineOperand& o, int role) {
+            if (o.kind == MachineOperand::REG) {
+                note(o.reg, role);
+            } else if (o.kind == MachineOperand::MEM) {
+                note(o.reg, ROLE_USE);
+                note(o.index, ROLE_USE);
+            }
+        };
+        static_assert(MAX_OPERANDS == 2, "the walk notes two operands");
+        if (m.count > 0) noteOperand(m.ops[0], t.roles[0]);
+        if (m.count > 1) noteOperand(m.ops[1], t.roles[1]);
+        uint8_t flags = t.flags;
+        if (flags & (FLAG_COMPUTED | FLAG_JUMP | FLAG_BRANCH | FLAG_RETURN)) linkBlock(m, t, fallsOn);
+        if ((flags & FLAG_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m);
+        if (physicalOperand || m.implicit >= 0 || ((t.implicitUses | t.implicitDefs) & trackedRegs))
+            notePhysical(m, t, at);
         at += 2;
     }
     if (fallsOn && b + 1 < f.blocks.size()) successorList.push_back(static_cast<int>(b + 1));
     successorFirst[b + 1] = successorList.size();
     collectFixedRanges(b);
+}
+
+// The tracked physical registers an instruction reads and writes: its
+// operands by their roles, a memory operand's address registers, the
+// template's implicit ones and its own.
+void MachineLiveness::notePhysical(const MachineInstr& m, const InstrTemplate& t, int pos) {
+    ImplicitRegs own = f.implicitOf(m);
+    RegMask uses = t.implicitUses | own.uses, defs = t.implicitDefs | own.defs;
+    auto note = [&](int reg, int role) {
+        if (reg < 0 || reg >= FIRST_VIRTUAL) return;
+        if (role & ROLE_USE) uses |= regBit(reg);
+        if (role & ROLE_DEF) defs |= regBit(reg);
+    };
+    for (int k = 0; k < m.count; ++k) {
+        const MachineOperand& o = m.ops[k];
+        if (o.kind == MachineOperand::REG) {
+            note(o.reg, t.roles[k]);
+        } else if (o.kind == MachineOperand::MEM) {
+            note(o.reg, ROLE_USE);
+            note(o.index, ROLE_USE);
+        }
+    }
+    uses &= tracked;
+    defs &= tracked;
+    if (uses | defs) physical.push_back(PhysicalRegs{uses, defs, pos});
 }
 
 // A block goes on to the target of its jumps and, unless it ends in an
@@ -89,65 +143,41 @@ void MachineLiveness::linkBlock(const MachineInstr& m, const InstrTemplate& t, b
     if (t.flags & (FLAG_JUMP | FLAG_RETURN)) fallsOn = false;
 }
 
-// Every register an instruction's operands read or write, with its role:
-// the operands by their template roles, the registers of a memory
-// operand's address (always read). The implicit ones are physical, and
-// their sets are read as they are.
-template <class Visit>
-void MachineLiveness::forEachReg(const MachineInstr& m, const InstrTemplate& t, Visit&& visit) const {
-    for (int k = 0; k < m.count; ++k) {
-        const MachineOperand& o = m.ops[k];
-        if (o.kind == MachineOperand::REG) visit(o.reg, t.roles[k]);
-        if (o.kind == MachineOperand::MEM) {
-            if (o.reg >= 0) visit(o.reg, ROLE_USE);
-            if (o.index >= 0) visit(o.index, ROLE_USE);
-        }
-    }
-}
-
 void MachineLiveness::notePartners(const MachineInstr& m) {
     int dst = m.ops[0].reg, src = m.ops[1].reg;
     if (dst >= FIRST_VIRTUAL && partner[dst - FIRST_VIRTUAL] < 0) partner[dst - FIRST_VIRTUAL] = src;
     if (src >= FIRST_VIRTUAL && dst < FIRST_VIRTUAL && partner[src - FIRST_VIRTUAL] < 0) partner[src - FIRST_VIRTUAL] = dst;
 }
 
-// Each register's occurrence in the block being walked is kept in place;
-// when it turns up in a later block, the earlier one goes to the list of
-// global occurrences (and the register becomes global). Registers that
-// live in one block, most of them, cost no list of their own. The
-// physical registers go to the instruction's sets of them.
-inline void MachineLiveness::collectOccurrences(size_t b, const MachineInstr& m, const InstrTemplate& t, int pos) {
-    int block = static_cast<int>(b);
-    PhysicalRegs phys;
-    forEachReg(m, t, [&](int reg, int role) {
-        if (reg < FIRST_VIRTUAL) {
-            if (reg < 0) return;
-            if (role & ROLE_USE) phys.uses |= regBit(reg);
-            if (role & ROLE_DEF) phys.defs |= regBit(reg);
-            return;
-        }
-        int v = reg - FIRST_VIRTUAL;
-        int first = pos + 1 - (role & ROLE_USE);       // a read at pos, else the write at pos + 1
-        int last = pos + ((role & ROLE_DEF) >> 1);    // a write at pos + 1, else the read at pos
-        Occurrence& occ = current[v];
-        bool writes = role & ROLE_DEF;
-        if (occ.block == block) {
-            occ.first = std::min(occ.first, first);
-            occ.last = std::max(occ.last, last);
-            occ.writes = occ.writes || writes;
-            return;
-        }
-        if (occ.block >= 0) {
-            if (globalIndex[v] < 0) globalIndex[v] = globalCount++;
-            globalOccurrences.push_back({v, occ});
-        }
-        occ = {block, first, last, writes};
-    });
-    ImplicitRegs own = f.implicitOf(m);
-    phys.uses = (phys.uses | t.implicitUses | own.uses) & tracked;
-    phys.defs = (phys.defs | t.implicitDefs | own.defs) & tracked;
-    phys.pos = pos;
-    if (phys.uses | phys.defs) physical.push_back(phys);
+// Each register's occurrence in the block being walked is kept in place
+// (`occ`, its entry of `current`); when it turns up in a later block, the
+// earlier one goes to the list of global occurrences (and the register
+// becomes global). Registers that live in one block, most of them, cost no
+// list of their own. Positions only grow along a block, so a later
+// instruction moves the occurrence's end; only the operands of one
+// instruction (a write and a read of the same register) need the compare.
+inline void MachineLiveness::noteVirtual(Occurrence& occ, int reg, int block, int pos, int role) {
+    int first = pos + 1 - (role & ROLE_USE);    // a read at pos, else the write at pos + 1
+    int last = pos + ((role & ROLE_DEF) >> 1); // a write at pos + 1, else the read at pos
+    if (occ.block == block) {
+        if (last > occ.last) occ.last = last;
+        if (first < occ.first) occ.first = first;
+        occ.writes |= role >> 1;
+        return;
+    }
+    if (occ.block >= 0) leaveBlock(reg, occ);
+    occ.block = block;
+    occ.first = first;
+    occ.last = last;
+    occ.writes = role >> 1;
+}
+
+// Register `reg` turns up in a second block: its occurrence in the first
+// goes to the global list.
+void MachineLiveness::leaveBlock(int reg, const Occurrence& occ) {
+    int v = reg - FIRST_VIRTUAL;
+    if (globalIndex[v] < 0) globalIndex[v] = globalCount++;
+    globalOccurrences.push_back({v, occ});
 }
 
 // An interval's ranges are added together, in order, so its last one is
