@@ -32,8 +32,7 @@ void MachineLiveness::Storage::clear() {
 // over those sets).
 MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) : f(f), target(target) {
     int n = f.vregCount();
-    intervals.assign(n, LiveInterval{0, -1, -1, 0, 0});
-    for (int v = 0; v < n; ++v) intervals[v].vreg = v + FIRST_VIRTUAL;
+    intervals.resize(n); // written whole by buildRanges
     globalIndex.assign(n, -1);
     partner.assign(n, -1);
     current.assign(n, Occurrence{-1, 0, 0, 0});
@@ -53,8 +52,6 @@ MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) :
         walkBlock(b, pos);
         pos = blockEnd[b] + 1;
     }
-    for (int v = 0; v < n; ++v)
-        if (globalIndex[v] >= 0) globalOccurrences.push_back({v, current[v]});
     buildRanges();
 }
 
@@ -196,18 +193,27 @@ inline void MachineLiveness::addRange(LiveInterval& iv, int start, int end) {
 // A register that lives in one block is live from its first to its last
 // position there. A global one, in each block: from the block's start when
 // live on entry (else its first position), to the block's end when live on
-// exit (else its last position); through the blocks it only passes.
+// exit (else its last position); through the blocks it only passes. One
+// pass over the registers gives a local one its interval and range at once
+// and puts a global one's last occurrence on the list the global ranges are
+// found from.
 void MachineLiveness::buildRanges() {
-    rangeList.reserve(intervals.size() + globalOccurrences.size());
-    for (int v = 0; v < f.vregCount(); ++v)
-        if (globalIndex[v] < 0 && current[v].block >= 0) addRange(intervals[v], current[v].first, current[v].last);
-    if (globalCount > 0) buildGlobalRanges();
-    for (LiveInterval& iv : intervals) {
-        if (iv.rangeCount == 0) continue;
-        LiveRanges r = ranges(iv);
-        iv.start = r.front().start;
-        iv.end = r.back().end;
+    int n = f.vregCount();
+    rangeList.reserve(static_cast<size_t>(n) + globalOccurrences.size());
+    const Occurrence* occurrences = current.data();
+    const int* global = globalIndex.data();
+    LiveInterval* out = intervals.data();
+    for (int v = 0; v < n; ++v) {
+        const Occurrence& o = occurrences[v];
+        if (global[v] < 0 && o.block >= 0) {
+            out[v] = {v + FIRST_VIRTUAL, o.first, o.last, static_cast<unsigned>(rangeList.size()), 1};
+            rangeList.push_back({o.first, o.last});
+            continue;
+        }
+        out[v] = {v + FIRST_VIRTUAL, -1, -1, 0, 0};
+        if (global[v] >= 0) globalOccurrences.push_back({v, o});
     }
+    if (globalCount > 0) buildGlobalRanges();
 }
 
 void MachineLiveness::linkPredecessors() {
@@ -314,6 +320,8 @@ void MachineLiveness::buildGlobalRanges() {
                 addRange(iv, blockStart[b], blockEnd[b]);
             }
         }
+        iv.start = rangeList[iv.firstRange].start;
+        iv.end = rangeList.back().end;
     }
 }
 
