@@ -156,7 +156,9 @@ void MachineLiveness::notePartners(const MachineInstr& m) {
 inline void MachineLiveness::noteVirtual(Occurrence& occ, int reg, int block, int pos, int role) {
     int first = pos + 1 - (role & ROLE_USE);    // a read at pos, else the write at pos + 1
     int last = pos + ((role & ROLE_DEF) >> 1); // a write at pos + 1, else the read at pos
-    if (occ.block == block) {
+    // Told likely: then the compiler builds a new occurrence only on the
+    // way that needs it, not before the test on every operand.
+    if (__builtin_expect(occ.block == block, 1)) {
         if (last > occ.last) occ.last = last;
         if (first < occ.first) occ.first = first;
         occ.writes |= role >> 1;
