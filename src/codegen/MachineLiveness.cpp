@@ -41,8 +41,9 @@ MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) :
             for (int r : target.allocatable(static_cast<RegClass>(c))) tracked |= regBit(r);
     int count = target.physRegCount();
     fixed.resize(count); // each list was emptied when the storage was given back
-    liveUntil.assign(count, -1);
-    fixedFirst.assign(count, 0);
+    // Both are written before they are read (collectFixedRanges).
+    liveUntil.resize(count);
+    fixedFirst.resize(count);
     size_t nb = f.blocks.size();
     blockStart.resize(nb);
     blockEnd.resize(nb);
