@@ -202,20 +202,26 @@ inline void MachineLiveness::addRange(LiveInterval& iv, int start, int end) {
 // found from.
 void MachineLiveness::buildRanges() {
     int n = f.vregCount();
+    // Room for a range per register, written in place and cut to the
+    // local ones; the global ones' are added after them.
     rangeList.reserve(static_cast<size_t>(n) + globalOccurrences.size());
+    rangeList.resize(static_cast<size_t>(n));
+    LiveRange* local = rangeList.data();
+    unsigned used = 0;
     const Occurrence* occurrences = current.data();
     const int* global = globalIndex.data();
     LiveInterval* out = intervals.data();
     for (int v = 0; v < n; ++v) {
         const Occurrence& o = occurrences[v];
         if (global[v] < 0 && o.block >= 0) {
-            out[v] = {v + FIRST_VIRTUAL, o.first, o.last, static_cast<unsigned>(rangeList.size()), 1};
-            rangeList.push_back({o.first, o.last});
+            out[v] = {v + FIRST_VIRTUAL, o.first, o.last, used, 1};
+            local[used++] = {o.first, o.last};
             continue;
         }
         out[v] = {v + FIRST_VIRTUAL, -1, -1, 0, 0};
         if (global[v] >= 0) globalOccurrences.push_back({v, o});
     }
+    rangeList.resize(used);
     if (globalCount > 0) buildGlobalRanges();
 }
 
@@ -269,6 +275,10 @@ void MachineLiveness::buildGlobalRanges() {
     s.seen.resize(nb);
     int* work = s.work.data();
     int* seen = s.seen.data();
+    const size_t* predecessorsFrom = predecessorFirst.data();
+    const int* predecessorList = predecessors.data();
+    const int* starts = blockStart.data();
+    const int* ends = blockEnd.data();
     for (int g = 0; g < globalCount; ++g) {
         size_t working = 0, seenCount = 0;
         auto see = [&](int b) {
@@ -289,8 +299,8 @@ void MachineLiveness::buildGlobalRanges() {
         }
         while (working > 0) {
             int b = work[--working];
-            for (size_t k = predecessorFirst[b]; k < predecessorFirst[b + 1]; ++k) {
-                int p = predecessors[k];
+            for (size_t k = predecessorsFrom[b]; k < predecessorsFrom[b + 1]; ++k) {
+                int p = predecessorList[k];
                 BlockMarks& m = marks[p];
                 if (m.liveOut == g) continue;
                 m.liveOut = g;
@@ -318,9 +328,9 @@ void MachineLiveness::buildGlobalRanges() {
             bool in = m.liveIn == g, out = m.liveOut == g;
             if (m.occurs == g) {
                 const Occurrence& o = byRegister[m.occurrence];
-                addRange(iv, in ? blockStart[b] : o.first, out ? blockEnd[b] : o.last);
+                addRange(iv, in ? starts[b] : o.first, out ? ends[b] : o.last);
             } else {
-                addRange(iv, blockStart[b], blockEnd[b]);
+                addRange(iv, starts[b], ends[b]);
             }
         }
         iv.start = rangeList[iv.firstRange].start;
