@@ -66,6 +66,7 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
     // Kept in locals: the loop's stores would otherwise make the compiler
     // fetch them again through the storage at every operand.
     Occurrence* occurrences = current.data();
+    int* partners = partner.data();
     const InstrTemplate* templates = &target.instrTemplate(0);
     const RegMask trackedRegs = tracked;
     const int block = static_cast<int>(b);
@@ -95,7 +96,7 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
         if (m.count > 1) noteOperand(m.ops[1], t.roles[1]);
         uint8_t flags = t.flags;
         if (flags & (FLAG_COMPUTED | FLAG_JUMP | FLAG_BRANCH | FLAG_RETURN)) linkBlock(m, t, fallsOn);
-        if ((flags & FLAG_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m);
+        if ((flags & FLAG_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m, partners);
         if (physicalOperand || m.implicit >= 0 || ((t.implicitUses | t.implicitDefs) & trackedRegs))
             notePhysical(m, t, at);
         at += 2;
@@ -141,10 +142,11 @@ void MachineLiveness::linkBlock(const MachineInstr& m, const InstrTemplate& t, b
     if (t.flags & (FLAG_JUMP | FLAG_RETURN)) fallsOn = false;
 }
 
-void MachineLiveness::notePartners(const MachineInstr& m) {
+// `partners`: the list `partner`, which the walk keeps at hand.
+inline void MachineLiveness::notePartners(const MachineInstr& m, int* partners) {
     int dst = m.ops[0].reg, src = m.ops[1].reg;
-    if (dst >= FIRST_VIRTUAL && partner[dst - FIRST_VIRTUAL] < 0) partner[dst - FIRST_VIRTUAL] = src;
-    if (src >= FIRST_VIRTUAL && dst < FIRST_VIRTUAL && partner[src - FIRST_VIRTUAL] < 0) partner[src - FIRST_VIRTUAL] = dst;
+    if (dst >= FIRST_VIRTUAL && partners[dst - FIRST_VIRTUAL] < 0) partners[dst - FIRST_VIRTUAL] = src;
+    if (src >= FIRST_VIRTUAL && dst < FIRST_VIRTUAL && partners[src - FIRST_VIRTUAL] < 0) partners[src - FIRST_VIRTUAL] = dst;
 }
 
 // Each register's occurrence in the block being walked is kept in place

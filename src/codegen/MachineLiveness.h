@@ -72,7 +72,7 @@ public:
 private:
     void walkBlock(size_t b, int pos);
     void linkBlock(const MachineInstr& m, const InstrTemplate& t, bool& fallsOn);
-    void notePartners(const MachineInstr& m);
+    void notePartners(const MachineInstr& m, int* partners);
     void notePhysical(const MachineInstr& m, const InstrTemplate& t, int pos);
     void collectFixedRanges(size_t b);
     void buildRanges();
