@@ -32,18 +32,18 @@ void MachineLiveness::Storage::clear() {
 // over those sets).
 MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) : f(f), target(target) {
     int n = f.vregCount();
-    intervals.assign(n, LiveInterval{0, -1, -1, 0, 0});
-    for (int v = 0; v < n; ++v) intervals[v].vreg = v + FIRST_VIRTUAL;
+    intervals.resize(n); // written whole by buildRanges
     globalIndex.assign(n, -1);
     partner.assign(n, -1);
-    current.assign(n, Occurrence{-1, 0, 0, false});
+    current.assign(n, Occurrence{-1, 0, 0, 0});
     for (int c = 0; c < REG_CLASS_COUNT; ++c)
         if ((f.classesUsed >> c) & 1)
             for (int r : target.allocatable(static_cast<RegClass>(c))) tracked |= regBit(r);
     int count = target.physRegCount();
     fixed.resize(count); // each list was emptied when the storage was given back
-    liveUntil.assign(count, -1);
-    fixedFirst.assign(count, 0);
+    // Both are written before they are read (collectFixedRanges).
+    liveUntil.resize(count);
+    fixedFirst.resize(count);
     size_t nb = f.blocks.size();
     blockStart.resize(nb);
     blockEnd.resize(nb);
@@ -53,29 +53,82 @@ MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) :
         walkBlock(b, pos);
         pos = blockEnd[b] + 1;
     }
-    for (int v = 0; v < n; ++v)
-        if (globalIndex[v] >= 0) globalOccurrences.push_back({v, current[v]});
     buildRanges();
 }
 
 void MachineLiveness::walkBlock(size_t b, int pos) {
-    MachineBlock& block = f.blocks[b];
+    const InstrList& instrs = f.blocks[b].instrs;
     blockStart[b] = pos;
-    blockEnd[b] = std::max(pos + 2 * static_cast<int>(block.instrs.size()) - 1, pos);
+    blockEnd[b] = std::max(pos + 2 * static_cast<int>(instrs.size()) - 1, pos);
     successorFirst[b] = successorList.size();
     bool fallsOn = true;
-    int at = pos;
     physical.clear();
-    for (const MachineInstr& m : block.instrs) {
-        const InstrTemplate& t = target.instrTemplate(m.op);
-        if (t.flags & (FLAG_COMPUTED | FLAG_JUMP | FLAG_BRANCH | FLAG_RETURN)) linkBlock(m, t, fallsOn);
-        if ((t.flags & FLAG_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m);
-        collectOccurrences(b, m, t, at);
+    // Kept in locals: the loop's stores would otherwise make the compiler
+    // fetch them again through the storage at every operand.
+    Occurrence* occurrences = current.data();
+    int* partners = partner.data();
+    const InstrTemplate* templates = &target.instrTemplate(0);
+    const RegMask trackedRegs = tracked;
+    const int block = static_cast<int>(b);
+    int at = pos;
+    for (const MachineInstr& m : instrs) {
+        const InstrTemplate& t = templates[m.op];
+        // The virtual registers here; whether a physical one is named
+        // (rare) is all the walk notes of those. Two operands at most: the
+        // steps are written out, which spares the loop its counters.
+        bool physicalOperand = false;
+        auto note = [&](int reg, int role) {
+            if (reg >= FIRST_VIRTUAL)
+                noteVirtual(occurrences[reg - FIRST_VIRTUAL], reg, block, at, role);
+            else
+                physicalOperand |= reg >= 0;
+        };
+        auto noteOperand = [&](const MachineOperand& o, int role) {
+            if (o.kind == MachineOperand::REG) {
+                note(o.reg, role);
+            } else if (o.kind == MachineOperand::MEM) {
+                note(o.reg, ROLE_USE);
+                note(o.index, ROLE_USE);
+            }
+        };
+        static_assert(MAX_OPERANDS == 2, "the walk notes two operands");
+        if (m.count > 0) noteOperand(m.ops[0], t.roles[0]);
+        if (m.count > 1) noteOperand(m.ops[1], t.roles[1]);
+        uint8_t flags = t.flags;
+        if (flags & (FLAG_COMPUTED | FLAG_JUMP | FLAG_BRANCH | FLAG_RETURN)) linkBlock(m, t, fallsOn);
+        if ((flags & FLAG_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m, partners);
+        if (physicalOperand || m.implicit >= 0 || ((t.implicitUses | t.implicitDefs) & trackedRegs))
+            notePhysical(m, t, at);
         at += 2;
     }
     if (fallsOn && b + 1 < f.blocks.size()) successorList.push_back(static_cast<int>(b + 1));
     successorFirst[b + 1] = successorList.size();
     collectFixedRanges(b);
+}
+
+// The tracked physical registers an instruction reads and writes: its
+// operands by their roles, a memory operand's address registers, the
+// template's implicit ones and its own.
+void MachineLiveness::notePhysical(const MachineInstr& m, const InstrTemplate& t, int pos) {
+    ImplicitRegs own = f.implicitOf(m);
+    RegMask uses = t.implicitUses | own.uses, defs = t.implicitDefs | own.defs;
+    auto note = [&](int reg, int role) {
+        if (reg < 0 || reg >= FIRST_VIRTUAL) return;
+        if (role & ROLE_USE) uses |= regBit(reg);
+        if (role & ROLE_DEF) defs |= regBit(reg);
+    };
+    for (int k = 0; k < m.count; ++k) {
+        const MachineOperand& o = m.ops[k];
+        if (o.kind == MachineOperand::REG) {
+            note(o.reg, t.roles[k]);
+        } else if (o.kind == MachineOperand::MEM) {
+            note(o.reg, ROLE_USE);
+            note(o.index, ROLE_USE);
+        }
+    }
+    uses &= tracked;
+    defs &= tracked;
+    if (uses | defs) physical.push_back(PhysicalRegs{uses, defs, pos});
 }
 
 // A block goes on to the target of its jumps and, unless it ends in an
@@ -89,65 +142,44 @@ void MachineLiveness::linkBlock(const MachineInstr& m, const InstrTemplate& t, b
     if (t.flags & (FLAG_JUMP | FLAG_RETURN)) fallsOn = false;
 }
 
-// Every register an instruction's operands read or write, with its role:
-// the operands by their template roles, the registers of a memory
-// operand's address (always read). The implicit ones are physical, and
-// their sets are read as they are.
-template <class Visit>
-void MachineLiveness::forEachReg(const MachineInstr& m, const InstrTemplate& t, Visit&& visit) const {
-    for (int k = 0; k < m.count; ++k) {
-        const MachineOperand& o = m.ops[k];
-        if (o.kind == MachineOperand::REG) visit(o.reg, t.roles[k]);
-        if (o.kind == MachineOperand::MEM) {
-            if (o.reg >= 0) visit(o.reg, ROLE_USE);
-            if (o.index >= 0) visit(o.index, ROLE_USE);
-        }
-    }
-}
-
-void MachineLiveness::notePartners(const MachineInstr& m) {
+// `partners`: the list `partner`, which the walk keeps at hand.
+inline void MachineLiveness::notePartners(const MachineInstr& m, int* partners) {
     int dst = m.ops[0].reg, src = m.ops[1].reg;
-    if (dst >= FIRST_VIRTUAL && partner[dst - FIRST_VIRTUAL] < 0) partner[dst - FIRST_VIRTUAL] = src;
-    if (src >= FIRST_VIRTUAL && dst < FIRST_VIRTUAL && partner[src - FIRST_VIRTUAL] < 0) partner[src - FIRST_VIRTUAL] = dst;
+    if (dst >= FIRST_VIRTUAL && partners[dst - FIRST_VIRTUAL] < 0) partners[dst - FIRST_VIRTUAL] = src;
+    if (src >= FIRST_VIRTUAL && dst < FIRST_VIRTUAL && partners[src - FIRST_VIRTUAL] < 0) partners[src - FIRST_VIRTUAL] = dst;
 }
 
-// Each register's occurrence in the block being walked is kept in place;
-// when it turns up in a later block, the earlier one goes to the list of
-// global occurrences (and the register becomes global). Registers that
-// live in one block, most of them, cost no list of their own. The
-// physical registers go to the instruction's sets of them.
-inline void MachineLiveness::collectOccurrences(size_t b, const MachineInstr& m, const InstrTemplate& t, int pos) {
-    int block = static_cast<int>(b);
-    PhysicalRegs phys;
-    forEachReg(m, t, [&](int reg, int role) {
-        if (reg < FIRST_VIRTUAL) {
-            if (reg < 0) return;
-            if (role & ROLE_USE) phys.uses |= regBit(reg);
-            if (role & ROLE_DEF) phys.defs |= regBit(reg);
-            return;
-        }
-        int v = reg - FIRST_VIRTUAL;
-        int first = pos + 1 - (role & ROLE_USE);       // a read at pos, else the write at pos + 1
-        int last = pos + ((role & ROLE_DEF) >> 1);    // a write at pos + 1, else the read at pos
-        Occurrence& occ = current[v];
-        bool writes = role & ROLE_DEF;
-        if (occ.block == block) {
-            occ.first = std::min(occ.first, first);
-            occ.last = std::max(occ.last, last);
-            occ.writes = occ.writes || writes;
-            return;
-        }
-        if (occ.block >= 0) {
-            if (globalIndex[v] < 0) globalIndex[v] = globalCount++;
-            globalOccurrences.push_back({v, occ});
-        }
-        occ = {block, first, last, writes};
-    });
-    ImplicitRegs own = f.implicitOf(m);
-    phys.uses = (phys.uses | t.implicitUses | own.uses) & tracked;
-    phys.defs = (phys.defs | t.implicitDefs | own.defs) & tracked;
-    phys.pos = pos;
-    if (phys.uses | phys.defs) physical.push_back(phys);
+// Each register's occurrence in the block being walked is kept in place
+// (`occ`, its entry of `current`); when it turns up in a later block, the
+// earlier one goes to the list of global occurrences (and the register
+// becomes global). Registers that live in one block, most of them, cost no
+// list of their own. Positions only grow along a block, so a later
+// instruction moves the occurrence's end; only the operands of one
+// instruction (a write and a read of the same register) need the compare.
+inline void MachineLiveness::noteVirtual(Occurrence& occ, int reg, int block, int pos, int role) {
+    int first = pos + 1 - (role & ROLE_USE);    // a read at pos, else the write at pos + 1
+    int last = pos + ((role & ROLE_DEF) >> 1); // a write at pos + 1, else the read at pos
+    // Told likely: then the compiler builds a new occurrence only on the
+    // way that needs it, not before the test on every operand.
+    if (__builtin_expect(occ.block == block, 1)) {
+        if (last > occ.last) occ.last = last;
+        if (first < occ.first) occ.first = first;
+        occ.writes |= role >> 1;
+        return;
+    }
+    if (occ.block >= 0) leaveBlock(reg, occ);
+    occ.block = block;
+    occ.first = first;
+    occ.last = last;
+    occ.writes = role >> 1;
+}
+
+// Register `reg` turns up in a second block: its occurrence in the first
+// goes to the global list.
+void MachineLiveness::leaveBlock(int reg, const Occurrence& occ) {
+    int v = reg - FIRST_VIRTUAL;
+    if (globalIndex[v] < 0) globalIndex[v] = globalCount++;
+    globalOccurrences.push_back({v, occ});
 }
 
 // An interval's ranges are added together, in order, so its last one is
@@ -166,18 +198,33 @@ inline void MachineLiveness::addRange(LiveInterval& iv, int start, int end) {
 // A register that lives in one block is live from its first to its last
 // position there. A global one, in each block: from the block's start when
 // live on entry (else its first position), to the block's end when live on
-// exit (else its last position); through the blocks it only passes.
+// exit (else its last position); through the blocks it only passes. One
+// pass over the registers gives a local one its interval and range at once
+// and puts a global one's last occurrence on the list the global ranges are
+// found from.
 void MachineLiveness::buildRanges() {
-    rangeList.reserve(intervals.size() + globalOccurrences.size());
-    for (int v = 0; v < f.vregCount(); ++v)
-        if (globalIndex[v] < 0 && current[v].block >= 0) addRange(intervals[v], current[v].first, current[v].last);
-    if (globalCount > 0) buildGlobalRanges();
-    for (LiveInterval& iv : intervals) {
-        if (iv.rangeCount == 0) continue;
-        LiveRanges r = ranges(iv);
-        iv.start = r.front().start;
-        iv.end = r.back().end;
+    int n = f.vregCount();
+    // Room for a range per register, written in place and cut to the
+    // local ones; the global ones' are added after them.
+    rangeList.reserve(static_cast<size_t>(n) + globalOccurrences.size());
+    rangeList.resize(static_cast<size_t>(n));
+    LiveRange* local = rangeList.data();
+    unsigned used = 0;
+    const Occurrence* occurrences = current.data();
+    const int* global = globalIndex.data();
+    LiveInterval* out = intervals.data();
+    for (int v = 0; v < n; ++v) {
+        const Occurrence& o = occurrences[v];
+        if (global[v] < 0 && o.block >= 0) {
+            out[v] = {v + FIRST_VIRTUAL, o.first, o.last, used, 1};
+            local[used++] = {o.first, o.last};
+            continue;
+        }
+        out[v] = {v + FIRST_VIRTUAL, -1, -1, 0, 0};
+        if (global[v] >= 0) globalOccurrences.push_back({v, o});
     }
+    rangeList.resize(used);
+    if (globalCount > 0) buildGlobalRanges();
 }
 
 void MachineLiveness::linkPredecessors() {
@@ -230,6 +277,10 @@ void MachineLiveness::buildGlobalRanges() {
     s.seen.resize(nb);
     int* work = s.work.data();
     int* seen = s.seen.data();
+    const size_t* predecessorsFrom = predecessorFirst.data();
+    const int* predecessorList = predecessors.data();
+    const int* starts = blockStart.data();
+    const int* ends = blockEnd.data();
     for (int g = 0; g < globalCount; ++g) {
         size_t working = 0, seenCount = 0;
         auto see = [&](int b) {
@@ -250,8 +301,8 @@ void MachineLiveness::buildGlobalRanges() {
         }
         while (working > 0) {
             int b = work[--working];
-            for (size_t k = predecessorFirst[b]; k < predecessorFirst[b + 1]; ++k) {
-                int p = predecessors[k];
+            for (size_t k = predecessorsFrom[b]; k < predecessorsFrom[b + 1]; ++k) {
+                int p = predecessorList[k];
                 BlockMarks& m = marks[p];
                 if (m.liveOut == g) continue;
                 m.liveOut = g;
@@ -279,11 +330,13 @@ void MachineLiveness::buildGlobalRanges() {
             bool in = m.liveIn == g, out = m.liveOut == g;
             if (m.occurs == g) {
                 const Occurrence& o = byRegister[m.occurrence];
-                addRange(iv, in ? blockStart[b] : o.first, out ? blockEnd[b] : o.last);
+                addRange(iv, in ? starts[b] : o.first, out ? ends[b] : o.last);
             } else {
-                addRange(iv, blockStart[b], blockEnd[b]);
+                addRange(iv, starts[b], ends[b]);
             }
         }
+        iv.start = rangeList[iv.firstRange].start;
+        iv.end = rangeList.back().end;
     }
 }
 

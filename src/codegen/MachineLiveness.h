@@ -72,15 +72,13 @@ public:
 private:
     void walkBlock(size_t b, int pos);
     void linkBlock(const MachineInstr& m, const InstrTemplate& t, bool& fallsOn);
-    void collectOccurrences(size_t b, const MachineInstr& m, const InstrTemplate& t, int pos);
-    void notePartners(const MachineInstr& m);
+    void notePartners(const MachineInstr& m, int* partners);
+    void notePhysical(const MachineInstr& m, const InstrTemplate& t, int pos);
     void collectFixedRanges(size_t b);
     void buildRanges();
     void addRange(LiveInterval& iv, int start, int end);
     void linkPredecessors();
     void buildGlobalRanges();
-    template <class Visit>
-    void forEachReg(const MachineInstr& m, const InstrTemplate& t, Visit&& visit) const;
 
     // The tracked physical registers an instruction of the block being
     // walked reads and writes (its operands by their roles, a memory
@@ -98,8 +96,10 @@ private:
         int block;
         int first;
         int last;
-        bool writes;
+        int writes; // 0 or 1; not a bool, whose stores the compiler takes to touch any memory
     };
+    void noteVirtual(Occurrence& occ, int reg, int block, int pos, int role);
+    void leaveBlock(int reg, const Occurrence& occ);
     // What the walk for one global register knows of each block, the
     // register's number in each mark (so nothing is cleared between
     // registers): it is live on entry, live on exit, occurs there (its
