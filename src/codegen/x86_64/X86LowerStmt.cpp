@@ -25,7 +25,7 @@ X86Cond inverse(X86Cond c) {
 // register at once (an 8-bit one extended, as the caller need not have).
 void X86Lowering::lowerEntry(SUBPROG* s) {
     const X86CallingConvention& cc = x86CallingConvention();
-    emit(X_ENTRY, {});
+    emit(X_ENTRY);
     size_t entryIndex = pending.size() - 1;
     RegMask defined = 0;
     int ints = 0, sses = 0, stack = 0;
@@ -38,11 +38,11 @@ void X86Lowering::lowerEntry(SUBPROG* s) {
             int p = sse ? cc.sseArgs[*used] : cc.intArgs[*used];
             ++*used;
             defined |= regBit(p);
-            Val incoming{MachineOperand::regOp(p, type == CHAR_U || type == CHAR_S ? 1 : reg(p, type).width), type};
+            MachineOperand incoming = MachineOperand::regOp(p, type == CHAR_U || type == CHAR_S ? 1 : reg(p, type).width);
             if (type == CHAR_U || type == CHAR_S)
-                emit(type == CHAR_U ? X_MOVZX : X_MOVSX, {reg(r, type), incoming.op});
+                emit(type == CHAR_U ? X_MOVZX : X_MOVSX, {reg(r, type), incoming});
             else
-                emit(sse ? X_MOVAPS : X_MOV, {reg(r, type), incoming.op});
+                emit(sse ? X_MOVAPS : X_MOV, {reg(r, type), incoming});
             continue;
         }
         MachineOperand slot;
@@ -50,7 +50,7 @@ void X86Lowering::lowerEntry(SUBPROG* s) {
         slot.reg = RBP;
         slot.value = 16 + cc.stackSlotBytes * stack++;
         Val v = load(slot, type);
-        emit(sse ? X_MOVAPS : X_MOV, {reg(r, type), v.op});
+        emit(sse ? X_MOVAPS : X_MOV, {reg(r, type), operand(v)});
     }
     f.setImplicit(pending[entryIndex], 0, defined);
 }

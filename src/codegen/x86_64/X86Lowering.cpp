@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <stdexcept>
 
 #include "../../ir/TypeFacts.h"
 
@@ -52,10 +51,6 @@ int X86Lowering::newBlock(const std::string& label) {
 // conversion); its symbol cannot be mistaken for any other.
 int X86Lowering::internalBlock() {
     return newBlock(".Lb" + std::to_string(subprogIndex) + "_" + std::to_string(internalCount++));
-}
-
-void X86Lowering::tooManyOperands() {
-    throw std::logic_error("x86-64 lowering: more operands than an instruction holds");
 }
 
 void X86Lowering::jumpToLabel(int op, LABEL* l) {

@@ -44,15 +44,10 @@ public:
 };
 
 // The width a value of the type has in a register: 8-bit values compute as
-// int; a pointer is eight bytes.
+// int; a pointer is eight bytes. A table: nearly every operand asks.
 inline unsigned registerWidth(DataType t) {
-    switch (t) {
-    case INT64_U:
-    case INT64_S:
-    case POINTER:
-    case DOUBLE: return 8;
-    default: return 4;
-    }
+    static constexpr uint8_t WIDTHS[DATATYPE_COUNT] = {4, 4, 8, 4, 4, 8, 4, 8, 8, 4};
+    return static_cast<unsigned>(t) < DATATYPE_COUNT ? WIDTHS[t] : 4;
 }
 
 class X86Lowering {
@@ -61,9 +56,12 @@ public:
     void lowerSubprog(SUBPROG* s, const std::vector<LABEL*>& order);
 
     // A value: a virtual register or an immediate, of the C type it has.
+    // Sixteen bytes, so that it is passed and returned in registers; its
+    // operand is made where an instruction takes it (operand()).
     struct Val {
-        MachineOperand op;
+        long long value; // the immediate, or the register
         DataType type;
+        bool imm;
     };
     // How a comparison's outcome is read from the flags: one condition, or
     // (floating equality) a condition that must hold with parity clear, or
@@ -80,23 +78,36 @@ private:
     void startBlock(int b);
     void finishBlock();
     const MachineInstr* lastInstr() const;
-    // Inline: at each call the operands are known, and the instruction is
-    // written in place with no loop over them.
-    MachineInstr& emit(int op, std::initializer_list<MachineOperand> ops) {
-        if (ops.size() > MAX_OPERANDS) tooManyOperands();
+    // Inline: at each call the operands are known (their count too), and
+    // the instruction is written in place with no loop over them. The
+    // braced list keeps its operands' code in the order written.
+    template <size_t N>
+    MachineInstr& emit(int op, const MachineOperand (&ops)[N]) {
+        static_assert(N <= MAX_OPERANDS, "more operands than an instruction holds");
         MachineInstr& m = pending.emplace_back();
         m.op = static_cast<uint16_t>(op);
-        m.count = static_cast<uint8_t>(ops.size());
-        const MachineOperand* o = ops.begin();
-        for (size_t k = 0; k < ops.size(); ++k) m.ops[k] = o[k];
+        m.count = static_cast<uint8_t>(N);
+        m.ops[0] = ops[0];
+        if constexpr (N > 1) m.ops[1] = ops[1];
         return m;
     }
-    [[noreturn]] static void tooManyOperands();
+    MachineInstr& emit(int op) {
+        MachineInstr& m = pending.emplace_back();
+        m.op = static_cast<uint16_t>(op);
+        return m;
+    }
     void jumpToLabel(int op, LABEL* l);
     void jumpToBlock(int op, int block);
     void patchLabelJumps();
     int newReg(DataType t);
     MachineOperand reg(int r, DataType t) const { return MachineOperand::regOp(r, registerWidth(t)); }
+    static Val regVal(int r, DataType t) { return {r, t, false}; }
+    static Val immVal(long long v, DataType t) { return {v, t, true}; }
+    // The operand a value stands as: its register at its type's width, or
+    // the immediate.
+    MachineOperand operand(const Val& v) const {
+        return v.imm ? MachineOperand::imm(v.value) : reg(static_cast<int>(v.value), v.type);
+    }
 
     // ---- statements (X86LowerStmt.cpp)
     void lowerEntry(SUBPROG* s);
