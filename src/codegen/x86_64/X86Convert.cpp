@@ -17,7 +17,7 @@ const unsigned long long TWO_TO_63_FLOAT = 0x5F000000ULL;
 
 } // namespace
 
-X86Lowering::Val X86Lowering::convert(Val v, DataType to) {
+X86Lowering::Val X86Lowering::convertType(Val v, DataType to) {
     DataType from = v.type;
     if (from == to || to == VOID || static_cast<unsigned>(to) >= DATATYPE_COUNT) return v;
     if (isFloating(to)) return toFloating(v, to);

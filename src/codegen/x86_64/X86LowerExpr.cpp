@@ -30,8 +30,8 @@ const BinopKind MIRRORED[6] = {EQ, NE, GT, GE, LT, LE};
 
 // ---- values of the leaves
 
-X86Lowering::Val X86Lowering::valueOf(ExprBase* e) {
-    switch (e->getNodeType()) {
+X86Lowering::Val X86Lowering::valueOf(ExprBase* e, NodeType n) {
+    switch (n) {
     case NODE_TEMP: return regVal(tempReg(static_cast<TEMP*>(e)), e->getDataType());
     case NODE_BUF_TEMP: {
         int r = newReg(POINTER);
@@ -54,8 +54,8 @@ X86Lowering::Val X86Lowering::valueOf(ExprBase* e) {
 // A BINOP or CALL standing as an operand has its node's own type: the
 // flattened C text narrows it into a temporary of that type.
 X86Lowering::Val X86Lowering::operandOf(ExprBase* e) {
-    Val v = valueOf(e);
     NodeType n = e->getNodeType();
+    Val v = valueOf(e, n);
     if ((n == NODE_BINOP || n == NODE_CALL) && e->getDataType() != VOID) return convert(v, e->getDataType());
     return v;
 }
@@ -94,11 +94,6 @@ X86Lowering::Val X86Lowering::load(const MachineOperand& mem, DataType t) {
     return regVal(r, t);
 }
 
-int X86Lowering::inReg(const Val& v) {
-    if (!v.imm) return static_cast<int>(v.value);
-    return copyOf(v);
-}
-
 // A fresh register holding the value, for an operation that overwrites
 // its first operand. A 64-bit constant beyond 32 bits takes movabs; a
 // narrower one is written as the instruction's width reads it.
@@ -116,15 +111,14 @@ int X86Lowering::copyOf(const Val& v) {
     return r;
 }
 
-// An operand for the second place of an instruction: an immediate when
-// it fits in 32 bits (an instruction sign-extends it), a register otherwise.
-MachineOperand X86Lowering::source(const Val& v) {
-    if (v.imm) {
-        long long value = v.value;
-        if (!is64(v.type)) value = static_cast<int>(value);
-        if (fitsImmediate(value)) return MachineOperand::imm(value);
-    }
-    return reg(inReg(v), v.type);
+// A constant for the second place of an instruction (source()): an
+// immediate when it fits in 32 bits (an instruction sign-extends it), a
+// register otherwise.
+MachineOperand X86Lowering::immediateSource(const Val& v) {
+    long long value = v.value;
+    if (!is64(v.type)) value = static_cast<int>(value);
+    if (fitsImmediate(value)) return MachineOperand::imm(value);
+    return reg(copyOf(v), v.type);
 }
 
 int X86Lowering::floatZero(DataType t) {

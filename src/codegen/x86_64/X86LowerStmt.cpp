@@ -63,7 +63,8 @@ void X86Lowering::lowerLabel(LABEL* l, size_t position) {
     labelBlocks[l] = b;
     startBlock(b);
     if (l->containsStmts())
-        for (StmtBase* s : l->getStmts()) walkSeqTree(s, [this](StmtBase* part) { lowerStmt(part); });
+        for (StmtBase* s : l->getStmts())
+            if (s) lowerStmt(s);
     if (l->getKind() == EPILOGUE_LABEL) {
         lowerReturn(subprog);
         return;
@@ -73,8 +74,10 @@ void X86Lowering::lowerLabel(LABEL* l, size_t position) {
     if (!ended && position + 1 < layout.size()) jumpToLabel(X_JMP, layout[position + 1]);
 }
 
+// A SEQ tree's parts in order; a label's statements are seldom one.
 void X86Lowering::lowerStmt(StmtBase* s) {
     switch (s->getNodeType()) {
+    case NODE_SEQ: walkSeqTree(s, [this](StmtBase* part) { lowerStmt(part); }); return;
     case NODE_MOVE: {
         auto* m = static_cast<MOVE*>(s);
         lowerMove(m->getDst(), m->getSrc());
@@ -96,8 +99,9 @@ void X86Lowering::lowerMove(ExprBase* dst, ExprBase* src) {
     DataType t = dst->getDataType();
     switch (dst->getNodeType()) {
     case NODE_TEMP: {
-        if (updateInPlace(static_cast<TEMP*>(dst), src)) return;
-        Val v = convert(valueOf(src), t);
+        NodeType from = src->getNodeType();
+        if (from == NODE_BINOP && updateInPlace(static_cast<TEMP*>(dst), static_cast<BINOP*>(src))) return;
+        Val v = convert(valueOf(src, from), t);
         int r = tempReg(static_cast<TEMP*>(dst));
         emit(isFloating(t) ? X_MOVAPS : X_MOV, {reg(r, t), isFloating(t) ? reg(inReg(v), t) : source(v).withWidth(reg(r, t).width)});
         return;
@@ -115,9 +119,7 @@ void X86Lowering::lowerMove(ExprBase* dst, ExprBase* src) {
 
 // t := t op r, for an integer operator whose result C gives t's own type,
 // is the one instruction `op t, r`.
-bool X86Lowering::updateInPlace(TEMP* dst, ExprBase* src) {
-    if (src->getNodeType() != NODE_BINOP) return false;
-    auto* b = static_cast<BINOP*>(src);
+bool X86Lowering::updateInPlace(TEMP* dst, BINOP* b) {
     DataType t = dst->getDataType();
     BinopKind op = b->getOp();
     bool twoAddress = op == PLUS || op == MINUS || op == MUL || op == BITWISE_AND || op == BITWISE_OR || op == XOR;

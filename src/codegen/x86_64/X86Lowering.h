@@ -114,7 +114,7 @@ private:
     void lowerLabel(LABEL* l, size_t position);
     void lowerStmt(StmtBase* s);
     void lowerMove(ExprBase* dst, ExprBase* src);
-    bool updateInPlace(TEMP* dst, ExprBase* src);
+    bool updateInPlace(TEMP* dst, BINOP* src);
     void lowerJump(JUMP* j);
     void lowerCJump(CJUMP* c);
     void lowerReturn(SUBPROG* s);
@@ -122,7 +122,8 @@ private:
     void store(const MachineOperand& mem, const Val& v);
 
     // ---- values (X86LowerExpr.cpp)
-    Val valueOf(ExprBase* e);
+    Val valueOf(ExprBase* e) { return valueOf(e, e->getNodeType()); }
+    Val valueOf(ExprBase* e, NodeType n);
     Val operandOf(ExprBase* e);
     Val constant(CONST* c);
     Val load(const MachineOperand& mem, DataType t);
@@ -141,13 +142,17 @@ private:
     Test truthTest(const Val& v);
     Val negate(Val v);
     Val absolute(Val v);
-    int inReg(const Val& v);
+    // In line, as the next two: nearly every value is in a register already,
+    // of the type wanted.
+    int inReg(const Val& v) { return v.imm ? copyOf(v) : static_cast<int>(v.value); }
     int copyOf(const Val& v);
-    MachineOperand source(const Val& v);
+    MachineOperand source(const Val& v) { return v.imm ? immediateSource(v) : operand(v); }
+    MachineOperand immediateSource(const Val& v);
     int floatZero(DataType t);
 
     // ---- conversions (X86Convert.cpp)
-    Val convert(Val v, DataType to);
+    Val convert(Val v, DataType to) { return v.type == to ? v : convertType(v, to); }
+    Val convertType(Val v, DataType to);
     Val toInteger(Val v, DataType to);
     Val toFloating(Val v, DataType to);
     Val floatToUint64(Val v);
