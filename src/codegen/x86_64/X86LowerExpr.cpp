@@ -53,8 +53,7 @@ X86Lowering::Val X86Lowering::valueOf(ExprBase* e, NodeType n) {
 
 // A BINOP or CALL standing as an operand has its node's own type: the
 // flattened C text narrows it into a temporary of that type.
-X86Lowering::Val X86Lowering::operandOf(ExprBase* e) {
-    NodeType n = e->getNodeType();
+X86Lowering::Val X86Lowering::operandOf(ExprBase* e, NodeType n) {
     Val v = valueOf(e, n);
     if ((n == NODE_BINOP || n == NODE_CALL) && e->getDataType() != VOID) return convert(v, e->getDataType());
     return v;

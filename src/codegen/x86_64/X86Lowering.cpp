@@ -73,8 +73,6 @@ void X86Lowering::patchLabelJumps() {
     std::sort(f.addressTaken.begin(), f.addressTaken.end());
 }
 
-int X86Lowering::newReg(DataType t) { return f.newVreg(t == FLOAT || t == DOUBLE ? FPR_CLASS : GPR_CLASS); }
-
 int X86Lowering::tempRegMissed(TEMP* t, TempCacheEntry& cached) {
     auto found = tempRegs.find(t);
     int r = found != tempRegs.end() ? found->second : tempRegs.emplace(t, newReg(t->getDataType())).first->second;

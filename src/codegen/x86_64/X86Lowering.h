@@ -99,7 +99,8 @@ private:
     void jumpToLabel(int op, LABEL* l);
     void jumpToBlock(int op, int block);
     void patchLabelJumps();
-    int newReg(DataType t);
+    // In line: nearly every instruction made writes a fresh register.
+    int newReg(DataType t) { return f.newVreg(t == FLOAT || t == DOUBLE ? FPR_CLASS : GPR_CLASS); }
     MachineOperand reg(int r, DataType t) const { return MachineOperand::regOp(r, registerWidth(t)); }
     static Val regVal(int r, DataType t) { return {r, t, false}; }
     static Val immVal(long long v, DataType t) { return {v, t, true}; }
@@ -124,7 +125,13 @@ private:
     // ---- values (X86LowerExpr.cpp)
     Val valueOf(ExprBase* e) { return valueOf(e, e->getNodeType()); }
     Val valueOf(ExprBase* e, NodeType n);
-    Val operandOf(ExprBase* e);
+    // In line for a temporary, the operand most statements have.
+    Val operandOf(ExprBase* e) {
+        NodeType n = e->getNodeType();
+        if (n == NODE_TEMP) return regVal(tempReg(static_cast<TEMP*>(e)), e->getDataType());
+        return operandOf(e, n);
+    }
+    Val operandOf(ExprBase* e, NodeType n);
     Val constant(CONST* c);
     Val load(const MachineOperand& mem, DataType t);
     Val lowerBinop(BINOP* b);
