@@ -84,12 +84,13 @@ private:
     template <size_t N>
     MachineInstr& emit(int op, const MachineOperand (&ops)[N]) {
         static_assert(N <= MAX_OPERANDS, "more operands than an instruction holds");
-        MachineInstr& m = pending.emplace_back();
+        // Made whole here and stored once: each field is written one time.
+        MachineInstr m;
         m.op = static_cast<uint16_t>(op);
         m.count = static_cast<uint8_t>(N);
         m.ops[0] = ops[0];
         if constexpr (N > 1) m.ops[1] = ops[1];
-        return m;
+        return pending.emplace_back(m);
     }
     MachineInstr& emit(int op) {
         MachineInstr& m = pending.emplace_back();
