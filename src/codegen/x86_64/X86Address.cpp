@@ -78,7 +78,7 @@ bool X86Lowering::foldAddress(ExprBase* a, MachineOperand& m) {
     if (staticType(l) != POINTER || staticType(r) == POINTER || staticType(r) == FLOAT || staticType(r) == DOUBLE)
         return false;
     if (r->getNodeType() == NODE_CONST) {
-        long long k = constant(static_cast<CONST*>(r)).op.value;
+        long long k = constant(static_cast<CONST*>(r)).value;
         if (!plus) k = -k;
         if (!fitsDisplacement(k)) return false;
         MachineOperand base = m;
@@ -137,13 +137,13 @@ X86Lowering::Val X86Lowering::nameValue(NAME* n) {
     }
     int r = newReg(POINTER);
     emit(X_LEA, {reg(r, POINTER), symbolMem(host.nameSymbol(n), VOID)});
-    return {reg(r, POINTER), POINTER};
+    return regVal(r, POINTER);
 }
 
 X86Lowering::Val X86Lowering::gotEntry(const std::string& symbol) {
     int r = newReg(POINTER);
     emit(X_MOV, {reg(r, POINTER), symbolMem(symbol + "@GOTPCREL", POINTER)});
-    return {reg(r, POINTER), POINTER};
+    return regVal(r, POINTER);
 }
 
 } // namespace ICR

@@ -17,11 +17,11 @@ const unsigned long long TWO_TO_63_FLOAT = 0x5F000000ULL;
 
 } // namespace
 
-X86Lowering::Val X86Lowering::convert(Val v, DataType to) {
+X86Lowering::Val X86Lowering::convertType(Val v, DataType to) {
     DataType from = v.type;
     if (from == to || to == VOID || static_cast<unsigned>(to) >= DATATYPE_COUNT) return v;
     if (isFloating(to)) return toFloating(v, to);
-    if (v.op.kind == MachineOperand::IMM && !isFloating(from)) return {MachineOperand::imm(integerInType(v.op.value, to)), to};
+    if (v.imm && !isFloating(from)) return immVal(integerInType(v.value, to), to);
     return toInteger(v, to);
 }
 
@@ -35,22 +35,22 @@ X86Lowering::Val X86Lowering::toInteger(Val v, DataType to) {
         // An unsigned int takes the low half of the 64-bit conversion.
         bool wide = is64(to) || to == INT_U;
         emit(op, {MachineOperand::regOp(x, wide ? 8 : 4), reg(inReg(v), from)});
-        if (to == CHAR_U || to == CHAR_S) return convert({reg(x, INT_S), INT_S}, to);
-        return {reg(x, to), to};
+        if (to == CHAR_U || to == CHAR_S) return convert(regVal(x, INT_S), to);
+        return regVal(x, to);
     }
     int r = inReg(v);
     switch (to) {
     case CHAR_U:
     case CHAR_S:
         emit(to == CHAR_U ? X_MOVZX : X_MOVSX, {reg(x, to), MachineOperand::regOp(r, 1)});
-        return {reg(x, to), to};
+        return regVal(x, to);
     case INT_U:
-    case INT_S: return {reg(r, to), to}; // the low half, as it is
+    case INT_S: return regVal(r, to); // the low half, as it is
     default:
-        if (is64(from)) return {reg(r, to), to};
+        if (is64(from)) return regVal(r, to);
         if (from == INT_U) emit(X_ZEXT32, {MachineOperand::regOp(x, 4), MachineOperand::regOp(r, 4)});
         else emit(X_MOVSXD, {MachineOperand::regOp(x, 8), MachineOperand::regOp(r, 4)});
-        return {reg(x, to), to};
+        return regVal(x, to);
     }
 }
 
@@ -59,7 +59,7 @@ X86Lowering::Val X86Lowering::toFloating(Val v, DataType to) {
     int x = newReg(to);
     if (isFloating(from)) {
         emit(to == DOUBLE ? X_CVTSS2SD : X_CVTSD2SS, {reg(x, to), reg(inReg(v), from)});
-        return {reg(x, to), to};
+        return regVal(x, to);
     }
     if (from == INT64_U) return uint64ToFloat(v, to);
     int op = to == FLOAT ? X_CVTSI2SS : X_CVTSI2SD;
@@ -68,7 +68,7 @@ X86Lowering::Val X86Lowering::toFloating(Val v, DataType to) {
     if (from == INT_U) v = convert(v, INT64_U);
     unsigned width = is64(v.type) ? 8 : 4;
     emit(op, {reg(x, to), MachineOperand::regOp(inReg(v), width)});
-    return {reg(x, to), to};
+    return regVal(x, to);
 }
 
 // Below 2^63 the signed conversion is right; above, the value less 2^63
@@ -89,7 +89,7 @@ X86Lowering::Val X86Lowering::floatToUint64(Val v) {
     emit(op, {reg(x, INT64_U), reg(value, from)});
     jumpToBlock(X_JMP, done);
     startBlock(big);
-    int reduced = copyOf({reg(value, from), from});
+    int reduced = copyOf(regVal(value, from));
     emit(from == FLOAT ? X_SUBSS : X_SUBSD, {reg(reduced, from), reg(limit, from)});
     emit(op, {reg(x, INT64_U), reg(reduced, from)});
     int top = newReg(INT64_U);
@@ -97,7 +97,7 @@ X86Lowering::Val X86Lowering::floatToUint64(Val v) {
     emit(X_XOR, {reg(x, INT64_U), reg(top, INT64_U)});
     jumpToBlock(X_JMP, done);
     startBlock(done);
-    return {reg(x, INT64_U), INT64_U};
+    return regVal(x, INT64_U);
 }
 
 // A value with the top bit set is halved (keeping its lowest bit, so that
@@ -113,16 +113,16 @@ X86Lowering::Val X86Lowering::uint64ToFloat(Val v, DataType to) {
     emit(op, {reg(x, to), reg(value, INT64_U)});
     jumpToBlock(X_JMP, done);
     startBlock(big);
-    int half = copyOf({reg(value, INT64_U), INT64_U});
+    int half = copyOf(regVal(value, INT64_U));
     emit(X_SHR, {reg(half, INT64_U), MachineOperand::imm(1)});
-    int low = copyOf({reg(value, INT64_U), INT64_U});
+    int low = copyOf(regVal(value, INT64_U));
     emit(X_AND, {reg(low, INT64_U), MachineOperand::imm(1)});
     emit(X_OR, {reg(half, INT64_U), reg(low, INT64_U)});
     emit(op, {reg(x, to), reg(half, INT64_U)});
     emit(to == FLOAT ? X_ADDSS : X_ADDSD, {reg(x, to), reg(x, to)});
     jumpToBlock(X_JMP, done);
     startBlock(done);
-    return {reg(x, to), to};
+    return regVal(x, to);
 }
 
 } // namespace ICR

@@ -59,7 +59,7 @@ X86Lowering::Val X86Lowering::lowerCall(CALL* c) {
     }
     const size_t end = callArguments.size();
     Val target{};
-    if (TEMP* fp = c->getFunctionPointer()) target = {reg(inReg(valueOf(fp)), POINTER), POINTER};
+    if (TEMP* fp = c->getFunctionPointer()) target = regVal(inReg(valueOf(fp)), POINTER);
     // Stack slots first, then registers: nothing between the register
     // moves and the call may disturb them.
     for (size_t i = first; i < end; ++i) {
@@ -95,15 +95,15 @@ X86Lowering::Val X86Lowering::lowerCall(CALL* c) {
     f.outgoingBytes = std::max(f.outgoingBytes, static_cast<unsigned>(stack * cc.stackSlotBytes));
     f.hasCalls = true;
     if (callee && callee->symbol < 0) callee->symbol = calleeSymbol(name.c_str());
-    MachineInstr& call = emit(X_CALL, {callee ? MachineOperand::symbolOp(callee->symbol) : target.op});
+    MachineInstr& call = emit(X_CALL, {callee ? MachineOperand::symbolOp(callee->symbol) : operand(target)});
     f.setImplicit(call, uses, callClobbers());
     DataType t = c->getDataType();
-    if (t == VOID || static_cast<unsigned>(t) >= VOID) return {MachineOperand::imm(0), INT_S};
+    if (t == VOID || static_cast<unsigned>(t) >= VOID) return immVal(0, INT_S);
     int x = newReg(t);
     if (isFloating(t)) emit(X_MOVAPS, {reg(x, t), reg(cc.sseResult, t)});
     else if (t == CHAR_U || t == CHAR_S) emit(t == CHAR_U ? X_MOVZX : X_MOVSX, {reg(x, t), MachineOperand::regOp(cc.intResult, 1)});
     else emit(X_MOV, {reg(x, t), reg(cc.intResult, t)});
-    return {reg(x, t), t};
+    return regVal(x, t);
 }
 
 // The prototype of the function `c` calls by name, kept with the name
@@ -138,7 +138,7 @@ int X86Lowering::calleeSymbol(const char* name) {
 // The block comes off the stack, rounded up to keep rsp aligned; it lies
 // above the outgoing argument area, which stays at rsp.
 X86Lowering::Val X86Lowering::lowerAlloca(CALL* c) {
-    int size = copyOf(convert(c->getArgs().empty() ? Val{MachineOperand::imm(0), INT64_U} : operandOf(c->getArgs().front()),
+    int size = copyOf(convert(c->getArgs().empty() ? immVal(0, INT64_U) : operandOf(c->getArgs().front()),
                               INT64_U));
     emit(X_ADD, {reg(size, INT64_U), MachineOperand::imm(15)});
     emit(X_AND, {reg(size, INT64_U), MachineOperand::imm(-16)});
@@ -148,7 +148,7 @@ X86Lowering::Val X86Lowering::lowerAlloca(CALL* c) {
     area.frame = ALLOCA_AREA;
     int x = newReg(POINTER);
     emit(X_LEA, {reg(x, POINTER), area});
-    return {reg(x, POINTER), POINTER};
+    return regVal(x, POINTER);
 }
 
 } // namespace ICR

@@ -30,13 +30,13 @@ const BinopKind MIRRORED[6] = {EQ, NE, GT, GE, LT, LE};
 
 // ---- values of the leaves
 
-X86Lowering::Val X86Lowering::valueOf(ExprBase* e) {
-    switch (e->getNodeType()) {
-    case NODE_TEMP: return {reg(tempReg(static_cast<TEMP*>(e)), e->getDataType()), e->getDataType()};
+X86Lowering::Val X86Lowering::valueOf(ExprBase* e, NodeType n) {
+    switch (n) {
+    case NODE_TEMP: return regVal(tempReg(static_cast<TEMP*>(e)), e->getDataType());
     case NODE_BUF_TEMP: {
         int r = newReg(POINTER);
         emit(X_LEA, {MachineOperand::regOp(r, 8), address(e, VOID)});
-        return {reg(r, POINTER), POINTER};
+        return regVal(r, POINTER);
     }
     case NODE_CONST: return constant(static_cast<CONST*>(e));
     case NODE_NAME: return nameValue(static_cast<NAME*>(e));
@@ -47,15 +47,14 @@ X86Lowering::Val X86Lowering::valueOf(ExprBase* e) {
     case NODE_UNOP: return lowerUnop(static_cast<UNOP*>(e));
     case NODE_BINOP: return lowerBinop(static_cast<BINOP*>(e));
     case NODE_CALL: return lowerCall(static_cast<CALL*>(e));
-    default: return {MachineOperand::imm(0), INT_S};
+    default: return immVal(0, INT_S);
     }
 }
 
 // A BINOP or CALL standing as an operand has its node's own type: the
 // flattened C text narrows it into a temporary of that type.
-X86Lowering::Val X86Lowering::operandOf(ExprBase* e) {
-    Val v = valueOf(e);
-    NodeType n = e->getNodeType();
+X86Lowering::Val X86Lowering::operandOf(ExprBase* e, NodeType n) {
+    Val v = valueOf(e, n);
     if ((n == NODE_BINOP || n == NODE_CALL) && e->getDataType() != VOID) return convert(v, e->getDataType());
     return v;
 }
@@ -77,10 +76,10 @@ X86Lowering::Val X86Lowering::constant(CONST* c) {
             m = symbolMem(host.poolConstant(bits, 8), t);
         }
         emit(t == FLOAT ? X_MOVSS : X_MOVSD, {reg(r, t), m});
-        return {reg(r, t), t};
+        return regVal(r, t);
     }
-    if (t == POINTER) return {MachineOperand::imm(static_cast<long long>(reinterpret_cast<uintptr_t>(c->getPValue()) ? c->getIValue() : 0)), t};
-    return {MachineOperand::imm(integerInType(c->getIValue(), t)), t};
+    if (t == POINTER) return immVal(static_cast<long long>(reinterpret_cast<uintptr_t>(c->getPValue()) ? c->getIValue() : 0), t);
+    return immVal(integerInType(c->getIValue(), t), t);
 }
 
 // A load widens an 8-bit value to 32 bits and a 32-bit one clears the
@@ -91,12 +90,7 @@ X86Lowering::Val X86Lowering::load(const MachineOperand& mem, DataType t) {
     m.width = static_cast<uint8_t>(dataTypeBytes(t, TARGET_X86_64));
     int op = t == CHAR_U ? X_MOVZX : t == CHAR_S ? X_MOVSX : t == FLOAT ? X_MOVSS : t == DOUBLE ? X_MOVSD : X_MOV;
     emit(op, {reg(r, t), m});
-    return {reg(r, t), t};
-}
-
-int X86Lowering::inReg(const Val& v) {
-    if (v.op.kind == MachineOperand::REG) return v.op.reg;
-    return copyOf(v);
+    return regVal(r, t);
 }
 
 // A fresh register holding the value, for an operation that overwrites
@@ -107,24 +101,23 @@ int X86Lowering::copyOf(const Val& v) {
     int r = newReg(t);
     if (isFloating(t)) {
         emit(X_MOVAPS, {reg(r, t), reg(inReg(v), t)});
-    } else if (v.op.kind == MachineOperand::IMM) {
-        long long value = is64(t) ? v.op.value : static_cast<int>(v.op.value);
+    } else if (v.imm) {
+        long long value = is64(t) ? v.value : static_cast<int>(v.value);
         emit(fitsImmediate(value) ? X_MOV : X_MOVABS, {reg(r, t), MachineOperand::imm(value)});
     } else {
-        emit(X_MOV, {reg(r, t), reg(v.op.reg, t)});
+        emit(X_MOV, {reg(r, t), reg(static_cast<int>(v.value), t)});
     }
     return r;
 }
 
-// An operand for the second place of an instruction: an immediate when
-// it fits in 32 bits (an instruction sign-extends it), a register otherwise.
-MachineOperand X86Lowering::source(const Val& v) {
-    if (v.op.kind == MachineOperand::IMM) {
-        long long value = v.op.value;
-        if (!is64(v.type)) value = static_cast<int>(value);
-        if (fitsImmediate(value)) return MachineOperand::imm(value);
-    }
-    return reg(inReg(v), v.type);
+// A constant for the second place of an instruction (source()): an
+// immediate when it fits in 32 bits (an instruction sign-extends it), a
+// register otherwise.
+MachineOperand X86Lowering::immediateSource(const Val& v) {
+    long long value = v.value;
+    if (!is64(v.type)) value = static_cast<int>(value);
+    if (fitsImmediate(value)) return MachineOperand::imm(value);
+    return reg(copyOf(v), v.type);
 }
 
 int X86Lowering::floatZero(DataType t) {
@@ -152,18 +145,18 @@ X86Lowering::Val X86Lowering::lowerBinop(BINOP* b) {
 int X86Lowering::integerOperation(BinopKind op) { return static_cast<unsigned>(op) < MAX_BINOP ? INT_OPS[op] : -1; }
 
 X86Lowering::Val X86Lowering::arithmetic(BinopKind op, Val l, Val r, DataType t) {
-    if (integerOperation(op) < 0) return {MachineOperand::imm(0), t};
+    if (integerOperation(op) < 0) return immVal(0, t);
     int x = copyOf(convert(l, t));
     emit(integerOperation(op), {reg(x, t), source(convert(r, t))});
-    return {reg(x, t), t};
+    return regVal(x, t);
 }
 
 X86Lowering::Val X86Lowering::floatArithmetic(BinopKind op, Val l, Val r, DataType t) {
     int x = copyOf(convert(l, t));
     int y = inReg(convert(r, t));
-    if (op > DIV) return {reg(x, t), t};
+    if (op > DIV) return regVal(x, t);
     emit(FLOAT_OPS[op][t == DOUBLE], {reg(x, t), reg(y, t)});
-    return {reg(x, t), t};
+    return regVal(x, t);
 }
 
 // The dividend goes to rax, extended into rdx (by sign, or zeroed); the
@@ -173,11 +166,11 @@ X86Lowering::Val X86Lowering::divide(BinopKind op, Val l, Val r, DataType t) {
     MachineOperand rax = reg(RAX, t), rdx = reg(RDX, t);
     emit(X_MOV, {rax, source(convert(l, t))});
     if (isUnsigned(t)) emit(X_ZERO, {reg(RDX, INT_S)});
-    else emit(is64(t) ? X_CQO : X_CDQ, {});
+    else emit(is64(t) ? X_CQO : X_CDQ);
     emit(isUnsigned(t) ? X_DIV : X_IDIV, {reg(divisor, t)});
     int x = newReg(t);
     emit(X_MOV, {reg(x, t), op == DIV ? rax : rdx});
-    return {reg(x, t), t};
+    return regVal(x, t);
 }
 
 // The left operand's promoted type decides; a variable count goes to cl.
@@ -185,14 +178,14 @@ X86Lowering::Val X86Lowering::shift(BinopKind op, Val l, Val r) {
     DataType t = promotedType(l.type);
     int x = copyOf(convert(l, t));
     int kind = op == LSHIFT ? X_SHL : isUnsigned(t) ? X_SHR : X_SAR;
-    if (r.op.kind == MachineOperand::IMM) {
-        emit(kind, {reg(x, t), MachineOperand::imm(r.op.value & (is64(t) ? 63 : 31))});
+    if (r.imm) {
+        emit(kind, {reg(x, t), MachineOperand::imm(r.value & (is64(t) ? 63 : 31))});
     } else {
         DataType ct = promotedType(r.type);
         emit(X_MOV, {reg(RCX, ct), reg(inReg(convert(r, ct)), ct)});
         emit(kind, {reg(x, t), MachineOperand::regOp(RCX, 1)});
     }
-    return {reg(x, t), t};
+    return regVal(x, t);
 }
 
 // Pointers are byte addresses: an integer is widened by its own sign and
@@ -202,12 +195,12 @@ X86Lowering::Val X86Lowering::pointerArithmetic(BinopKind op, Val l, Val r) {
     if (op == MINUS && l.type == POINTER && r.type == POINTER) {
         int x = copyOf(l);
         emit(X_SUB, {reg(x, POINTER), source(r)});
-        return {reg(x, INT64_S), INT64_S};
+        return regVal(x, INT64_S);
     }
     DataType wide = isUnsigned(promotedType(r.type)) && !is64(r.type) ? INT64_U : INT64_S;
     int x = copyOf(convert(l, POINTER));
     emit(op == PLUS ? X_ADD : X_SUB, {reg(x, POINTER), source(convert(r, is64(r.type) ? r.type : wide))});
-    return {reg(x, POINTER), POINTER};
+    return regVal(x, POINTER);
 }
 
 // && and || read their right operand only when C does. Every block made
@@ -230,10 +223,10 @@ X86Lowering::Val X86Lowering::logical(BinopKind op, Val l, ExprBase* right) {
     jumpToBlock(X_JMP, rest);
     startBlock(rest);
     Val r = truthValue(truthTest(operandOf(right)));
-    emit(X_MOV, {reg(x, INT_S), r.op});
+    emit(X_MOV, {reg(x, INT_S), operand(r)});
     jumpToBlock(X_JMP, done);
     startBlock(done);
-    return {reg(x, INT_S), INT_S};
+    return regVal(x, INT_S);
 }
 
 X86Lowering::Val X86Lowering::relation(BinopKind op, Val l, Val r) { return truthValue(compare(op, l, r)); }
@@ -249,7 +242,7 @@ X86Lowering::Val X86Lowering::truthValue(const Test& t) {
     }
     int x = newReg(INT_S);
     emit(X_MOVZX, {reg(x, INT_S), MachineOperand::regOp(b, 1)});
-    return {reg(x, INT_S), INT_S};
+    return regVal(x, INT_S);
 }
 
 // Sets the flags for `l op r` in the operands' common type. Floating
@@ -272,7 +265,7 @@ X86Lowering::Test X86Lowering::compare(BinopKind op, Val l, Val r) {
         default: return {CC_AE, Test::SINGLE};
         }
     }
-    if (l.op.kind == MachineOperand::IMM && r.op.kind != MachineOperand::IMM) {
+    if (l.imm && !r.imm) {
         std::swap(l, r);
         op = MIRRORED[rel];
         rel = op - EQ;
@@ -309,7 +302,7 @@ X86Lowering::Val X86Lowering::lowerUnop(UNOP* u) {
         DataType t = promotedType(v.type);
         int x = copyOf(convert(v, t));
         emit(X_NOT, {reg(x, t)});
-        return {reg(x, t), t};
+        return regVal(x, t);
     }
     default: break;
     }
@@ -326,12 +319,12 @@ X86Lowering::Val X86Lowering::negate(Val v) {
         MachineOperand mask = symbolMem(host.poolConstant(sign, 16), v.type);
         mask.width = 16;
         emit(X_XORPS, {reg(x, v.type), mask});
-        return {reg(x, v.type), v.type};
+        return regVal(x, v.type);
     }
     DataType t = promotedType(v.type);
     int x = copyOf(convert(v, t));
     emit(X_NEG, {reg(x, t)});
-    return {reg(x, t), t};
+    return regVal(x, t);
 }
 
 // C's (e >= 0 ? e : -e): the negation is kept unless it is negative.
@@ -344,19 +337,19 @@ X86Lowering::Val X86Lowering::absolute(Val v) {
         jumpToBlock(X_JCC + CC_AE, done);
         jumpToBlock(X_JMP, negative);
         startBlock(negative);
-        Val n = negate({reg(x, v.type), v.type});
-        emit(X_MOVAPS, {reg(x, v.type), n.op});
+        Val n = negate(regVal(x, v.type));
+        emit(X_MOVAPS, {reg(x, v.type), operand(n)});
         jumpToBlock(X_JMP, done);
         startBlock(done);
-        return {reg(x, v.type), v.type};
+        return regVal(x, v.type);
     }
     DataType t = promotedType(v.type);
     if (isUnsigned(t)) return convert(v, t); // never below zero
     int original = inReg(convert(v, t));
-    int x = copyOf({reg(original, t), t});
+    int x = copyOf(regVal(original, t));
     emit(X_NEG, {reg(x, t)});
     emit(X_CMOVCC + CC_S, {reg(x, t), reg(original, t)});
-    return {reg(x, t), t};
+    return regVal(x, t);
 }
 
 } // namespace ICR

@@ -25,7 +25,7 @@ X86Cond inverse(X86Cond c) {
 // register at once (an 8-bit one extended, as the caller need not have).
 void X86Lowering::lowerEntry(SUBPROG* s) {
     const X86CallingConvention& cc = x86CallingConvention();
-    emit(X_ENTRY, {});
+    emit(X_ENTRY);
     size_t entryIndex = pending.size() - 1;
     RegMask defined = 0;
     int ints = 0, sses = 0, stack = 0;
@@ -38,11 +38,11 @@ void X86Lowering::lowerEntry(SUBPROG* s) {
             int p = sse ? cc.sseArgs[*used] : cc.intArgs[*used];
             ++*used;
             defined |= regBit(p);
-            Val incoming{MachineOperand::regOp(p, type == CHAR_U || type == CHAR_S ? 1 : reg(p, type).width), type};
+            MachineOperand incoming = MachineOperand::regOp(p, type == CHAR_U || type == CHAR_S ? 1 : reg(p, type).width);
             if (type == CHAR_U || type == CHAR_S)
-                emit(type == CHAR_U ? X_MOVZX : X_MOVSX, {reg(r, type), incoming.op});
+                emit(type == CHAR_U ? X_MOVZX : X_MOVSX, {reg(r, type), incoming});
             else
-                emit(sse ? X_MOVAPS : X_MOV, {reg(r, type), incoming.op});
+                emit(sse ? X_MOVAPS : X_MOV, {reg(r, type), incoming});
             continue;
         }
         MachineOperand slot;
@@ -50,7 +50,7 @@ void X86Lowering::lowerEntry(SUBPROG* s) {
         slot.reg = RBP;
         slot.value = 16 + cc.stackSlotBytes * stack++;
         Val v = load(slot, type);
-        emit(sse ? X_MOVAPS : X_MOV, {reg(r, type), v.op});
+        emit(sse ? X_MOVAPS : X_MOV, {reg(r, type), operand(v)});
     }
     f.setImplicit(pending[entryIndex], 0, defined);
 }
@@ -63,7 +63,8 @@ void X86Lowering::lowerLabel(LABEL* l, size_t position) {
     labelBlocks[l] = b;
     startBlock(b);
     if (l->containsStmts())
-        for (StmtBase* s : l->getStmts()) walkSeqTree(s, [this](StmtBase* part) { lowerStmt(part); });
+        for (StmtBase* s : l->getStmts())
+            if (s) lowerStmt(s);
     if (l->getKind() == EPILOGUE_LABEL) {
         lowerReturn(subprog);
         return;
@@ -73,8 +74,10 @@ void X86Lowering::lowerLabel(LABEL* l, size_t position) {
     if (!ended && position + 1 < layout.size()) jumpToLabel(X_JMP, layout[position + 1]);
 }
 
+// A SEQ tree's parts in order; a label's statements are seldom one.
 void X86Lowering::lowerStmt(StmtBase* s) {
     switch (s->getNodeType()) {
+    case NODE_SEQ: walkSeqTree(s, [this](StmtBase* part) { lowerStmt(part); }); return;
     case NODE_MOVE: {
         auto* m = static_cast<MOVE*>(s);
         lowerMove(m->getDst(), m->getSrc());
@@ -96,8 +99,9 @@ void X86Lowering::lowerMove(ExprBase* dst, ExprBase* src) {
     DataType t = dst->getDataType();
     switch (dst->getNodeType()) {
     case NODE_TEMP: {
-        if (updateInPlace(static_cast<TEMP*>(dst), src)) return;
-        Val v = convert(valueOf(src), t);
+        NodeType from = src->getNodeType();
+        if (from == NODE_BINOP && updateInPlace(static_cast<TEMP*>(dst), static_cast<BINOP*>(src))) return;
+        Val v = convert(valueOf(src, from), t);
         int r = tempReg(static_cast<TEMP*>(dst));
         emit(isFloating(t) ? X_MOVAPS : X_MOV, {reg(r, t), isFloating(t) ? reg(inReg(v), t) : source(v).withWidth(reg(r, t).width)});
         return;
@@ -115,9 +119,7 @@ void X86Lowering::lowerMove(ExprBase* dst, ExprBase* src) {
 
 // t := t op r, for an integer operator whose result C gives t's own type,
 // is the one instruction `op t, r`.
-bool X86Lowering::updateInPlace(TEMP* dst, ExprBase* src) {
-    if (src->getNodeType() != NODE_BINOP) return false;
-    auto* b = static_cast<BINOP*>(src);
+bool X86Lowering::updateInPlace(TEMP* dst, BINOP* b) {
     DataType t = dst->getDataType();
     BinopKind op = b->getOp();
     bool twoAddress = op == PLUS || op == MINUS || op == MUL || op == BITWISE_AND || op == BITWISE_OR || op == XOR;

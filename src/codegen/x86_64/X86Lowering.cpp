@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <stdexcept>
 
 #include "../../ir/TypeFacts.h"
 
@@ -54,10 +53,6 @@ int X86Lowering::internalBlock() {
     return newBlock(".Lb" + std::to_string(subprogIndex) + "_" + std::to_string(internalCount++));
 }
 
-void X86Lowering::tooManyOperands() {
-    throw std::logic_error("x86-64 lowering: more operands than an instruction holds");
-}
-
 void X86Lowering::jumpToLabel(int op, LABEL* l) {
     emit(op, {MachineOperand::block(-1)});
     fixups.push_back({cur, f.blocks[cur].instrs.size() + pending.size() - 1, l});
@@ -77,8 +72,6 @@ void X86Lowering::patchLabelJumps() {
     for (const auto& entry : labelBlocks) f.addressTaken.push_back(entry.second);
     std::sort(f.addressTaken.begin(), f.addressTaken.end());
 }
-
-int X86Lowering::newReg(DataType t) { return f.newVreg(t == FLOAT || t == DOUBLE ? FPR_CLASS : GPR_CLASS); }
 
 int X86Lowering::tempRegMissed(TEMP* t, TempCacheEntry& cached) {
     auto found = tempRegs.find(t);

@@ -44,15 +44,10 @@ public:
 };
 
 // The width a value of the type has in a register: 8-bit values compute as
-// int; a pointer is eight bytes.
+// int; a pointer is eight bytes. A table: nearly every operand asks.
 inline unsigned registerWidth(DataType t) {
-    switch (t) {
-    case INT64_U:
-    case INT64_S:
-    case POINTER:
-    case DOUBLE: return 8;
-    default: return 4;
-    }
+    static constexpr uint8_t WIDTHS[DATATYPE_COUNT] = {4, 4, 8, 4, 4, 8, 4, 8, 8, 4};
+    return static_cast<unsigned>(t) < DATATYPE_COUNT ? WIDTHS[t] : 4;
 }
 
 class X86Lowering {
@@ -61,9 +56,12 @@ public:
     void lowerSubprog(SUBPROG* s, const std::vector<LABEL*>& order);
 
     // A value: a virtual register or an immediate, of the C type it has.
+    // Sixteen bytes, so that it is passed and returned in registers; its
+    // operand is made where an instruction takes it (operand()).
     struct Val {
-        MachineOperand op;
+        long long value; // the immediate, or the register
         DataType type;
+        bool imm;
     };
     // How a comparison's outcome is read from the flags: one condition, or
     // (floating equality) a condition that must hold with parity clear, or
@@ -80,30 +78,45 @@ private:
     void startBlock(int b);
     void finishBlock();
     const MachineInstr* lastInstr() const;
-    // Inline: at each call the operands are known, and the instruction is
-    // written in place with no loop over them.
-    MachineInstr& emit(int op, std::initializer_list<MachineOperand> ops) {
-        if (ops.size() > MAX_OPERANDS) tooManyOperands();
+    // Inline: at each call the operands are known (their count too), and
+    // the instruction is written in place with no loop over them. The
+    // braced list keeps its operands' code in the order written.
+    template <size_t N>
+    MachineInstr& emit(int op, const MachineOperand (&ops)[N]) {
+        static_assert(N <= MAX_OPERANDS, "more operands than an instruction holds");
+        // Made whole here and stored once: each field is written one time.
+        MachineInstr m;
+        m.op = static_cast<uint16_t>(op);
+        m.count = static_cast<uint8_t>(N);
+        m.ops[0] = ops[0];
+        if constexpr (N > 1) m.ops[1] = ops[1];
+        return pending.emplace_back(m);
+    }
+    MachineInstr& emit(int op) {
         MachineInstr& m = pending.emplace_back();
         m.op = static_cast<uint16_t>(op);
-        m.count = static_cast<uint8_t>(ops.size());
-        const MachineOperand* o = ops.begin();
-        for (size_t k = 0; k < ops.size(); ++k) m.ops[k] = o[k];
         return m;
     }
-    [[noreturn]] static void tooManyOperands();
     void jumpToLabel(int op, LABEL* l);
     void jumpToBlock(int op, int block);
     void patchLabelJumps();
-    int newReg(DataType t);
+    // In line: nearly every instruction made writes a fresh register.
+    int newReg(DataType t) { return f.newVreg(t == FLOAT || t == DOUBLE ? FPR_CLASS : GPR_CLASS); }
     MachineOperand reg(int r, DataType t) const { return MachineOperand::regOp(r, registerWidth(t)); }
+    static Val regVal(int r, DataType t) { return {r, t, false}; }
+    static Val immVal(long long v, DataType t) { return {v, t, true}; }
+    // The operand a value stands as: its register at its type's width, or
+    // the immediate.
+    MachineOperand operand(const Val& v) const {
+        return v.imm ? MachineOperand::imm(v.value) : reg(static_cast<int>(v.value), v.type);
+    }
 
     // ---- statements (X86LowerStmt.cpp)
     void lowerEntry(SUBPROG* s);
     void lowerLabel(LABEL* l, size_t position);
     void lowerStmt(StmtBase* s);
     void lowerMove(ExprBase* dst, ExprBase* src);
-    bool updateInPlace(TEMP* dst, ExprBase* src);
+    bool updateInPlace(TEMP* dst, BINOP* src);
     void lowerJump(JUMP* j);
     void lowerCJump(CJUMP* c);
     void lowerReturn(SUBPROG* s);
@@ -111,8 +124,15 @@ private:
     void store(const MachineOperand& mem, const Val& v);
 
     // ---- values (X86LowerExpr.cpp)
-    Val valueOf(ExprBase* e);
-    Val operandOf(ExprBase* e);
+    Val valueOf(ExprBase* e) { return valueOf(e, e->getNodeType()); }
+    Val valueOf(ExprBase* e, NodeType n);
+    // In line for a temporary, the operand most statements have.
+    Val operandOf(ExprBase* e) {
+        NodeType n = e->getNodeType();
+        if (n == NODE_TEMP) return regVal(tempReg(static_cast<TEMP*>(e)), e->getDataType());
+        return operandOf(e, n);
+    }
+    Val operandOf(ExprBase* e, NodeType n);
     Val constant(CONST* c);
     Val load(const MachineOperand& mem, DataType t);
     Val lowerBinop(BINOP* b);
@@ -130,13 +150,17 @@ private:
     Test truthTest(const Val& v);
     Val negate(Val v);
     Val absolute(Val v);
-    int inReg(const Val& v);
+    // In line, as the next two: nearly every value is in a register already,
+    // of the type wanted.
+    int inReg(const Val& v) { return v.imm ? copyOf(v) : static_cast<int>(v.value); }
     int copyOf(const Val& v);
-    MachineOperand source(const Val& v);
+    MachineOperand source(const Val& v) { return v.imm ? immediateSource(v) : operand(v); }
+    MachineOperand immediateSource(const Val& v);
     int floatZero(DataType t);
 
     // ---- conversions (X86Convert.cpp)
-    Val convert(Val v, DataType to);
+    Val convert(Val v, DataType to) { return v.type == to ? v : convertType(v, to); }
+    Val convertType(Val v, DataType to);
     Val toInteger(Val v, DataType to);
     Val toFloating(Val v, DataType to);
     Val floatToUint64(Val v);

@@ -13,11 +13,15 @@ namespace ICR {
 namespace {
 
 bool isFloating(DataType t) { return t == FLOAT || t == DOUBLE; }
+bool isFloatingOrPointer(DataType t) { return t == FLOAT || t == DOUBLE || t == POINTER; }
 
 // Operators that take integers only, and those that take a pointer.
 bool integerOnly(BinopKind op) { return op == MOD || op >= LSHIFT; }
 bool takesPointer(BinopKind op) { return op == PLUS || op == MINUS || (op >= AND && op <= GE); }
 
+// One walk in statement order that stops at the first node refused; a
+// node's checks come before its operands', and the reason is written only
+// for the node refused.
 class SupportCheck {
 public:
     TreeBase* found = nullptr;
@@ -25,15 +29,14 @@ public:
 
     void stmt(StmtBase* s) {
         switch (s->getNodeType()) {
+        case NODE_SEQ: walkSeqTree(s, [this](StmtBase* part) { stmt(part); }); return;
         case NODE_MOVE: {
             auto* m = static_cast<MOVE*>(s);
-            destination(m->getDst());
-            expr(m->getSrc());
+            if (destination(m->getDst())) expr(m->getSrc());
             return;
         }
         case NODE_CJUMP:
-            expr(static_cast<CJUMP*>(s)->getLeft());
-            expr(static_cast<CJUMP*>(s)->getRight());
+            if (expr(static_cast<CJUMP*>(s)->getLeft())) expr(static_cast<CJUMP*>(s)->getRight());
             return;
         case NODE_JUMP: expr(static_cast<JUMP*>(s)->getExpr()); return;
         case NODE_EXP: expr(static_cast<EXP*>(s)->getExpr()); return;
@@ -42,68 +45,97 @@ public:
     }
 
 private:
-    void refuse(TreeBase* n, const std::string& why) {
-        if (found) return;
-        found = n;
-        reason = why;
+    // The reasons are written out of the walk's way: it meets them once.
+    [[gnu::cold, gnu::noinline]] bool refuse(TreeBase* n, const std::string& why) {
+        if (!found) {
+            found = n;
+            reason = why;
+        }
+        return false;
+    }
+    [[gnu::cold, gnu::noinline]] bool refuseBinop(BINOP* b, const char* what) {
+        return refuse(b, std::string("BINOP ") + binopKindName(b->getOp()) + what);
+    }
+    [[gnu::cold, gnu::noinline]] bool refuseUnop(UNOP* u, const char* what, DataType t, const char* after) {
+        return refuse(u, std::string("UNOP ") + unopKindName(u->getOp()) + what + dataTypeName(t) + after);
+    }
+    [[gnu::cold, gnu::noinline]] bool refuseDestination(ExprBase* d, NodeType t) {
+        return refuse(d, std::string("MOVE into a ") + nodeTypeName(t) + ", which holds no location");
+    }
+    [[gnu::cold, gnu::noinline]] bool refusePointerText(CONST* c) {
+        return refuse(c, "CONST of type POINTER written as the front end's text, which has no position-independent form");
     }
 
     // A MOVE stores into a temporary, memory or a variable of the unit
     // or outside it; a conversion that casts nothing stands for its operand.
-    void destination(ExprBase* d) {
-        while (d && d->getNodeType() == NODE_UNOP && !conversionFact(static_cast<UNOP*>(d)->getOp()).casts &&
-               static_cast<UNOP*>(d)->getOp() > BITWISE_NOT)
-            d = static_cast<UNOP*>(d)->getExpr();
-        if (!d) return;
+    // False once something is refused, as for expr.
+    bool destination(ExprBase* d) {
+        if (!d) return true;
         NodeType t = d->getNodeType();
+        while (t == NODE_UNOP && !conversionFact(static_cast<UNOP*>(d)->getOp()).casts &&
+               static_cast<UNOP*>(d)->getOp() > BITWISE_NOT) {
+            d = static_cast<UNOP*>(d)->getExpr();
+            if (!d) return true;
+            t = d->getNodeType();
+        }
         bool variable = t == NODE_NAME && (static_cast<NAME*>(d)->getKind() == STATIC_DATA_REF ||
                                            static_cast<NAME*>(d)->getKind() == EXTERN_DATA_REF);
-        if (t == NODE_TEMP || t == NODE_MEM || variable) {
-            if (t == NODE_MEM) expr(static_cast<MEM*>(d)->getExpr());
-            return;
-        }
-        refuse(d, std::string("MOVE into a ") + nodeTypeName(t) + ", which holds no location");
+        if (t == NODE_MEM) return expr(static_cast<MEM*>(d)->getExpr());
+        if (t == NODE_TEMP || variable) return true;
+        return refuseDestination(d, t);
     }
 
-    void expr(ExprBase* e) {
-        if (!e || found) return;
-        switch (e->getNodeType()) {
-        case NODE_CONST:
-            if (static_cast<CONST*>(e)->getPointerText())
-                refuse(e, "CONST of type POINTER written as the front end's text, which has no position-independent form");
-            return;
-        case NODE_MEM: expr(static_cast<MEM*>(e)->getExpr()); return;
-        case NODE_UNOP: unop(static_cast<UNOP*>(e)); return;
-        case NODE_BINOP: binop(static_cast<BINOP*>(e)); return;
-        case NODE_CALL:
-            for (ExprBase* a : static_cast<CALL*>(e)->getArgs()) expr(a);
-            return;
-        default: return;
+    // False once a node of `e` is refused. The last operand of a node is
+    // walked in the same loop, without a call.
+    bool expr(ExprBase* e) {
+        while (e) {
+            switch (e->getNodeType()) {
+            case NODE_CONST:
+                return !static_cast<CONST*>(e)->getPointerText() || refusePointerText(static_cast<CONST*>(e));
+            case NODE_MEM: e = static_cast<MEM*>(e)->getExpr(); continue;
+            case NODE_UNOP: {
+                auto* u = static_cast<UNOP*>(e);
+                if (!unop(u)) return false;
+                e = u->getExpr();
+                continue;
+            }
+            case NODE_BINOP: {
+                auto* b = static_cast<BINOP*>(e);
+                if (!binop(b) || !expr(b->getLeft())) return false;
+                e = b->getRight();
+                continue;
+            }
+            case NODE_CALL:
+                for (ExprBase* a : static_cast<CALL*>(e)->getArgs())
+                    if (!expr(a)) return false;
+                return true;
+            default: return true;
+            }
         }
+        return true;
     }
 
-    void unop(UNOP* u) {
+    bool unop(UNOP* u) {
         DataType operand = u->getExpr()->getDataType();
-        if (u->getOp() == BITWISE_NOT && isFloating(operand))
-            refuse(u, std::string("UNOP ") + unopKindName(u->getOp()) + " of a " + dataTypeName(operand) + " value");
+        if (u->getOp() == BITWISE_NOT && isFloating(operand)) return refuseUnop(u, " of a ", operand, " value");
         const ConversionFact& fact = conversionFact(u->getOp());
         if (fact.casts && ((fact.to == POINTER && isFloating(operand)) || (isFloating(fact.to) && operand == POINTER)))
-            refuse(u, std::string("UNOP ") + unopKindName(u->getOp()) + " between POINTER and " +
-                          dataTypeName(fact.to == POINTER ? operand : fact.to));
-        expr(u->getExpr());
+            return refuseUnop(u, " between POINTER and ", fact.to == POINTER ? operand : fact.to, "");
+        return true;
     }
 
-    void binop(BINOP* b) {
+    // An operator of integers alone is refused by none of the checks.
+    bool binop(BINOP* b) {
         DataType l = b->getLeft()->getDataType(), r = b->getRight()->getDataType();
+        if (!isFloatingOrPointer(l) && !isFloatingOrPointer(r)) return true;
         BinopKind op = b->getOp();
         if ((isFloating(l) || isFloating(r)) && integerOnly(op))
-            refuse(b, std::string("BINOP ") + binopKindName(op) + " of a floating value");
+            return refuseBinop(b, " of a floating value");
         if ((l == POINTER || r == POINTER) && !takesPointer(op))
-            refuse(b, std::string("BINOP ") + binopKindName(op) + " of a POINTER");
+            return refuseBinop(b, " of a POINTER");
         if ((l == POINTER && isFloating(r)) || (r == POINTER && isFloating(l)))
-            refuse(b, std::string("BINOP ") + binopKindName(op) + " of a POINTER and a floating value");
-        expr(b->getLeft());
-        expr(b->getRight());
+            return refuseBinop(b, " of a POINTER and a floating value");
+        return true;
     }
 };
 
@@ -117,9 +149,11 @@ TreeBase* DecompileX86_64::firstUntranslatableNode(const ICR_file& unit, std::st
 
 TreeBase* DecompileX86_64::firstUntranslatableNode(SUBPROG* s, std::string* reason) {
     SupportCheck check;
-    for (const auto& entry : s->getAllLabels())
+    for (const auto& entry : s->getAllLabels()) {
         for (StmtBase* stmt : entry.second->getStmts())
-            walkSeqTree(stmt, [&check](StmtBase* part) { check.stmt(part); });
+            if (stmt && !check.found) check.stmt(stmt);
+        if (check.found) break;
+    }
     if (check.found && reason)
         *reason = "in subprogram '" + std::string(s->getName().c_str()) + "': " + check.reason +
                   ": the x86-64 emitter cannot translate it";

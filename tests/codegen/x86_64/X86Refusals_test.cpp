@@ -53,6 +53,24 @@ TEST(X86Refusals, NameTheNodeAndWriteNothing) {
              return new MOVE(s->getTemp(POINTER, 0, IN_USE_TEMP), new CONST(const_cast<char*>(text)));
          },
          "CONST of type POINTER written as the front end's text"},
+        {"pointer plus a double",
+         [](SUBPROG* s) {
+             TEMP* p = s->getTemp(POINTER, 0, IN_USE_TEMP);
+             return new MOVE(p, new BINOP(POINTER, PLUS, p, s->getTemp(DOUBLE, 0, IN_USE_TEMP)));
+         },
+         "BINOP PLUS of a POINTER and a floating value"},
+        {"double cast to a pointer",
+         [](SUBPROG* s) {
+             return new MOVE(s->getTemp(POINTER, 0, IN_USE_TEMP),
+                             new UNOP(POINTER, CONV22_PCHAR, s->getTemp(DOUBLE, 0, IN_USE_TEMP)));
+         },
+         "UNOP CONV22_PCHAR between POINTER and DOUBLE"},
+        {"pointer cast to a double, stored",
+         [](SUBPROG* s) {
+             TEMP* p = s->getTemp(POINTER, 0, IN_USE_TEMP);
+             return new MOVE(new MEM(DOUBLE, p), new UNOP(DOUBLE, CONV14_DOUBLE, p));
+         },
+         "UNOP CONV14_DOUBLE between POINTER and DOUBLE"},
     };
     for (const Refusal& r : refusals) {
         ICR_file unit(true, true, true, TARGET_X86_64);
@@ -70,6 +88,33 @@ TEST(X86Refusals, NameTheNodeAndWriteNothing) {
         EXPECT_NE(diagnostics.str().find(std::string("in subprogram 'broken': ") + r.message), std::string::npos)
             << r.what << ": " << diagnostics.str();
         EXPECT_EQ(unit.getSubprogs().size(), 1u) << r.what;
+    }
+}
+
+// Of several nodes it cannot translate, the first in label and statement
+// order is named (a SEQ's left part first), and within a statement an
+// operator before its operands, the left operand before the right.
+TEST(X86Refusals, NameTheFirstNodeInOrder) {
+    for (bool leftRefused : {true, false}) {
+        ICR_file unit(true, true, true, TARGET_X86_64);
+        SUBPROG* s = unit.createSubprog(VOID, "broken", true);
+        TEMP* d = s->getTemp(DOUBLE, 0, IN_USE_TEMP);
+        TEMP* p = s->getTemp(POINTER, 0, IN_USE_TEMP);
+        TEMP* i = s->getTemp(INT_S, 0, IN_USE_TEMP);
+        ExprBase* left = new BINOP(DOUBLE, leftRefused ? MOD : PLUS, d, new CONST(2.0));
+        ExprBase* right = new UNOP(DOUBLE, BITWISE_NOT, d);
+        ExprBase* converted = new UNOP(INT_S, CONV4_INT, new BINOP(DOUBLE, PLUS, left, right));
+        s->getStartLabel()->addStmt(new MOVE(i, new BINOP(INT_S, PLUS, i, new CONST(1))));
+        s->getStartLabel()->addStmt(
+            new SEQ(new MOVE(i, new CALL(INT_S, "f", std::vector<ExprBase*>{new CONST(1), converted})),
+                    new MOVE(p, new BINOP(POINTER, MUL, p, new CONST(2)))));
+        s->getStartLabel()->addStmt(new JUMP(s->getReturnLabel()));
+        std::string reason;
+        EXPECT_EQ(DecompileX86_64::firstUntranslatableNode(unit, &reason), leftRefused ? left : right);
+        EXPECT_EQ(reason, leftRefused ? "in subprogram 'broken': BINOP MOD of a floating value: the x86-64 emitter "
+                                        "cannot translate it"
+                                      : "in subprogram 'broken': UNOP BITWISE_NOT of a DOUBLE value: the x86-64 "
+                                        "emitter cannot translate it");
     }
 }
 
