@@ -67,10 +67,10 @@ bool isPlainSlot(const MachineOperand& o) {
            o.width != 0;
 }
 
-// An instruction line is written in one room of the buffer, the row's,
-// with no check per piece. Register operands, most of them, are written
-// straight from the target's table of names, plain frame slots from their
-// texts kept here; the others by the target.
+// An instruction line is written in one room of the buffer with no check
+// per piece. Register operands, most of them, are written straight from
+// the target's table of names, immediates with the target's prefix, plain
+// frame slots from their texts kept here; the others by the target.
 struct InstrWriter {
     const TargetDesc& target;
     const TargetDesc::RegisterTextRow* registers;
@@ -195,9 +195,12 @@ public:
 private:
     // Out of the way of the loop: few instructions have spill code.
     [[gnu::noinline]] void writeWithSpillCode(const MachineInstr& m, size_t block) {
-        for (int k = 0; k < spill.beforeCount; ++k) write(spill.before[k], block);
-        write(m, block);
-        for (int k = 0; k < spill.afterCount; ++k) write(spill.after[k], block);
+        const MachineInstr* lines[SpillCode::MAX_BEFORE + 1 + SpillCode::MAX_AFTER];
+        int count = 0;
+        for (int k = 0; k < spill.beforeCount; ++k) lines[count++] = &spill.before[k];
+        lines[count++] = &m;
+        for (int k = 0; k < spill.afterCount; ++k) lines[count++] = &spill.after[k];
+        for (int k = 0; k < count; ++k) write(*lines[k], block);
     }
 
     // Inline in the loop over a block: it runs once per instruction.
