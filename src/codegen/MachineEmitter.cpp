@@ -179,7 +179,7 @@ public:
         target.writePrologue(out, frame);
         for (size_t b = 0; b < f.blocks.size(); ++b) {
             const MachineBlock& block = f.blocks[b];
-            if (!block.label.empty()) out << block.label << ":\n";
+            if (!block.label.empty()) writeLabel(block.label);
             for (const MachineInstr& original : block.instrs) {
                 MachineInstr m = original;
                 rewriter.rewrite(m, spill);
@@ -193,6 +193,14 @@ public:
     }
 
 private:
+    // A block's label line, in one room.
+    void writeLabel(std::string_view label) {
+        char* p = asmtext::put(out.room(label.size() + 2), label);
+        p[0] = ':';
+        p[1] = '\n';
+        out.advance(p + 2);
+    }
+
     // Out of the way of the loop: few instructions have spill code.
     [[gnu::noinline]] void writeWithSpillCode(const MachineInstr& m, size_t block) {
         const MachineInstr* lines[SpillCode::MAX_BEFORE + 1 + SpillCode::MAX_AFTER];
