@@ -242,7 +242,6 @@ private:
     const TemplateText* rows;
     unsigned rowCount;
     size_t lineRoom; // what any line may take
-
 };
 
 } // namespace
