@@ -112,15 +112,16 @@ struct InstrWriter {
         return end;
     }
 
-    // A row of at most two parts, each after an operand.
+    // A row of at most two parts, each after an operand; two first, the
+    // form of most rows.
     char* simple(char* p, const MachineInstr& m, const TemplateText& t) {
         p = asmtext::put(p, t.head);
+        if (t.parts == 2) {
+            p = asmtext::put(operand(p, m.ops[t.part[0].operand]), t.part[0].text);
+            return asmtext::put(operand(p, m.ops[t.part[1].operand]), t.part[1].text);
+        }
         if (t.parts == 0) return p;
-        p = operand(p, m.ops[t.part[0].operand]);
-        p = asmtext::put(p, t.part[0].text);
-        if (t.parts == 1) return p;
-        p = operand(p, m.ops[t.part[1].operand]);
-        return asmtext::put(p, t.part[1].text);
+        return asmtext::put(operand(p, m.ops[t.part[0].operand]), t.part[0].text);
     }
 
     // Any other row.
