@@ -67,10 +67,10 @@ bool isPlainSlot(const MachineOperand& o) {
            o.width != 0;
 }
 
-// An instruction line is written in one room of the buffer, the row's,
-// with no check per piece. Register operands, most of them, are written
-// straight from the target's table of names, plain frame slots from their
-// texts kept here; the others by the target.
+// An instruction line is written in one room of the buffer with no check
+// per piece. Register operands, most of them, are written straight from
+// the target's table of names, immediates with the target's prefix, plain
+// frame slots from their texts kept here; the others by the target.
 struct InstrWriter {
     const TargetDesc& target;
     const TargetDesc::RegisterTextRow* registers;
@@ -112,15 +112,16 @@ struct InstrWriter {
         return end;
     }
 
-    // A row of at most two parts, each after an operand.
+    // A row of at most two parts, each after an operand; two first, the
+    // form of most rows.
     char* simple(char* p, const MachineInstr& m, const TemplateText& t) {
         p = asmtext::put(p, t.head);
+        if (t.parts == 2) {
+            p = asmtext::put(operand(p, m.ops[t.part[0].operand]), t.part[0].text);
+            return asmtext::put(operand(p, m.ops[t.part[1].operand]), t.part[1].text);
+        }
         if (t.parts == 0) return p;
-        p = operand(p, m.ops[t.part[0].operand]);
-        p = asmtext::put(p, t.part[0].text);
-        if (t.parts == 1) return p;
-        p = operand(p, m.ops[t.part[1].operand]);
-        return asmtext::put(p, t.part[1].text);
+        return asmtext::put(operand(p, m.ops[t.part[0].operand]), t.part[0].text);
     }
 
     // Any other row.
@@ -179,7 +180,7 @@ public:
         target.writePrologue(out, frame);
         for (size_t b = 0; b < f.blocks.size(); ++b) {
             const MachineBlock& block = f.blocks[b];
-            if (!block.label.empty()) out << block.label << ":\n";
+            if (!block.label.empty()) writeLabel(block.label);
             for (const MachineInstr& original : block.instrs) {
                 MachineInstr m = original;
                 rewriter.rewrite(m, spill);
@@ -193,11 +194,22 @@ public:
     }
 
 private:
+    // A block's label line, in one room.
+    void writeLabel(std::string_view label) {
+        char* p = asmtext::put(out.room(label.size() + 2), label);
+        p[0] = ':';
+        p[1] = '\n';
+        out.advance(p + 2);
+    }
+
     // Out of the way of the loop: few instructions have spill code.
     [[gnu::noinline]] void writeWithSpillCode(const MachineInstr& m, size_t block) {
-        for (int k = 0; k < spill.beforeCount; ++k) write(spill.before[k], block);
-        write(m, block);
-        for (int k = 0; k < spill.afterCount; ++k) write(spill.after[k], block);
+        const MachineInstr* lines[SpillCode::MAX_BEFORE + 1 + SpillCode::MAX_AFTER];
+        int count = 0;
+        for (int k = 0; k < spill.beforeCount; ++k) lines[count++] = &spill.before[k];
+        lines[count++] = &m;
+        for (int k = 0; k < spill.afterCount; ++k) lines[count++] = &spill.after[k];
+        for (int k = 0; k < count; ++k) write(*lines[k], block);
     }
 
     // Inline in the loop over a block: it runs once per instruction.
@@ -231,7 +243,6 @@ private:
     const TemplateText* rows;
     unsigned rowCount;
     size_t lineRoom; // what any line may take
-
 };
 
 } // namespace
