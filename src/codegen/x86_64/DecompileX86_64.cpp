@@ -41,18 +41,21 @@ const FunctionPrototype* DecompileX86_64::prototypeOf(CALL* c) {
 
 // Labels and local data of every subprogram but the first add its number:
 // their ids start again at 0 in each.
-// Written into one string of its final size: every label of every
-// subprogram comes here.
+// Written into one string of its final size, the numbers after the prefix
+// in one step: every label of every subprogram comes here.
 std::string DecompileX86_64::numbered(GeneratedNames::Kind k, unsigned id) const {
+    constexpr size_t DIGITS = std::numeric_limits<unsigned>::digits10 + 1;
     const std::string& prefix = names.prefix(k);
-    char idText[std::numeric_limits<unsigned>::digits10 + 1], indexText[std::numeric_limits<unsigned>::digits10 + 1];
-    size_t idLength = static_cast<size_t>(std::to_chars(idText, idText + sizeof idText, id).ptr - idText);
-    size_t indexLength =
-        subprogIndex > 0 ? static_cast<size_t>(std::to_chars(indexText, indexText + sizeof indexText, subprogIndex).ptr - indexText) : 0;
+    char numbers[2 * DIGITS + 1];
+    char* end = std::to_chars(numbers, numbers + DIGITS, id).ptr;
+    if (subprogIndex > 0) {
+        *end++ = '_';
+        end = std::to_chars(end, numbers + sizeof numbers, subprogIndex).ptr;
+    }
+    const size_t length = static_cast<size_t>(end - numbers);
     std::string symbol;
-    symbol.reserve(prefix.size() + idLength + 1 + indexLength);
-    symbol.append(prefix).append(idText, idLength);
-    if (subprogIndex > 0) symbol.append(1, '_').append(indexText, indexLength);
+    symbol.reserve(prefix.size() + length);
+    symbol.append(prefix).append(numbers, length);
     return symbol;
 }
 

@@ -99,8 +99,12 @@ void X86Lowering::lowerMove(ExprBase* dst, ExprBase* src) {
     DataType t = dst->getDataType();
     switch (dst->getNodeType()) {
     case NODE_TEMP: {
+        // Only an operator whose left operand is the destination itself
+        // can update it in place; most are not, and are told so here.
         NodeType from = src->getNodeType();
-        if (from == NODE_BINOP && updateInPlace(static_cast<TEMP*>(dst), static_cast<BINOP*>(src))) return;
+        if (from == NODE_BINOP && static_cast<BINOP*>(src)->getLeft() == dst &&
+            updateInPlace(static_cast<TEMP*>(dst), static_cast<BINOP*>(src)))
+            return;
         Val v = convert(valueOf(src, from), t);
         int r = tempReg(static_cast<TEMP*>(dst));
         emit(isFloating(t) ? X_MOVAPS : X_MOV, {reg(r, t), isFloating(t) ? reg(inReg(v), t) : source(v).withWidth(reg(r, t).width)});
@@ -118,13 +122,13 @@ void X86Lowering::lowerMove(ExprBase* dst, ExprBase* src) {
 }
 
 // t := t op r, for an integer operator whose result C gives t's own type,
-// is the one instruction `op t, r`.
+// is the one instruction `op t, r`. `b`'s left operand is `dst`.
 bool X86Lowering::updateInPlace(TEMP* dst, BINOP* b) {
     DataType t = dst->getDataType();
     BinopKind op = b->getOp();
     bool twoAddress = op == PLUS || op == MINUS || op == MUL || op == BITWISE_AND || op == BITWISE_OR || op == XOR;
     bool wholeInteger = t == INT_S || t == INT_U || t == INT64_S || t == INT64_U;
-    if (!twoAddress || !wholeInteger || b->getLeft() != dst) return false;
+    if (!twoAddress || !wholeInteger) return false;
     Val r = operandOf(b->getRight());
     if (commonType(t, r.type) != t) return false;
     emit(integerOperation(op), {reg(tempReg(dst), t), source(convert(r, t))});

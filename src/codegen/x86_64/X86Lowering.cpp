@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "../../ir/TypeFacts.h"
 
@@ -42,8 +43,8 @@ const MachineInstr* X86Lowering::lastInstr() const {
     return instrs.empty() ? nullptr : &instrs.back();
 }
 
-int X86Lowering::newBlock(const std::string& label) {
-    f.blocks.push_back(MachineBlock{label, InstrList()});
+int X86Lowering::newBlock(std::string label) {
+    f.blocks.push_back(MachineBlock{std::move(label), InstrList()});
     return static_cast<int>(f.blocks.size()) - 1;
 }
 

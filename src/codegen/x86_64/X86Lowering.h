@@ -73,7 +73,7 @@ public:
 
 private:
     // ---- blocks and instructions (X86Lowering.cpp)
-    int newBlock(const std::string& label);
+    int newBlock(std::string label);
     int internalBlock();
     void startBlock(int b);
     void finishBlock();
