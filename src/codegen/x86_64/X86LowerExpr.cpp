@@ -2,7 +2,10 @@
 // computed in the type the C text computes it in.
 #include <cstring>
 
+#include <utility>
+
 #include "../../ir/TypeFacts.h"
+
 #include "X86Lowering.h"
 
 namespace ICR {
@@ -97,8 +100,13 @@ X86Lowering::Val X86Lowering::load(const MachineOperand& mem, DataType t) {
 // its first operand. A 64-bit constant beyond 32 bits takes movabs; a
 // narrower one is written as the instruction's width reads it.
 int X86Lowering::copyOf(const Val& v) {
+    int r = newReg(v.type == VOID ? INT_S : v.type);
+    copyInto(r, v);
+    return r;
+}
+
+void X86Lowering::copyInto(int r, const Val& v) {
     DataType t = v.type == VOID ? INT_S : v.type;
-    int r = newReg(t);
     if (isFloating(t)) {
         emit(X_MOVAPS, {reg(r, t), reg(inReg(v), t)});
     } else if (v.imm) {
@@ -107,7 +115,6 @@ int X86Lowering::copyOf(const Val& v) {
     } else {
         emit(X_MOV, {reg(r, t), reg(static_cast<int>(v.value), t)});
     }
-    return r;
 }
 
 // A constant for the second place of an instruction (source()): an
@@ -129,6 +136,7 @@ int X86Lowering::floatZero(DataType t) {
 // ---- binary operators
 
 X86Lowering::Val X86Lowering::lowerBinop(BINOP* b) {
+    Val into = std::exchange(destination, Val{0, VOID, false});
     BinopKind op = b->getOp();
     if (op == AND || op == OR) return logical(op, operandOf(b->getLeft()), b->getRight());
     Val l = operandOf(b->getLeft());
@@ -139,14 +147,23 @@ X86Lowering::Val X86Lowering::lowerBinop(BINOP* b) {
     DataType t = commonType(l.type, r.type);
     if (isFloating(t)) return floatArithmetic(op, l, r, t);
     if (op == DIV || op == MOD) return divide(op, l, r, t);
-    return arithmetic(op, l, r, t);
+    return arithmetic(op, l, r, t, into);
 }
 
 int X86Lowering::integerOperation(BinopKind op) { return static_cast<unsigned>(op) < MAX_BINOP ? INT_OPS[op] : -1; }
 
-X86Lowering::Val X86Lowering::arithmetic(BinopKind op, Val l, Val r, DataType t) {
+// Into the MOVE's destination `into` when it has the operation's type and
+// the right operand is not the destination itself (its old value is still
+// to be read); the left one was read already when it is copied there.
+X86Lowering::Val X86Lowering::arithmetic(BinopKind op, Val l, Val r, DataType t, const Val& into) {
     if (integerOperation(op) < 0) return immVal(0, t);
-    int x = copyOf(convert(l, t));
+    int x;
+    if (into.type == t && (r.imm || r.value != into.value)) {
+        x = static_cast<int>(into.value);
+        copyInto(x, convert(l, t));
+    } else {
+        x = copyOf(convert(l, t));
+    }
     emit(integerOperation(op), {reg(x, t), source(convert(r, t))});
     return regVal(x, t);
 }

@@ -105,9 +105,17 @@ void X86Lowering::lowerMove(ExprBase* dst, ExprBase* src) {
         if (from == NODE_BINOP && static_cast<BINOP*>(src)->getLeft() == dst &&
             updateInPlace(static_cast<TEMP*>(dst), static_cast<BINOP*>(src)))
             return;
+        if (from == NODE_BINOP && !isFloating(t)) {
+            int r = tempReg(static_cast<TEMP*>(dst));
+            destination = {r, t, false};
+            Val v = convert(valueOf(src, from), t);
+            destination = {0, VOID, false};
+            if (!v.imm && v.value == r) return; // computed in place
+            assign(r, t, v);
+            return;
+        }
         Val v = convert(valueOf(src, from), t);
-        int r = tempReg(static_cast<TEMP*>(dst));
-        emit(isFloating(t) ? X_MOVAPS : X_MOV, {reg(r, t), isFloating(t) ? reg(inReg(v), t) : source(v).withWidth(reg(r, t).width)});
+        assign(tempReg(static_cast<TEMP*>(dst)), t, v);
         return;
     }
     case NODE_MEM: {
@@ -119,6 +127,11 @@ void X86Lowering::lowerMove(ExprBase* dst, ExprBase* src) {
     case NODE_UNOP: lowerMove(static_cast<UNOP*>(dst)->getExpr(), src); return;
     default: return;
     }
+}
+
+// The temporary in register `r` takes `v`, of its type `t`.
+void X86Lowering::assign(int r, DataType t, const Val& v) {
+    emit(isFloating(t) ? X_MOVAPS : X_MOV, {reg(r, t), isFloating(t) ? reg(inReg(v), t) : source(v).withWidth(reg(r, t).width)});
 }
 
 // t := t op r, for an integer operator whose result C gives t's own type,

@@ -116,6 +116,7 @@ private:
     void lowerLabel(LABEL* l, size_t position);
     void lowerStmt(StmtBase* s);
     void lowerMove(ExprBase* dst, ExprBase* src);
+    void assign(int r, DataType t, const Val& v);
     bool updateInPlace(TEMP* dst, BINOP* src);
     void lowerJump(JUMP* j);
     void lowerCJump(CJUMP* c);
@@ -137,7 +138,7 @@ private:
     Val load(const MachineOperand& mem, DataType t);
     Val lowerBinop(BINOP* b);
     Val lowerUnop(UNOP* u);
-    Val arithmetic(BinopKind op, Val l, Val r, DataType t);
+    Val arithmetic(BinopKind op, Val l, Val r, DataType t, const Val& into);
     static int integerOperation(BinopKind op);
     Val floatArithmetic(BinopKind op, Val l, Val r, DataType t);
     Val divide(BinopKind op, Val l, Val r, DataType t);
@@ -154,6 +155,7 @@ private:
     // of the type wanted.
     int inReg(const Val& v) { return v.imm ? copyOf(v) : static_cast<int>(v.value); }
     int copyOf(const Val& v);
+    void copyInto(int r, const Val& v);
     MachineOperand source(const Val& v) { return v.imm ? immediateSource(v) : operand(v); }
     MachineOperand immediateSource(const Val& v);
     int floatZero(DataType t);
@@ -229,6 +231,12 @@ private:
         LABEL* label;
     };
     std::vector<LabelFixup> fixups;
+    // The temporary a MOVE assigns, offered to the operator that is its
+    // whole source (lowerBinop takes it before its operands are lowered, so
+    // no operand's own operator computes into it): an integer operation of
+    // the temporary's type computes there instead of into a fresh register
+    // copied over after. Its type VOID: none.
+    Val destination = {0, VOID, false};
     std::vector<LABEL*> layout;
     size_t layoutIndex = 0;
 
