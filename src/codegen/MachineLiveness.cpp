@@ -9,8 +9,7 @@ namespace ICR {
 size_t MachineLiveness::Storage::heldBytes() const {
     using reused::heldBytes;
     return heldBytes(blockStart) + heldBytes(blockEnd) + heldBytes(intervals) + heldBytes(rangeList) +
-           heldBytes(partner) + heldBytes(fixed) + heldBytes(physical) + heldBytes(liveUntil) +
-           heldBytes(fixedFirst) + heldBytes(globalIndex) + heldBytes(current) + heldBytes(globalOccurrences) +
+           heldBytes(partner) + heldBytes(fixed) + heldBytes(globalIndex) + heldBytes(current) + heldBytes(globalOccurrences) +
            heldBytes(predecessors) + heldBytes(successorFirst) + heldBytes(successorList) + heldBytes(predecessorFirst) + heldBytes(occurrenceFirst) + heldBytes(fill) +
            heldBytes(marks) + heldBytes(byRegister) + heldBytes(vregOf) + heldBytes(work) + heldBytes(seen);
 }
@@ -21,15 +20,12 @@ void MachineLiveness::Storage::clear() {
     rangeList.clear();
     successorList.clear();
     for (auto& ranges : fixed) ranges.clear();
-    physical.clear();
     globalOccurrences.clear();
 }
 
-// One walk over the blocks in layout order: each block's successors, the
-// occurrences of its virtual registers, its copies and the physical
-// registers each instruction reads and writes (one step forward over its
-// instructions), then the ranges of its physical registers (one step back
-// over those sets).
+// One walk over the blocks in layout order, one step forward over each
+// block's instructions: its successors, the occurrences of its virtual
+// registers, its copies and the ranges of its physical registers.
 MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) : f(f), target(target) {
     int n = f.vregCount();
     intervals.resize(n); // written whole by buildRanges
@@ -41,9 +37,6 @@ MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) :
             for (int r : target.allocatable(static_cast<RegClass>(c))) tracked |= regBit(r);
     int count = target.physRegCount();
     fixed.resize(count); // each list was emptied when the storage was given back
-    // Both are written before they are read (collectFixedRanges).
-    liveUntil.resize(count);
-    fixedFirst.resize(count);
     size_t nb = f.blocks.size();
     blockStart.resize(nb);
     blockEnd.resize(nb);
@@ -62,7 +55,7 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
     blockEnd[b] = std::max(pos + 2 * static_cast<int>(instrs.size()) - 1, pos);
     successorFirst[b] = successorList.size();
     bool fallsOn = true;
-    physical.clear();
+    openFixed = 0;
     // Kept in locals: the loop's stores would otherwise make the compiler
     // fetch them again through the storage at every operand.
     Occurrence* occurrences = current.data();
@@ -98,18 +91,23 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
         if (flags & (FLAG_COMPUTED | FLAG_JUMP | FLAG_BRANCH | FLAG_RETURN)) linkBlock(m, t, fallsOn);
         if ((flags & FLAG_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m, partners);
         if (physicalOperand || m.implicit >= 0 || ((t.implicitUses | t.implicitDefs) & trackedRegs))
-            notePhysical(m, t, at);
+            notePhysical(m, t, at, pos);
         at += 2;
     }
     if (fallsOn && b + 1 < f.blocks.size()) successorList.push_back(static_cast<int>(b + 1));
     successorFirst[b + 1] = successorList.size();
-    collectFixedRanges(b);
 }
 
-// The tracked physical registers an instruction reads and writes: its
+// The tracked physical registers an instruction reads and writes (its
 // operands by their roles, a memory operand's address registers, the
-// template's implicit ones and its own.
-void MachineLiveness::notePhysical(const MachineInstr& m, const InstrTemplate& t, int pos) {
+// template's implicit ones and its own), and their ranges. Physical
+// registers never carry a value from one block to the next (the lowering
+// copies them into virtual registers at once), so a range runs from a
+// write to the last read before the next write, or from the block's start
+// to the last read before the first write; the reads come first, as an
+// instruction reads before it writes. Found in order, each register's list
+// comes out sorted.
+void MachineLiveness::notePhysical(const MachineInstr& m, const InstrTemplate& t, int pos, int blockFirst) {
     ImplicitRegs own = f.implicitOf(m);
     RegMask uses = t.implicitUses | own.uses, defs = t.implicitDefs | own.defs;
     auto note = [&](int reg, int role) {
@@ -128,7 +126,18 @@ void MachineLiveness::notePhysical(const MachineInstr& m, const InstrTemplate& t
     }
     uses &= tracked;
     defs &= tracked;
-    if (uses | defs) physical.push_back(PhysicalRegs{uses, defs, pos});
+    for (RegMask left = uses; left != 0; left &= left - 1) {
+        int r = __builtin_ctzll(left);
+        if ((openFixed >> r) & 1)
+            fixed[r].back().end = pos;
+        else
+            fixed[r].push_back({blockFirst, pos});
+    }
+    for (RegMask left = defs; left != 0; left &= left - 1) {
+        int r = __builtin_ctzll(left);
+        fixed[r].push_back({pos + 1, pos + 1});
+    }
+    openFixed |= uses | defs;
 }
 
 // A block goes on to the target of its jumps and, unless it ends in an
@@ -337,40 +346,6 @@ void MachineLiveness::buildGlobalRanges() {
         }
         iv.start = rangeList[iv.firstRange].start;
         iv.end = rangeList.back().end;
-    }
-}
-
-// Physical registers never carry a value from one block to the next (the
-// lowering copies them into virtual registers at once), so their ranges are
-// found block by block, walking backwards from each read to its write. The
-// walk finds a block's ranges last first: they are turned round when the
-// block is done, so that each register's list comes out sorted.
-void MachineLiveness::collectFixedRanges(size_t b) {
-    RegMask touched = 0, live = 0;
-    for (size_t i = physical.size(); i-- > 0;) {
-        int pos = physical[i].pos;
-        RegMask uses = physical[i].uses;
-        RegMask defs = physical[i].defs;
-        for (RegMask left = (defs | uses) & ~touched; left != 0; left &= left - 1) {
-            int r = __builtin_ctzll(left);
-            fixedFirst[r] = fixed[r].size();
-        }
-        touched |= defs | uses;
-        for (RegMask left = defs; left != 0; left &= left - 1) {
-            int r = __builtin_ctzll(left);
-            fixed[r].push_back({pos + 1, (live >> r) & 1 ? liveUntil[r] : pos + 1});
-        }
-        live &= ~defs;
-        for (RegMask left = uses & ~live; left != 0; left &= left - 1) liveUntil[__builtin_ctzll(left)] = pos;
-        live |= uses;
-    }
-    for (RegMask left = live; left != 0; left &= left - 1) {
-        int r = __builtin_ctzll(left);
-        fixed[r].push_back({blockStart[b], liveUntil[r]});
-    }
-    for (RegMask left = touched; left != 0; left &= left - 1) {
-        int r = __builtin_ctzll(left);
-        std::reverse(fixed[r].begin() + static_cast<long>(fixedFirst[r]), fixed[r].end());
     }
 }
 

@@ -73,22 +73,12 @@ private:
     void walkBlock(size_t b, int pos);
     void linkBlock(const MachineInstr& m, const InstrTemplate& t, bool& fallsOn);
     void notePartners(const MachineInstr& m, int* partners);
-    void notePhysical(const MachineInstr& m, const InstrTemplate& t, int pos);
-    void collectFixedRanges(size_t b);
+    void notePhysical(const MachineInstr& m, const InstrTemplate& t, int pos, int blockFirst);
     void buildRanges();
     void addRange(LiveInterval& iv, int start, int end);
     void linkPredecessors();
     void buildGlobalRanges();
 
-    // The tracked physical registers an instruction of the block being
-    // walked reads and writes (its operands by their roles, a memory
-    // operand's address registers, the implicit ones), kept only for the
-    // instructions that have some: most have none.
-    struct PhysicalRegs {
-        RegMask uses = 0;
-        RegMask defs = 0;
-        int pos = 0;
-    };
     // Where a virtual register occurs in a block: its first and last
     // position there, and whether it is written there. A first position
     // that is a read (even) means the block reads the value it was given.
@@ -119,9 +109,6 @@ private:
         std::vector<LiveRange> rangeList;
         std::vector<int> partner;
         std::vector<std::vector<FixedRange>> fixed;
-        std::vector<PhysicalRegs> physical;
-        std::vector<int> liveUntil;
-        std::vector<size_t> fixedFirst;
         std::vector<int> globalIndex;
         std::vector<Occurrence> current;
         std::vector<std::pair<int, Occurrence>> globalOccurrences;
@@ -153,11 +140,9 @@ private:
     // xmm register, which a function without floating values never asks
     // about.
     RegMask tracked = 0;
-    std::vector<PhysicalRegs>& physical = storage->physical;
-    // of the fixed-range walk: where a live register is read next
-    std::vector<int>& liveUntil = storage->liveUntil;
-    // each register's first fixed range of the block being walked
-    std::vector<size_t>& fixedFirst = storage->fixedFirst;
+    // The tracked physical registers with a range in the block being
+    // walked: a read extends the last one.
+    RegMask openFixed = 0;
     // Registers seen in more than one block get global liveness (found
     // register by register, over the blocks where each is live); the rest
     // live inside one block. Their dense numbers.
