@@ -11,7 +11,7 @@ size_t MachineLiveness::Storage::heldBytes() const {
     return heldBytes(blockStart) + heldBytes(blockEnd) + heldBytes(intervals) + heldBytes(rangeList) +
            heldBytes(partner) + heldBytes(fixed) + heldBytes(globalIndex) + heldBytes(current) + heldBytes(globalOccurrences) +
            heldBytes(predecessors) + heldBytes(successorFirst) + heldBytes(successorList) + heldBytes(predecessorFirst) + heldBytes(occurrenceFirst) + heldBytes(fill) +
-           heldBytes(marks) + heldBytes(byRegister) + heldBytes(vregOf) + heldBytes(work) + heldBytes(seen);
+           heldBytes(marks) + heldBytes(byRegister) + heldBytes(vregOf) + heldBytes(work) + heldBytes(through);
 }
 
 // Only the lists that are added to rather than assigned need emptying,
@@ -257,8 +257,25 @@ void MachineLiveness::linkPredecessors() {
 // carry the register's number, so nothing is cleared between registers.
 void MachineLiveness::buildGlobalRanges() {
     linkPredecessors();
-    // The occurrences grouped by register, each register's in block order
-    // (a counting sort that keeps the order they were found in).
+    groupOccurrences();
+    Storage& s = *storage;
+    size_t nb = f.blocks.size();
+    s.marks.assign(nb, BlockMarks{});
+    // Each block goes on the work list and the list of blocks passed
+    // through at most once per register, so both fit in a list as long as
+    // the blocks.
+    s.work.resize(nb);
+    s.through.resize(nb);
+    for (int g = 0; g < globalCount; ++g) {
+        size_t throughCount = markLiveBlocks(g);
+        orderThrough(g, throughCount);
+        addGlobalRanges(g, throughCount);
+    }
+}
+
+// The occurrences grouped by register, each register's in block order (a
+// counting sort that keeps the order they were found in).
+void MachineLiveness::groupOccurrences() {
     Storage& s = *storage;
     std::vector<size_t>& first = s.occurrenceFirst;
     first.assign(static_cast<size_t>(globalCount) + 1, 0);
@@ -268,85 +285,91 @@ void MachineLiveness::buildGlobalRanges() {
     byRegister.resize(globalOccurrences.size());
     std::vector<int>& vregOf = s.vregOf;
     vregOf.resize(globalCount);
-    {
-        std::vector<size_t>& fill = s.fill;
-        fill.assign(first.begin(), first.end() - 1);
-        for (const auto& entry : globalOccurrences) {
-            int g = globalIndex[entry.first];
-            vregOf[g] = entry.first;
-            byRegister[fill[g]++] = entry.second;
-        }
+    std::vector<size_t>& fill = s.fill;
+    fill.assign(first.begin(), first.end() - 1);
+    for (const auto& entry : globalOccurrences) {
+        int g = globalIndex[entry.first];
+        vregOf[g] = entry.first;
+        byRegister[fill[g]++] = entry.second;
     }
-    size_t nb = f.blocks.size();
-    s.marks.assign(nb, BlockMarks{});
+}
+
+// Marks the blocks where global register `g` is live on entry and on exit,
+// and lists those it only passes through (live on exit, no occurrence);
+// returns how many.
+size_t MachineLiveness::markLiveBlocks(int g) {
+    Storage& s = *storage;
     BlockMarks* marks = s.marks.data();
-    // Each block goes on the work list and into the seen list at most once
-    // per register, so both fit in a list as long as the blocks.
-    s.work.resize(nb);
-    s.seen.resize(nb);
     int* work = s.work.data();
-    int* seen = s.seen.data();
+    int* through = s.through.data();
     const size_t* predecessorsFrom = predecessorFirst.data();
     const int* predecessorList = predecessors.data();
+    size_t working = 0, throughCount = 0;
+    for (size_t k = s.occurrenceFirst[g]; k < s.occurrenceFirst[g + 1]; ++k) {
+        const Occurrence& o = s.byRegister[k];
+        BlockMarks& m = marks[o.block];
+        m.occurs = g;
+        if (o.writes) m.writes = g;
+        if ((o.first & 1) == 0) {
+            m.liveIn = g;
+            work[working++] = o.block;
+        }
+    }
+    while (working > 0) {
+        int b = work[--working];
+        for (size_t k = predecessorsFrom[b]; k < predecessorsFrom[b + 1]; ++k) {
+            int p = predecessorList[k];
+            BlockMarks& m = marks[p];
+            if (m.liveOut == g) continue;
+            m.liveOut = g;
+            if (m.occurs != g) through[throughCount++] = p;
+            if (m.writes == g || m.liveIn == g) continue;
+            m.liveIn = g;
+            work[working++] = p;
+        }
+    }
+    return throughCount;
+}
+
+// The blocks register `g` passes through, in layout order: when they are
+// a good share of the blocks, picking them out by their marks is cheaper
+// than a sort and still proportional to them.
+void MachineLiveness::orderThrough(int g, size_t count) {
+    Storage& s = *storage;
+    int* through = s.through.data();
+    size_t nb = f.blocks.size();
+    if (count * 8 < nb) {
+        std::sort(through, through + count);
+        return;
+    }
+    const BlockMarks* marks = s.marks.data();
+    size_t k = 0;
+    for (size_t b = 0; b < nb; ++b)
+        if (marks[b].liveOut == g && marks[b].occurs != g) through[k++] = static_cast<int>(b);
+}
+
+// Register `g`'s ranges, block by block in layout order: its occurrences
+// (in that order already) merged with the blocks it passes through.
+void MachineLiveness::addGlobalRanges(int g, size_t throughCount) {
+    Storage& s = *storage;
+    const BlockMarks* marks = s.marks.data();
+    const int* through = s.through.data();
+    const Occurrence* occurrence = s.byRegister.data() + s.occurrenceFirst[g];
+    const Occurrence* occurrencesEnd = s.byRegister.data() + s.occurrenceFirst[g + 1];
     const int* starts = blockStart.data();
     const int* ends = blockEnd.data();
-    for (int g = 0; g < globalCount; ++g) {
-        size_t working = 0, seenCount = 0;
-        auto see = [&](int b) {
-            if (marks[b].seen == g) return;
-            marks[b].seen = g;
-            seen[seenCount++] = b;
-        };
-        for (size_t k = first[g]; k < first[g + 1]; ++k) {
-            const Occurrence& o = byRegister[k];
-            BlockMarks& m = marks[o.block];
-            m.occurs = g;
-            m.occurrence = k;
-            see(o.block);
-            if ((o.first & 1) == 0) {
-                m.liveIn = g;
-                work[working++] = o.block;
-            }
-        }
-        while (working > 0) {
-            int b = work[--working];
-            for (size_t k = predecessorsFrom[b]; k < predecessorsFrom[b + 1]; ++k) {
-                int p = predecessorList[k];
-                BlockMarks& m = marks[p];
-                if (m.liveOut == g) continue;
-                m.liveOut = g;
-                see(p);
-                bool writes = m.occurs == g && byRegister[m.occurrence].writes;
-                if (writes || m.liveIn == g) continue;
-                m.liveIn = g;
-                work[working++] = p;
-            }
-        }
-        // Blocks in layout order: when the value is live in a good share of
-        // them, picking them out by their marks is cheaper than a sort and
-        // still proportional to them.
-        if (seenCount * 8 >= nb) {
-            seenCount = 0;
-            for (size_t b = 0; b < nb; ++b)
-                if (marks[b].seen == g) seen[seenCount++] = static_cast<int>(b);
-        } else {
-            std::sort(seen, seen + seenCount);
-        }
-        LiveInterval& iv = intervals[vregOf[g]];
-        for (size_t k = 0; k < seenCount; ++k) {
-            int b = seen[k];
-            const BlockMarks& m = marks[b];
-            bool in = m.liveIn == g, out = m.liveOut == g;
-            if (m.occurs == g) {
-                const Occurrence& o = byRegister[m.occurrence];
-                addRange(iv, in ? starts[b] : o.first, out ? ends[b] : o.last);
-            } else {
-                addRange(iv, starts[b], ends[b]);
-            }
-        }
-        iv.start = rangeList[iv.firstRange].start;
-        iv.end = rangeList.back().end;
+    LiveInterval& iv = intervals[s.vregOf[g]];
+    size_t t = 0;
+    while (occurrence != occurrencesEnd) {
+        int b = occurrence->block;
+        for (; t < throughCount && through[t] < b; ++t) addRange(iv, starts[through[t]], ends[through[t]]);
+        bool in = marks[b].liveIn == g, out = marks[b].liveOut == g;
+        addRange(iv, in ? starts[b] : occurrence->first, out ? ends[b] : occurrence->last);
+        ++occurrence;
     }
+    for (; t < throughCount; ++t) addRange(iv, starts[through[t]], ends[through[t]]);
+    iv.start = rangeList[iv.firstRange].start;
+    iv.end = rangeList.back().end;
 }
 
 } // namespace ICR

@@ -78,6 +78,10 @@ private:
     void addRange(LiveInterval& iv, int start, int end);
     void linkPredecessors();
     void buildGlobalRanges();
+    void groupOccurrences();
+    size_t markLiveBlocks(int g);
+    void orderThrough(int g, size_t count);
+    void addGlobalRanges(int g, size_t throughCount);
 
     // Where a virtual register occurs in a block: its first and last
     // position there, and whether it is written there. A first position
@@ -92,14 +96,13 @@ private:
     void leaveBlock(int reg, const Occurrence& occ);
     // What the walk for one global register knows of each block, the
     // register's number in each mark (so nothing is cleared between
-    // registers): it is live on entry, live on exit, occurs there (its
-    // occurrence: `occurrence`), the block is on the list of those seen.
+    // registers): it is live on entry, live on exit, occurs there, is
+    // written there.
     struct BlockMarks {
         int liveIn = -1;
         int liveOut = -1;
         int occurs = -1;
-        int seen = -1;
-        size_t occurrence = 0;
+        int writes = -1;
     };
     // Every list of the computation, kept from one subprogram to the next
     // (ReusedStorage.h).
@@ -117,7 +120,7 @@ private:
         // of buildGlobalRanges
         std::vector<size_t> occurrenceFirst, fill;
         std::vector<Occurrence> byRegister;
-        std::vector<int> vregOf, work, seen;
+        std::vector<int> vregOf, work, through;
         std::vector<BlockMarks> marks;
 
         size_t heldBytes() const;
