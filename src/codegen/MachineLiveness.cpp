@@ -49,6 +49,8 @@ MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) :
     buildRanges();
 }
 
+// Block `b`, whose first instruction is at position `pos`: its place, its
+// successors, and each instruction's registers.
 void MachineLiveness::walkBlock(size_t b, int pos) {
     const InstrList& instrs = f.blocks[b].instrs;
     blockStart[b] = pos;
@@ -162,9 +164,9 @@ inline void MachineLiveness::notePartners(const MachineInstr& m, int* partners) 
 // (`occ`, its entry of `current`); when it turns up in a later block, the
 // earlier one goes to the list of global occurrences (and the register
 // becomes global). Registers that live in one block, most of them, cost no
-// list of their own. Positions only grow along a block, so a later
-// instruction moves the occurrence's end; only the operands of one
-// instruction (a write and a read of the same register) need the compare.
+// list of their own. Positions only grow along a block: a later
+// instruction moves the occurrence's end, and only a second operand of the
+// same instruction (a read after a write of the register) moves its start.
 inline void MachineLiveness::noteVirtual(Occurrence& occ, int reg, int block, int pos, int role) {
     int first = pos + 1 - (role & ROLE_USE);    // a read at pos, else the write at pos + 1
     int last = pos + ((role & ROLE_DEF) >> 1); // a write at pos + 1, else the read at pos
@@ -183,8 +185,8 @@ inline void MachineLiveness::noteVirtual(Occurrence& occ, int reg, int block, in
     occ.writes = role >> 1;
 }
 
-// Register `reg` turns up in a second block: its occurrence in the first
-// goes to the global list.
+// Register `reg` turns up in a later block: its occurrence in the one
+// before goes to the global list.
 void MachineLiveness::leaveBlock(int reg, const Occurrence& occ) {
     int v = reg - FIRST_VIRTUAL;
     if (globalIndex[v] < 0) globalIndex[v] = globalCount++;
