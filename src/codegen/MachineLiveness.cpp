@@ -69,11 +69,12 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
     for (const MachineInstr& m : instrs) {
         const InstrTemplate& t = templates[m.op];
         // The virtual registers here; whether a physical one is named
-        // (rare) is all the walk notes of those. Two operands at most: the
-        // steps are written out, which spares the loop its counters.
+        // (rare, and told so to the compiler) is all the walk notes of
+        // those. Two operands at most: the steps are written out, which
+        // spares the loop its counters.
         bool physicalOperand = false;
         auto note = [&](int reg, int role) {
-            if (reg >= FIRST_VIRTUAL)
+            if (__builtin_expect(reg >= FIRST_VIRTUAL, 1))
                 noteVirtual(occurrences[reg - FIRST_VIRTUAL], reg, block, at, role);
             else
                 physicalOperand |= reg >= 0;
