@@ -31,7 +31,10 @@ MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) :
     intervals.resize(n); // written whole by buildRanges
     globalIndex.assign(n, -1);
     partner.assign(n, -1);
-    current.assign(n, Occurrence{-1, 0, 0, 0});
+    // Not seen yet: block -1 (the rest of an occurrence is set with it).
+    current.resize(FIRST_VIRTUAL + n);
+    Occurrence* occurrences = current.data() + FIRST_VIRTUAL;
+    for (int v = 0; v < n; ++v) occurrences[v].block = -1;
     for (int c = 0; c < REG_CLASS_COUNT; ++c)
         if ((f.classesUsed >> c) & 1)
             for (int r : target.allocatable(static_cast<RegClass>(c))) tracked |= regBit(r);
@@ -75,7 +78,7 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
         bool physicalOperand = false;
         auto note = [&](int reg, int role) {
             if (__builtin_expect(reg >= FIRST_VIRTUAL, 1))
-                noteVirtual(occurrences[reg - FIRST_VIRTUAL], reg, block, at, role);
+                noteVirtual(occurrences[reg], reg, block, at, role);
             else
                 physicalOperand |= reg >= 0;
         };
@@ -169,21 +172,22 @@ inline void MachineLiveness::notePartners(const MachineInstr& m, int* partners) 
 // instruction moves the occurrence's end, and only a second operand of the
 // same instruction (a read after a write of the register) moves its start.
 inline void MachineLiveness::noteVirtual(Occurrence& occ, int reg, int block, int pos, int role) {
-    int first = pos + 1 - (role & ROLE_USE);    // a read at pos, else the write at pos + 1
-    int last = pos + ((role & ROLE_DEF) >> 1); // a write at pos + 1, else the read at pos
+    int writes = role >> 1;                  // roles go up to ROLE_USE_DEF
+    int first = pos + 1 - (role & ROLE_USE); // a read at pos, else the write at pos + 1
+    int last = pos + writes;                 // a write at pos + 1, else the read at pos
     // Told likely: then the compiler builds a new occurrence only on the
     // way that needs it, not before the test on every operand.
     if (__builtin_expect(occ.block == block, 1)) {
         if (last > occ.last) occ.last = last;
         if (first < occ.first) occ.first = first;
-        occ.writes |= role >> 1;
+        occ.writes |= writes;
         return;
     }
     if (occ.block >= 0) leaveBlock(reg, occ);
     occ.block = block;
     occ.first = first;
     occ.last = last;
-    occ.writes = role >> 1;
+    occ.writes = writes;
 }
 
 // Register `reg` turns up in a later block: its occurrence in the one
@@ -222,7 +226,7 @@ void MachineLiveness::buildRanges() {
     rangeList.resize(static_cast<size_t>(n));
     LiveRange* local = rangeList.data();
     unsigned used = 0;
-    const Occurrence* occurrences = current.data();
+    const Occurrence* occurrences = current.data() + FIRST_VIRTUAL;
     const int* global = globalIndex.data();
     LiveInterval* out = intervals.data();
     for (int v = 0; v < n; ++v) {

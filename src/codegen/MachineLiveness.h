@@ -150,9 +150,11 @@ private:
     // register by register, over the blocks where each is live); the rest
     // live inside one block. Their dense numbers.
     std::vector<int>& globalIndex = storage->globalIndex;
-    // Per virtual register, its occurrence in the last block it occurs in
-    // (block -1: none); for global registers every occurrence, with the
-    // register (vreg - FIRST_VIRTUAL), each register's in block order.
+    // Per virtual register, by its number (the entries below
+    // FIRST_VIRTUAL are neither set nor read: the walk's index needs no
+    // subtraction), its occurrence in the last block it occurs in (block
+    // -1: none); for global registers every occurrence, with the register
+    // (vreg - FIRST_VIRTUAL), each register's in block order.
     std::vector<Occurrence>& current = storage->current;
     std::vector<std::pair<int, Occurrence>>& globalOccurrences = storage->globalOccurrences;
     int globalCount = 0;
