@@ -9,10 +9,9 @@ namespace ICR {
 size_t MachineLiveness::Storage::heldBytes() const {
     using reused::heldBytes;
     return heldBytes(blockStart) + heldBytes(blockEnd) + heldBytes(intervals) + heldBytes(rangeList) +
-           heldBytes(partner) + heldBytes(fixed) + heldBytes(physical) + heldBytes(liveUntil) +
-           heldBytes(fixedFirst) + heldBytes(globalIndex) + heldBytes(current) + heldBytes(globalOccurrences) +
+           heldBytes(partner) + heldBytes(fixed) + heldBytes(globalIndex) + heldBytes(current) + heldBytes(globalOccurrences) +
            heldBytes(predecessors) + heldBytes(successorFirst) + heldBytes(successorList) + heldBytes(predecessorFirst) + heldBytes(occurrenceFirst) + heldBytes(fill) +
-           heldBytes(marks) + heldBytes(byRegister) + heldBytes(vregOf) + heldBytes(work) + heldBytes(seen);
+           heldBytes(marks) + heldBytes(byRegister) + heldBytes(vregOf) + heldBytes(work) + heldBytes(through);
 }
 
 // Only the lists that are added to rather than assigned need emptying,
@@ -21,29 +20,26 @@ void MachineLiveness::Storage::clear() {
     rangeList.clear();
     successorList.clear();
     for (auto& ranges : fixed) ranges.clear();
-    physical.clear();
     globalOccurrences.clear();
 }
 
-// One walk over the blocks in layout order: each block's successors, the
-// occurrences of its virtual registers, its copies and the physical
-// registers each instruction reads and writes (one step forward over its
-// instructions), then the ranges of its physical registers (one step back
-// over those sets).
+// One walk over the blocks in layout order, one step forward over each
+// block's instructions: its successors, the occurrences of its virtual
+// registers, its copies and the ranges of its physical registers.
 MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) : f(f), target(target) {
     int n = f.vregCount();
     intervals.resize(n); // written whole by buildRanges
     globalIndex.assign(n, -1);
     partner.assign(n, -1);
-    current.assign(n, Occurrence{-1, 0, 0, 0});
+    // Not seen yet: block -1 (the rest of an occurrence is set with it).
+    current.resize(FIRST_VIRTUAL + n);
+    Occurrence* occurrences = current.data() + FIRST_VIRTUAL;
+    for (int v = 0; v < n; ++v) occurrences[v].block = -1;
     for (int c = 0; c < REG_CLASS_COUNT; ++c)
         if ((f.classesUsed >> c) & 1)
             for (int r : target.allocatable(static_cast<RegClass>(c))) tracked |= regBit(r);
     int count = target.physRegCount();
     fixed.resize(count); // each list was emptied when the storage was given back
-    // Both are written before they are read (collectFixedRanges).
-    liveUntil.resize(count);
-    fixedFirst.resize(count);
     size_t nb = f.blocks.size();
     blockStart.resize(nb);
     blockEnd.resize(nb);
@@ -56,13 +52,15 @@ MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) :
     buildRanges();
 }
 
+// Block `b`, whose first instruction is at position `pos`: its place, its
+// successors, and each instruction's registers.
 void MachineLiveness::walkBlock(size_t b, int pos) {
     const InstrList& instrs = f.blocks[b].instrs;
     blockStart[b] = pos;
     blockEnd[b] = std::max(pos + 2 * static_cast<int>(instrs.size()) - 1, pos);
     successorFirst[b] = successorList.size();
     bool fallsOn = true;
-    physical.clear();
+    openFixed = 0;
     // Kept in locals: the loop's stores would otherwise make the compiler
     // fetch them again through the storage at every operand.
     Occurrence* occurrences = current.data();
@@ -74,12 +72,13 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
     for (const MachineInstr& m : instrs) {
         const InstrTemplate& t = templates[m.op];
         // The virtual registers here; whether a physical one is named
-        // (rare) is all the walk notes of those. Two operands at most: the
-        // steps are written out, which spares the loop its counters.
+        // (rare, and told so to the compiler) is all the walk notes of
+        // those. Two operands at most: the steps are written out, which
+        // spares the loop its counters.
         bool physicalOperand = false;
         auto note = [&](int reg, int role) {
-            if (reg >= FIRST_VIRTUAL)
-                noteVirtual(occurrences[reg - FIRST_VIRTUAL], reg, block, at, role);
+            if (__builtin_expect(reg >= FIRST_VIRTUAL, 1))
+                noteVirtual(occurrences[reg], reg, block, at, role);
             else
                 physicalOperand |= reg >= 0;
         };
@@ -98,18 +97,23 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
         if (flags & (FLAG_COMPUTED | FLAG_JUMP | FLAG_BRANCH | FLAG_RETURN)) linkBlock(m, t, fallsOn);
         if ((flags & FLAG_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m, partners);
         if (physicalOperand || m.implicit >= 0 || ((t.implicitUses | t.implicitDefs) & trackedRegs))
-            notePhysical(m, t, at);
+            notePhysical(m, t, at, pos);
         at += 2;
     }
     if (fallsOn && b + 1 < f.blocks.size()) successorList.push_back(static_cast<int>(b + 1));
     successorFirst[b + 1] = successorList.size();
-    collectFixedRanges(b);
 }
 
-// The tracked physical registers an instruction reads and writes: its
+// The tracked physical registers an instruction reads and writes (its
 // operands by their roles, a memory operand's address registers, the
-// template's implicit ones and its own.
-void MachineLiveness::notePhysical(const MachineInstr& m, const InstrTemplate& t, int pos) {
+// template's implicit ones and its own), and their ranges. Physical
+// registers never carry a value from one block to the next (the lowering
+// copies them into virtual registers at once), so a range runs from a
+// write to the last read before the next write, or from the block's start
+// to the last read before the first write; the reads come first, as an
+// instruction reads before it writes. Found in order, each register's list
+// comes out sorted.
+void MachineLiveness::notePhysical(const MachineInstr& m, const InstrTemplate& t, int pos, int blockFirst) {
     ImplicitRegs own = f.implicitOf(m);
     RegMask uses = t.implicitUses | own.uses, defs = t.implicitDefs | own.defs;
     auto note = [&](int reg, int role) {
@@ -128,7 +132,18 @@ void MachineLiveness::notePhysical(const MachineInstr& m, const InstrTemplate& t
     }
     uses &= tracked;
     defs &= tracked;
-    if (uses | defs) physical.push_back(PhysicalRegs{uses, defs, pos});
+    for (RegMask left = uses; left != 0; left &= left - 1) {
+        int r = __builtin_ctzll(left);
+        if ((openFixed >> r) & 1)
+            fixed[r].back().end = pos;
+        else
+            fixed[r].push_back({blockFirst, pos});
+    }
+    for (RegMask left = defs; left != 0; left &= left - 1) {
+        int r = __builtin_ctzll(left);
+        fixed[r].push_back({pos + 1, pos + 1});
+    }
+    openFixed |= uses | defs;
 }
 
 // A block goes on to the target of its jumps and, unless it ends in an
@@ -153,29 +168,30 @@ inline void MachineLiveness::notePartners(const MachineInstr& m, int* partners) 
 // (`occ`, its entry of `current`); when it turns up in a later block, the
 // earlier one goes to the list of global occurrences (and the register
 // becomes global). Registers that live in one block, most of them, cost no
-// list of their own. Positions only grow along a block, so a later
-// instruction moves the occurrence's end; only the operands of one
-// instruction (a write and a read of the same register) need the compare.
+// list of their own. Positions only grow along a block: a later
+// instruction moves the occurrence's end, and only a second operand of the
+// same instruction (a read after a write of the register) moves its start.
 inline void MachineLiveness::noteVirtual(Occurrence& occ, int reg, int block, int pos, int role) {
-    int first = pos + 1 - (role & ROLE_USE);    // a read at pos, else the write at pos + 1
-    int last = pos + ((role & ROLE_DEF) >> 1); // a write at pos + 1, else the read at pos
+    int writes = role >> 1;                  // roles go up to ROLE_USE_DEF
+    int first = pos + 1 - (role & ROLE_USE); // a read at pos, else the write at pos + 1
+    int last = pos + writes;                 // a write at pos + 1, else the read at pos
     // Told likely: then the compiler builds a new occurrence only on the
     // way that needs it, not before the test on every operand.
     if (__builtin_expect(occ.block == block, 1)) {
         if (last > occ.last) occ.last = last;
         if (first < occ.first) occ.first = first;
-        occ.writes |= role >> 1;
+        occ.writes |= writes;
         return;
     }
     if (occ.block >= 0) leaveBlock(reg, occ);
     occ.block = block;
     occ.first = first;
     occ.last = last;
-    occ.writes = role >> 1;
+    occ.writes = writes;
 }
 
-// Register `reg` turns up in a second block: its occurrence in the first
-// goes to the global list.
+// Register `reg` turns up in a later block: its occurrence in the one
+// before goes to the global list.
 void MachineLiveness::leaveBlock(int reg, const Occurrence& occ) {
     int v = reg - FIRST_VIRTUAL;
     if (globalIndex[v] < 0) globalIndex[v] = globalCount++;
@@ -210,7 +226,7 @@ void MachineLiveness::buildRanges() {
     rangeList.resize(static_cast<size_t>(n));
     LiveRange* local = rangeList.data();
     unsigned used = 0;
-    const Occurrence* occurrences = current.data();
+    const Occurrence* occurrences = current.data() + FIRST_VIRTUAL;
     const int* global = globalIndex.data();
     LiveInterval* out = intervals.data();
     for (int v = 0; v < n; ++v) {
@@ -248,8 +264,25 @@ void MachineLiveness::linkPredecessors() {
 // carry the register's number, so nothing is cleared between registers.
 void MachineLiveness::buildGlobalRanges() {
     linkPredecessors();
-    // The occurrences grouped by register, each register's in block order
-    // (a counting sort that keeps the order they were found in).
+    groupOccurrences();
+    Storage& s = *storage;
+    size_t nb = f.blocks.size();
+    s.marks.assign(nb, BlockMarks{});
+    // Each block goes on the work list and the list of blocks passed
+    // through at most once per register, so both fit in a list as long as
+    // the blocks.
+    s.work.resize(nb);
+    s.through.resize(nb);
+    for (int g = 0; g < globalCount; ++g) {
+        size_t throughCount = markLiveBlocks(g);
+        orderThrough(g, throughCount);
+        addGlobalRanges(g, throughCount);
+    }
+}
+
+// The occurrences grouped by register, each register's in block order (a
+// counting sort that keeps the order they were found in).
+void MachineLiveness::groupOccurrences() {
     Storage& s = *storage;
     std::vector<size_t>& first = s.occurrenceFirst;
     first.assign(static_cast<size_t>(globalCount) + 1, 0);
@@ -259,119 +292,91 @@ void MachineLiveness::buildGlobalRanges() {
     byRegister.resize(globalOccurrences.size());
     std::vector<int>& vregOf = s.vregOf;
     vregOf.resize(globalCount);
-    {
-        std::vector<size_t>& fill = s.fill;
-        fill.assign(first.begin(), first.end() - 1);
-        for (const auto& entry : globalOccurrences) {
-            int g = globalIndex[entry.first];
-            vregOf[g] = entry.first;
-            byRegister[fill[g]++] = entry.second;
-        }
-    }
-    size_t nb = f.blocks.size();
-    s.marks.assign(nb, BlockMarks{});
-    BlockMarks* marks = s.marks.data();
-    // Each block goes on the work list and into the seen list at most once
-    // per register, so both fit in a list as long as the blocks.
-    s.work.resize(nb);
-    s.seen.resize(nb);
-    int* work = s.work.data();
-    int* seen = s.seen.data();
-    const size_t* predecessorsFrom = predecessorFirst.data();
-    const int* predecessorList = predecessors.data();
-    const int* starts = blockStart.data();
-    const int* ends = blockEnd.data();
-    for (int g = 0; g < globalCount; ++g) {
-        size_t working = 0, seenCount = 0;
-        auto see = [&](int b) {
-            if (marks[b].seen == g) return;
-            marks[b].seen = g;
-            seen[seenCount++] = b;
-        };
-        for (size_t k = first[g]; k < first[g + 1]; ++k) {
-            const Occurrence& o = byRegister[k];
-            BlockMarks& m = marks[o.block];
-            m.occurs = g;
-            m.occurrence = k;
-            see(o.block);
-            if ((o.first & 1) == 0) {
-                m.liveIn = g;
-                work[working++] = o.block;
-            }
-        }
-        while (working > 0) {
-            int b = work[--working];
-            for (size_t k = predecessorsFrom[b]; k < predecessorsFrom[b + 1]; ++k) {
-                int p = predecessorList[k];
-                BlockMarks& m = marks[p];
-                if (m.liveOut == g) continue;
-                m.liveOut = g;
-                see(p);
-                bool writes = m.occurs == g && byRegister[m.occurrence].writes;
-                if (writes || m.liveIn == g) continue;
-                m.liveIn = g;
-                work[working++] = p;
-            }
-        }
-        // Blocks in layout order: when the value is live in a good share of
-        // them, picking them out by their marks is cheaper than a sort and
-        // still proportional to them.
-        if (seenCount * 8 >= nb) {
-            seenCount = 0;
-            for (size_t b = 0; b < nb; ++b)
-                if (marks[b].seen == g) seen[seenCount++] = static_cast<int>(b);
-        } else {
-            std::sort(seen, seen + seenCount);
-        }
-        LiveInterval& iv = intervals[vregOf[g]];
-        for (size_t k = 0; k < seenCount; ++k) {
-            int b = seen[k];
-            const BlockMarks& m = marks[b];
-            bool in = m.liveIn == g, out = m.liveOut == g;
-            if (m.occurs == g) {
-                const Occurrence& o = byRegister[m.occurrence];
-                addRange(iv, in ? starts[b] : o.first, out ? ends[b] : o.last);
-            } else {
-                addRange(iv, starts[b], ends[b]);
-            }
-        }
-        iv.start = rangeList[iv.firstRange].start;
-        iv.end = rangeList.back().end;
+    std::vector<size_t>& fill = s.fill;
+    fill.assign(first.begin(), first.end() - 1);
+    for (const auto& entry : globalOccurrences) {
+        int g = globalIndex[entry.first];
+        vregOf[g] = entry.first;
+        byRegister[fill[g]++] = entry.second;
     }
 }
 
-// Physical registers never carry a value from one block to the next (the
-// lowering copies them into virtual registers at once), so their ranges are
-// found block by block, walking backwards from each read to its write. The
-// walk finds a block's ranges last first: they are turned round when the
-// block is done, so that each register's list comes out sorted.
-void MachineLiveness::collectFixedRanges(size_t b) {
-    RegMask touched = 0, live = 0;
-    for (size_t i = physical.size(); i-- > 0;) {
-        int pos = physical[i].pos;
-        RegMask uses = physical[i].uses;
-        RegMask defs = physical[i].defs;
-        for (RegMask left = (defs | uses) & ~touched; left != 0; left &= left - 1) {
-            int r = __builtin_ctzll(left);
-            fixedFirst[r] = fixed[r].size();
+// Marks the blocks where global register `g` is live on entry and on exit,
+// and lists those it only passes through (live on exit, no occurrence);
+// returns how many.
+size_t MachineLiveness::markLiveBlocks(int g) {
+    Storage& s = *storage;
+    BlockMarks* marks = s.marks.data();
+    int* work = s.work.data();
+    int* through = s.through.data();
+    const size_t* predecessorsFrom = predecessorFirst.data();
+    const int* predecessorList = predecessors.data();
+    size_t working = 0, throughCount = 0;
+    for (size_t k = s.occurrenceFirst[g]; k < s.occurrenceFirst[g + 1]; ++k) {
+        const Occurrence& o = s.byRegister[k];
+        BlockMarks& m = marks[o.block];
+        m.occurs = g;
+        if (o.writes) m.writes = g;
+        if ((o.first & 1) == 0) {
+            m.liveIn = g;
+            work[working++] = o.block;
         }
-        touched |= defs | uses;
-        for (RegMask left = defs; left != 0; left &= left - 1) {
-            int r = __builtin_ctzll(left);
-            fixed[r].push_back({pos + 1, (live >> r) & 1 ? liveUntil[r] : pos + 1});
+    }
+    while (working > 0) {
+        int b = work[--working];
+        for (size_t k = predecessorsFrom[b]; k < predecessorsFrom[b + 1]; ++k) {
+            int p = predecessorList[k];
+            BlockMarks& m = marks[p];
+            if (m.liveOut == g) continue;
+            m.liveOut = g;
+            if (m.occurs != g) through[throughCount++] = p;
+            if (m.writes == g || m.liveIn == g) continue;
+            m.liveIn = g;
+            work[working++] = p;
         }
-        live &= ~defs;
-        for (RegMask left = uses & ~live; left != 0; left &= left - 1) liveUntil[__builtin_ctzll(left)] = pos;
-        live |= uses;
     }
-    for (RegMask left = live; left != 0; left &= left - 1) {
-        int r = __builtin_ctzll(left);
-        fixed[r].push_back({blockStart[b], liveUntil[r]});
+    return throughCount;
+}
+
+// The blocks register `g` passes through, in layout order: when they are
+// a good share of the blocks, picking them out by their marks is cheaper
+// than a sort and still proportional to them.
+void MachineLiveness::orderThrough(int g, size_t count) {
+    Storage& s = *storage;
+    int* through = s.through.data();
+    size_t nb = f.blocks.size();
+    if (count * 8 < nb) {
+        std::sort(through, through + count);
+        return;
     }
-    for (RegMask left = touched; left != 0; left &= left - 1) {
-        int r = __builtin_ctzll(left);
-        std::reverse(fixed[r].begin() + static_cast<long>(fixedFirst[r]), fixed[r].end());
+    const BlockMarks* marks = s.marks.data();
+    size_t k = 0;
+    for (size_t b = 0; b < nb; ++b)
+        if (marks[b].liveOut == g && marks[b].occurs != g) through[k++] = static_cast<int>(b);
+}
+
+// Register `g`'s ranges, block by block in layout order: its occurrences
+// (in that order already) merged with the blocks it passes through.
+void MachineLiveness::addGlobalRanges(int g, size_t throughCount) {
+    Storage& s = *storage;
+    const BlockMarks* marks = s.marks.data();
+    const int* through = s.through.data();
+    const Occurrence* occurrence = s.byRegister.data() + s.occurrenceFirst[g];
+    const Occurrence* occurrencesEnd = s.byRegister.data() + s.occurrenceFirst[g + 1];
+    const int* starts = blockStart.data();
+    const int* ends = blockEnd.data();
+    LiveInterval& iv = intervals[s.vregOf[g]];
+    size_t t = 0;
+    while (occurrence != occurrencesEnd) {
+        int b = occurrence->block;
+        for (; t < throughCount && through[t] < b; ++t) addRange(iv, starts[through[t]], ends[through[t]]);
+        bool in = marks[b].liveIn == g, out = marks[b].liveOut == g;
+        addRange(iv, in ? starts[b] : occurrence->first, out ? ends[b] : occurrence->last);
+        ++occurrence;
     }
+    for (; t < throughCount; ++t) addRange(iv, starts[through[t]], ends[through[t]]);
+    iv.start = rangeList[iv.firstRange].start;
+    iv.end = rangeList.back().end;
 }
 
 } // namespace ICR

@@ -73,22 +73,16 @@ private:
     void walkBlock(size_t b, int pos);
     void linkBlock(const MachineInstr& m, const InstrTemplate& t, bool& fallsOn);
     void notePartners(const MachineInstr& m, int* partners);
-    void notePhysical(const MachineInstr& m, const InstrTemplate& t, int pos);
-    void collectFixedRanges(size_t b);
+    void notePhysical(const MachineInstr& m, const InstrTemplate& t, int pos, int blockFirst);
     void buildRanges();
     void addRange(LiveInterval& iv, int start, int end);
     void linkPredecessors();
     void buildGlobalRanges();
+    void groupOccurrences();
+    size_t markLiveBlocks(int g);
+    void orderThrough(int g, size_t count);
+    void addGlobalRanges(int g, size_t throughCount);
 
-    // The tracked physical registers an instruction of the block being
-    // walked reads and writes (its operands by their roles, a memory
-    // operand's address registers, the implicit ones), kept only for the
-    // instructions that have some: most have none.
-    struct PhysicalRegs {
-        RegMask uses = 0;
-        RegMask defs = 0;
-        int pos = 0;
-    };
     // Where a virtual register occurs in a block: its first and last
     // position there, and whether it is written there. A first position
     // that is a read (even) means the block reads the value it was given.
@@ -102,14 +96,13 @@ private:
     void leaveBlock(int reg, const Occurrence& occ);
     // What the walk for one global register knows of each block, the
     // register's number in each mark (so nothing is cleared between
-    // registers): it is live on entry, live on exit, occurs there (its
-    // occurrence: `occurrence`), the block is on the list of those seen.
+    // registers): it is live on entry, live on exit, occurs there, is
+    // written there.
     struct BlockMarks {
         int liveIn = -1;
         int liveOut = -1;
         int occurs = -1;
-        int seen = -1;
-        size_t occurrence = 0;
+        int writes = -1;
     };
     // Every list of the computation, kept from one subprogram to the next
     // (ReusedStorage.h).
@@ -119,9 +112,6 @@ private:
         std::vector<LiveRange> rangeList;
         std::vector<int> partner;
         std::vector<std::vector<FixedRange>> fixed;
-        std::vector<PhysicalRegs> physical;
-        std::vector<int> liveUntil;
-        std::vector<size_t> fixedFirst;
         std::vector<int> globalIndex;
         std::vector<Occurrence> current;
         std::vector<std::pair<int, Occurrence>> globalOccurrences;
@@ -130,7 +120,7 @@ private:
         // of buildGlobalRanges
         std::vector<size_t> occurrenceFirst, fill;
         std::vector<Occurrence> byRegister;
-        std::vector<int> vregOf, work, seen;
+        std::vector<int> vregOf, work, through;
         std::vector<BlockMarks> marks;
 
         size_t heldBytes() const;
@@ -153,18 +143,18 @@ private:
     // xmm register, which a function without floating values never asks
     // about.
     RegMask tracked = 0;
-    std::vector<PhysicalRegs>& physical = storage->physical;
-    // of the fixed-range walk: where a live register is read next
-    std::vector<int>& liveUntil = storage->liveUntil;
-    // each register's first fixed range of the block being walked
-    std::vector<size_t>& fixedFirst = storage->fixedFirst;
+    // The tracked physical registers with a range in the block being
+    // walked: a read extends the last one.
+    RegMask openFixed = 0;
     // Registers seen in more than one block get global liveness (found
     // register by register, over the blocks where each is live); the rest
     // live inside one block. Their dense numbers.
     std::vector<int>& globalIndex = storage->globalIndex;
-    // Per virtual register, its occurrence in the last block it occurs in
-    // (block -1: none); for global registers every occurrence, with the
-    // register (vreg - FIRST_VIRTUAL), each register's in block order.
+    // Per virtual register, by its number (the entries below
+    // FIRST_VIRTUAL are neither set nor read: the walk's index needs no
+    // subtraction), its occurrence in the last block it occurs in (block
+    // -1: none); for global registers every occurrence, with the register
+    // (vreg - FIRST_VIRTUAL), each register's in block order.
     std::vector<Occurrence>& current = storage->current;
     std::vector<std::pair<int, Occurrence>>& globalOccurrences = storage->globalOccurrences;
     int globalCount = 0;

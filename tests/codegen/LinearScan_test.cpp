@@ -2,9 +2,10 @@
 // tables: values that live at once get different registers, a value that
 // lives across a call gets a callee-saved one, one that lives around a loop
 // keeps its register for the whole loop, a value's hole serves another
-// value, physical uses (a division's rax and rdx) are kept clear, and
-// values beyond the register count go to frame slots, used in place or
-// reloaded through the scratch registers.
+// value, physical uses (a division's rax and rdx) are kept clear and found
+// from each write to its last read, and values beyond the register count
+// go to frame slots, used in place or reloaded through the scratch
+// registers.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -189,6 +190,36 @@ TEST(LinearScan, DivisionKeepsItsRegistersClear) {
         EXPECT_NE(physOf(a, v), RAX) << v;
         EXPECT_NE(physOf(a, v), RDX) << v;
     }
+}
+
+// A physical register is needed from a write to the last read before the
+// next write; an instruction reads before it writes, so the division ends
+// one range of rax and rdx and starts the next. In a later block a read
+// with no write before it needs the register from the block's start, not
+// from a write in the block before.
+TEST(LinearScan, PhysicalRegisterRangesRunFromAWriteToItsLastRead) {
+    Builder b;
+    int x = b.vreg(), y = b.vreg();
+    b.set(x, 9);                                            // 0
+    b.add(X_MOV, {Builder::r(RAX), Builder::r(x)});         // 2
+    b.add(X_ADD, {Builder::r(x), Builder::r(RAX)});         // 4
+    b.add(X_CQO, {});                                       // 6
+    b.add(X_IDIV, {Builder::r(x)});                         // 8
+    b.add(X_MOV, {Builder::r(y), Builder::r(RAX)});         // 10
+    b.block();
+    b.add(X_ADD, {Builder::r(y), Builder::r(RSI)});         // 12
+    b.add(X_ADD, {Builder::r(y), Builder::r(RAX)});         // 14
+    b.add(X_MOV, {Builder::r(RAX), Builder::r(y)});         // 16
+    MachineLiveness live(b.f, b.target);
+    using Ranges = std::vector<std::pair<int, int>>;
+    auto rangesOf = [&](int reg) {
+        Ranges out;
+        for (const LiveRange& r : live.fixedRanges(reg)) out.push_back({r.start, r.end});
+        return out;
+    };
+    EXPECT_EQ(rangesOf(RAX), (Ranges{{3, 8}, {9, 10}, {12, 14}, {17, 17}}));
+    EXPECT_EQ(rangesOf(RDX), (Ranges{{7, 8}, {9, 9}}));
+    EXPECT_EQ(rangesOf(RSI), (Ranges{{12, 12}}));
 }
 
 TEST(LinearScan, BeyondTheRegistersValuesSpillToSlotsOfTheirOwn) {
