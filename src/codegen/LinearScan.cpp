@@ -380,43 +380,25 @@ MachineOperand slotOperand(int slot) {
 
 } // namespace
 
+// A spill adds a frame slot: with none, the widest reads are not needed.
 RegisterAssignment allocateRegisters(MachineFunction& f, const TargetDesc& target, const MachineLiveness& live) {
-    return LinearScan(f, target, live).run();
+    size_t slots = f.slots.size();
+    RegisterAssignment a = LinearScan(f, target, live).run();
+    if (f.slots.size() > slots) a.widestRead = live.widestReads();
+    return a;
 }
 
 SpillRewriter::SpillRewriter(const MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a)
     : f(f), target(target), a(a), physOf(a.physOf.data()) {
     for (int c = 0; c < REG_CLASS_COUNT; ++c)
         for (int k = 0; k < 2; ++k) scratchRegs[c][k] = target.scratch(static_cast<RegClass>(c), k);
-    if (std::any_of(a.spillSlot.begin(), a.spillSlot.end(), [](int slot) { return slot >= 0; })) findWidestReads();
-}
-
-// A register write of 4 bytes clears the upper half, one of 1 or 2 keeps
-// it; a slot written at that width alone keeps its old upper bytes. So a
-// write goes to the slot in place only when no read of the value is wider.
-void SpillRewriter::findWidestReads() {
-    widestRead.assign(f.vregClass.size(), 0);
-    auto read = [&](int reg, unsigned width) {
-        if (reg < FIRST_VIRTUAL) return;
-        uint8_t& widest = widestRead[reg - FIRST_VIRTUAL];
-        widest = std::max<uint8_t>(widest, static_cast<uint8_t>(width));
-    };
-    for (const MachineBlock& block : f.blocks) {
-        for (const MachineInstr& m : block.instrs) {
-            const InstrTemplate& t = target.instrTemplate(m.op);
-            for (int k = 0; k < m.count; ++k) {
-                const MachineOperand& o = m.ops[k];
-                if (o.kind == MachineOperand::REG && (t.roles[k] & ROLE_USE)) read(o.reg, o.width);
-                if (o.kind != MachineOperand::MEM) continue;
-                read(o.reg, 8);
-                read(o.index, 8);
-            }
-        }
-    }
 }
 
 // The first spilled register operand that may be memory becomes its slot,
 // at the operand's width, when nothing else of the instruction is memory.
+// A register write of 4 bytes clears the upper half, one of 1 or 2 keeps
+// it; a slot written at that width alone keeps its old upper bytes. So a
+// write goes to the slot in place only when no read of the value is wider.
 // A copy whose template takes no memory (a whole-register copy of the
 // floating class) becomes the target's spill move, which does.
 void SpillRewriter::foldIntoSlot(MachineInstr& m) const {
@@ -431,7 +413,7 @@ void SpillRewriter::foldIntoSlot(MachineInstr& m) const {
         MachineOperand& o = m.ops[k];
         if (!((t->memory >> k) & 1) || !o.isVirtual()) continue;
         int v = o.reg - FIRST_VIRTUAL;
-        if ((t->roles[k] & ROLE_DEF) && widestRead[v] > o.width) continue;
+        if ((t->roles[k] & ROLE_DEF) && a.widestRead[v] > o.width) continue;
         unsigned width = o.width;
         o = slotOperand(a.spillSlot[v]);
         o.width = static_cast<uint8_t>(width);

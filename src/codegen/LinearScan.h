@@ -20,6 +20,10 @@ struct RegisterAssignment {
     std::vector<int> physOf;    // per virtual register: its register, or -1
     std::vector<int> spillSlot; // per virtual register: its frame slot, or -1
     std::vector<int> usedCalleeSaved; // in register order
+    // Per virtual register, its widest read in bytes (MachineLiveness's),
+    // kept only when some value is spilled: a narrower write of a spilled
+    // value goes to its slot through a whole register.
+    std::vector<uint8_t> widestRead;
 };
 
 // Allocates the registers of `f`; spill slots are added to `f`.
@@ -81,17 +85,12 @@ private:
     void foldIntoSlot(MachineInstr& m) const;
     void addressPart(int& reg, int* nextScratch, SpillCode& spill) const;
     bool hasSpilledRegOperand(const MachineInstr& m, RegClass c) const;
-    void findWidestReads();
 
     const MachineFunction& f;
     const TargetDesc& target;
     const RegisterAssignment& a;
     const int* physOf;
     int scratchRegs[REG_CLASS_COUNT][2]; // the target's, asked once
-    // Per virtual register, the widest read of it (a memory address reads
-    // all of a register): a write narrower than that cannot go to the slot
-    // alone. Found only when some value is spilled.
-    std::vector<uint8_t> widestRead;
 };
 
 // Rewrites all of `f` in place with the spill code in its lists (the

@@ -9,7 +9,7 @@ namespace ICR {
 size_t MachineLiveness::Storage::heldBytes() const {
     using reused::heldBytes;
     return heldBytes(blockStart) + heldBytes(blockEnd) + heldBytes(intervals) + heldBytes(rangeList) +
-           heldBytes(partner) + heldBytes(fixed) + heldBytes(globalIndex) + heldBytes(current) + heldBytes(globalOccurrences) +
+           heldBytes(partner) + heldBytes(widest) + heldBytes(fixed) + heldBytes(globalIndex) + heldBytes(current) + heldBytes(globalOccurrences) +
            heldBytes(predecessors) + heldBytes(successorFirst) + heldBytes(successorList) + heldBytes(predecessorFirst) + heldBytes(occurrenceFirst) + heldBytes(fill) +
            heldBytes(marks) + heldBytes(byRegister) + heldBytes(vregOf) + heldBytes(work) + heldBytes(through);
 }
@@ -31,6 +31,7 @@ MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) :
     intervals.resize(n); // written whole by buildRanges
     globalIndex.assign(n, -1);
     partner.assign(n, -1);
+    widest.assign(n, 0);
     // Not seen yet: block -1 (the rest of an occurrence is set with it).
     current.resize(FIRST_VIRTUAL + n);
     Occurrence* occurrences = current.data() + FIRST_VIRTUAL;
@@ -65,6 +66,7 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
     // fetch them again through the storage at every operand.
     Occurrence* occurrences = current.data();
     int* partners = partner.data();
+    uint8_t* widestRead = widest.data() - FIRST_VIRTUAL; // indexed by register
     const InstrTemplate* templates = &target.instrTemplate(0);
     const RegMask trackedRegs = tracked;
     const int block = static_cast<int>(b);
@@ -76,18 +78,20 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
         // those. Two operands at most: the steps are written out, which
         // spares the loop its counters.
         bool physicalOperand = false;
-        auto note = [&](int reg, int role) {
-            if (__builtin_expect(reg >= FIRST_VIRTUAL, 1))
+        auto note = [&](int reg, int role, uint8_t width) {
+            if (__builtin_expect(reg >= FIRST_VIRTUAL, 1)) {
                 noteVirtual(occurrences[reg], reg, block, at, role);
-            else
+                if ((role & ROLE_USE) && widestRead[reg] < width) widestRead[reg] = width;
+            } else {
                 physicalOperand |= reg >= 0;
+            }
         };
         auto noteOperand = [&](const MachineOperand& o, int role) {
             if (o.kind == MachineOperand::REG) {
-                note(o.reg, role);
+                note(o.reg, role, o.width);
             } else if (o.kind == MachineOperand::MEM) {
-                note(o.reg, ROLE_USE);
-                note(o.index, ROLE_USE);
+                note(o.reg, ROLE_USE, 8);
+                note(o.index, ROLE_USE, 8);
             }
         };
         static_assert(MAX_OPERANDS == 2, "the walk notes two operands");

@@ -68,6 +68,10 @@ public:
     // found on the walk liveness makes anyway, for the allocator, which
     // prefers a register that makes the copy cost nothing.
     int copyPartner(int vreg) const { return partner[vreg - FIRST_VIRTUAL]; }
+    // The widest read of each virtual register, in bytes (a memory address
+    // reads all eight), indexed by vreg - FIRST_VIRTUAL: spill code writes
+    // a value narrower than that through a whole register.
+    const std::vector<uint8_t>& widestReads() const { return widest; }
 
 private:
     void walkBlock(size_t b, int pos);
@@ -111,6 +115,7 @@ private:
         std::vector<LiveInterval> intervals;
         std::vector<LiveRange> rangeList;
         std::vector<int> partner;
+        std::vector<uint8_t> widest;
         std::vector<std::vector<FixedRange>> fixed;
         std::vector<int> globalIndex;
         std::vector<Occurrence> current;
@@ -137,6 +142,7 @@ private:
     // every interval's ranges, each interval's together
     std::vector<LiveRange>& rangeList = storage->rangeList;
     std::vector<int>& partner = storage->partner; // indexed by vreg - FIRST_VIRTUAL
+    std::vector<uint8_t>& widest = storage->widest; // indexed by vreg - FIRST_VIRTUAL
     std::vector<std::vector<FixedRange>>& fixed = storage->fixed;
     // The physical registers whose ranges matter: those the allocator may
     // hand to a class that has virtual registers. A call clobbers every

@@ -265,6 +265,7 @@ std::vector<std::string> rewritten(Builder& b, const MachineInstr& m) {
     RegisterAssignment a;
     a.physOf.assign(b.f.vregCount(), -1);
     for (int v = 0; v < b.f.vregCount(); ++v) a.spillSlot.push_back(b.f.newSlot(8, 8));
+    a.widestRead = MachineLiveness(b.f, b.target).widestReads();
     SpillRewriter rewriter(b.f, b.target, a);
     SpillCode spill;
     MachineInstr copy = m;
