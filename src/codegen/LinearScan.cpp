@@ -101,8 +101,9 @@ void radixSort(std::vector<SortEntry>& entries, int top, ScanStorage& s) {
 // register number on a tie; they are left in `s.order`. Virtual registers
 // are numbered as lowering meets them, so nearly every interval starts no
 // earlier than all those before it: those are in order as they come, and
-// only the few others (a value live into a loop it was made before, say)
-// are sorted, then merged in.
+// only the few others (a value live before the instruction that first
+// names it, such as one read around a loop's back edge) are sorted, then
+// merged in.
 void sortByStart(const std::vector<LiveInterval>& intervals, ScanStorage& s) {
     std::vector<SortEntry>& order = s.order;
     std::vector<SortEntry>& late = s.late;
@@ -183,6 +184,7 @@ public:
     }
 
 private:
+    // A register as a scan starts: held by none, its fixed ranges all ahead.
     static void start(RegisterState& state, LiveRanges fixed) {
         state.single = {};
         state.withHoles.clear();
