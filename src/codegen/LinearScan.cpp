@@ -157,8 +157,10 @@ public:
         : f(f), target(target), live(live) {
         result.physOf.assign(f.vregCount(), -1);
         result.spillSlot.assign(f.vregCount(), -1);
+        physOf = result.physOf.data();
         int count = target.physRegCount();
-        registers.resize(count);
+        storage->registers.resize(count);
+        registers = storage->registers.data();
         // Only the registers of a class that has virtual registers are
         // ever asked about.
         for (int c = 0; c < REG_CLASS_COUNT; ++c) {
@@ -180,7 +182,7 @@ public:
             int r = __builtin_ctzll(rest);
             if (target.calleeSaved(r)) result.usedCalleeSaved.push_back(r);
         }
-        return result;
+        return std::move(result);
     }
 
 private:
@@ -285,7 +287,7 @@ private:
         // same one: each side of a copy prefers the register of the other
         // (a virtual one's, once it has one).
         int preferred = live.copyPartner(iv.vreg);
-        if (preferred >= FIRST_VIRTUAL) preferred = result.physOf[preferred - FIRST_VIRTUAL];
+        if (preferred >= FIRST_VIRTUAL) preferred = physOf[preferred - FIRST_VIRTUAL];
         if (usable(c, preferred, iv)) {
             assign(iv, preferred);
             return;
@@ -301,7 +303,7 @@ private:
     // The single-range holder `iv` may replace has ended: a live one would
     // have kept the register from it, or been spilled to free it.
     void assign(const LiveInterval& iv, int reg) {
-        result.physOf[iv.vreg - FIRST_VIRTUAL] = reg;
+        physOf[iv.vreg - FIRST_VIRTUAL] = reg;
         used |= regBit(reg);
         LiveRanges ranges = live.ranges(iv);
         Holder h{&iv, iv.end, assigned++, ranges.begin(), &ranges.back()};
@@ -355,7 +357,7 @@ private:
     }
 
     void toSlot(int vreg) {
-        result.physOf[vreg - FIRST_VIRTUAL] = -1;
+        physOf[vreg - FIRST_VIRTUAL] = -1;
         result.spillSlot[vreg - FIRST_VIRTUAL] = f.newSlot(SPILL_BYTES, SPILL_BYTES);
     }
 
@@ -364,7 +366,8 @@ private:
     const MachineLiveness& live;
     RegisterAssignment result;
     Reused<ScanStorage> storage;
-    std::vector<RegisterState>& registers = storage->registers; // per physical register
+    int* physOf;              // of result, per virtual register
+    RegisterState* registers; // per physical register
     // The target's allocatable registers of each class, in order and as a set.
     const std::vector<int>* order[REG_CLASS_COUNT] = {};
     RegMask allocatableMask[REG_CLASS_COUNT] = {};
