@@ -265,9 +265,10 @@ private:
         return false;
     }
 
-    // Whether an interval that holds `reg` is live where `iv` is; intervals that are not live at the moment (in a hole) keep
-    // holding it, as they may be live again later. Only the holders of
-    // `reg` are asked, so the cost does not grow with the other registers.
+    // Whether an interval that holds `reg` is live where `iv` is; intervals
+    // that are not live at the moment (in a hole) keep holding it, as they
+    // may be live again later. Only the holders of `reg` are asked, so the
+    // cost does not grow with the other registers.
     bool occupied(int reg, const LiveInterval& iv) {
         RegisterState& state = registers[reg];
         if (state.single.end >= iv.start) return true;
