@@ -21,15 +21,14 @@ struct SortEntry {
 
 // An interval that holds a register, with its end, the order in which it
 // got the register (the oldest wins a tie when one must give its register
-// up), its last range, and its first range that has not ended before the
-// interval being allocated starts: intervals are allocated in order of
-// start, so that one only moves forward.
+// up), and its first range that has not ended before the interval being
+// allocated starts: intervals are allocated in order of start, so that one
+// only moves forward.
 struct Holder {
     const LiveInterval* iv = nullptr;
-    int end = -1;
-    long order = 0;
     const LiveRange* next = nullptr;
-    const LiveRange* last = nullptr;
+    int end = -1;
+    unsigned order = 0;
 };
 
 // What the scan knows of one register: its holders and its fixed ranges.
@@ -206,8 +205,8 @@ private:
         while (h.next->end < iv.start) ++h.next;
         if (h.next->start > iv.end) return false;
         if (iv.rangeCount == 1) return true;
-        LiveRanges theirs = live.ranges(iv);
-        for (const LiveRange *i = h.next, *j = theirs.begin(); i <= h.last && j != theirs.end();) {
+        LiveRanges mine = live.ranges(*h.iv), theirs = live.ranges(iv);
+        for (const LiveRange *i = h.next, *j = theirs.begin(); i != mine.end() && j != theirs.end();) {
             if (i->end < j->start) ++i;
             else if (j->end < i->start) ++j;
             else return true;
@@ -306,8 +305,7 @@ private:
     void assign(const LiveInterval& iv, int reg) {
         physOf[iv.vreg - FIRST_VIRTUAL] = reg;
         used |= regBit(reg);
-        LiveRanges ranges = live.ranges(iv);
-        Holder h{&iv, iv.end, assigned++, ranges.begin(), &ranges.back()};
+        Holder h{&iv, live.ranges(iv).begin(), iv.end, assigned++};
         RegisterState& state = registers[reg];
         if (iv.rangeCount == 1) {
             state.single = h;
@@ -372,7 +370,7 @@ private:
     // The target's allocatable registers of each class, in order and as a set.
     const std::vector<int>* order[REG_CLASS_COUNT] = {};
     RegMask allocatableMask[REG_CLASS_COUNT] = {};
-    long assigned = 0;
+    unsigned assigned = 0; // intervals given a register so far
     RegMask used = 0; // every register handed out
 };
 
