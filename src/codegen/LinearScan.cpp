@@ -338,8 +338,9 @@ private:
         }
         RegisterState& held = registers[victimReg];
         toSlot(victim->iv->vreg);
-        if (victim == &held.single) held.single = {};
-        else {
+        if (victim == &held.single) {
+            held.single = {};
+        } else {
             held.withHoles.erase(held.withHoles.begin() + (victim - held.withHoles.data()));
             held.holesNextEnd = -1;
         }
