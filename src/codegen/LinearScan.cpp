@@ -21,15 +21,14 @@ struct SortEntry {
 
 // An interval that holds a register, with its end, the order in which it
 // got the register (the oldest wins a tie when one must give its register
-// up), its last range, and its first range that has not ended before the
-// interval being allocated starts: intervals are allocated in order of
-// start, so that one only moves forward.
+// up), and its first range that has not ended before the interval being
+// allocated starts: intervals are allocated in order of start, so that one
+// only moves forward.
 struct Holder {
     const LiveInterval* iv = nullptr;
-    int end = -1;
-    long order = 0;
     const LiveRange* next = nullptr;
-    const LiveRange* last = nullptr;
+    int end = -1;
+    unsigned order = 0;
 };
 
 // What the scan knows of one register: its holders and its fixed ranges.
@@ -101,8 +100,9 @@ void radixSort(std::vector<SortEntry>& entries, int top, ScanStorage& s) {
 // register number on a tie; they are left in `s.order`. Virtual registers
 // are numbered as lowering meets them, so nearly every interval starts no
 // earlier than all those before it: those are in order as they come, and
-// only the few others (a value live into a loop it was made before, say)
-// are sorted, then merged in.
+// only the few others (a value live before the instruction that first
+// names it, such as one read around a loop's back edge) are sorted, then
+// merged in.
 void sortByStart(const std::vector<LiveInterval>& intervals, ScanStorage& s) {
     std::vector<SortEntry>& order = s.order;
     std::vector<SortEntry>& late = s.late;
@@ -156,8 +156,10 @@ public:
         : f(f), target(target), live(live) {
         result.physOf.assign(f.vregCount(), -1);
         result.spillSlot.assign(f.vregCount(), -1);
+        physOf = result.physOf.data();
         int count = target.physRegCount();
-        registers.resize(count);
+        storage->registers.resize(count);
+        registers = storage->registers.data();
         // Only the registers of a class that has virtual registers are
         // ever asked about.
         for (int c = 0; c < REG_CLASS_COUNT; ++c) {
@@ -179,10 +181,11 @@ public:
             int r = __builtin_ctzll(rest);
             if (target.calleeSaved(r)) result.usedCalleeSaved.push_back(r);
         }
-        return result;
+        return std::move(result);
     }
 
 private:
+    // A register as a scan starts: held by none, its fixed ranges all ahead.
     static void start(RegisterState& state, LiveRanges fixed) {
         state.single = {};
         state.withHoles.clear();
@@ -202,8 +205,8 @@ private:
         while (h.next->end < iv.start) ++h.next;
         if (h.next->start > iv.end) return false;
         if (iv.rangeCount == 1) return true;
-        LiveRanges theirs = live.ranges(iv);
-        for (const LiveRange *i = h.next, *j = theirs.begin(); i <= h.last && j != theirs.end();) {
+        LiveRanges mine = live.ranges(*h.iv), theirs = live.ranges(iv);
+        for (const LiveRange *i = h.next, *j = theirs.begin(); i != mine.end() && j != theirs.end();) {
             if (i->end < j->start) ++i;
             else if (j->end < i->start) ++j;
             else return true;
@@ -261,9 +264,10 @@ private:
         return false;
     }
 
-    // Whether an interval that holds `reg` is live where `iv` is; intervals that are not live at the moment (in a hole) keep
-    // holding it, as they may be live again later. Only the holders of
-    // `reg` are asked, so the cost does not grow with the other registers.
+    // Whether an interval that holds `reg` is live where `iv` is; intervals
+    // that are not live at the moment (in a hole) keep holding it, as they
+    // may be live again later. Only the holders of `reg` are asked, so the
+    // cost does not grow with the other registers.
     bool occupied(int reg, const LiveInterval& iv) {
         RegisterState& state = registers[reg];
         if (state.single.end >= iv.start) return true;
@@ -283,7 +287,7 @@ private:
         // same one: each side of a copy prefers the register of the other
         // (a virtual one's, once it has one).
         int preferred = live.copyPartner(iv.vreg);
-        if (preferred >= FIRST_VIRTUAL) preferred = result.physOf[preferred - FIRST_VIRTUAL];
+        if (preferred >= FIRST_VIRTUAL) preferred = physOf[preferred - FIRST_VIRTUAL];
         if (usable(c, preferred, iv)) {
             assign(iv, preferred);
             return;
@@ -299,10 +303,9 @@ private:
     // The single-range holder `iv` may replace has ended: a live one would
     // have kept the register from it, or been spilled to free it.
     void assign(const LiveInterval& iv, int reg) {
-        result.physOf[iv.vreg - FIRST_VIRTUAL] = reg;
+        physOf[iv.vreg - FIRST_VIRTUAL] = reg;
         used |= regBit(reg);
-        LiveRanges ranges = live.ranges(iv);
-        Holder h{&iv, iv.end, assigned++, ranges.begin(), &ranges.back()};
+        Holder h{&iv, live.ranges(iv).begin(), iv.end, assigned++};
         RegisterState& state = registers[reg];
         if (iv.rangeCount == 1) {
             state.single = h;
@@ -335,8 +338,9 @@ private:
         }
         RegisterState& held = registers[victimReg];
         toSlot(victim->iv->vreg);
-        if (victim == &held.single) held.single = {};
-        else {
+        if (victim == &held.single) {
+            held.single = {};
+        } else {
             held.withHoles.erase(held.withHoles.begin() + (victim - held.withHoles.data()));
             held.holesNextEnd = -1;
         }
@@ -353,7 +357,7 @@ private:
     }
 
     void toSlot(int vreg) {
-        result.physOf[vreg - FIRST_VIRTUAL] = -1;
+        physOf[vreg - FIRST_VIRTUAL] = -1;
         result.spillSlot[vreg - FIRST_VIRTUAL] = f.newSlot(SPILL_BYTES, SPILL_BYTES);
     }
 
@@ -362,11 +366,12 @@ private:
     const MachineLiveness& live;
     RegisterAssignment result;
     Reused<ScanStorage> storage;
-    std::vector<RegisterState>& registers = storage->registers; // per physical register
+    int* physOf;              // of result, per virtual register
+    RegisterState* registers; // per physical register
     // The target's allocatable registers of each class, in order and as a set.
     const std::vector<int>* order[REG_CLASS_COUNT] = {};
     RegMask allocatableMask[REG_CLASS_COUNT] = {};
-    long assigned = 0;
+    unsigned assigned = 0; // intervals given a register so far
     RegMask used = 0; // every register handed out
 };
 
