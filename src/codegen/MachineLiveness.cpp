@@ -66,7 +66,7 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
     // fetch them again through the storage at every operand.
     Occurrence* occurrences = current.data();
     int* partners = partner.data();
-    uint8_t* widestRead = widest.data() - FIRST_VIRTUAL; // indexed by register
+    uint8_t* widestRead = widest.data();
     const InstrTemplate* templates = &target.instrTemplate(0);
     const RegMask trackedRegs = tracked;
     const int block = static_cast<int>(b);
@@ -81,7 +81,8 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
         auto note = [&](int reg, int role, uint8_t width) {
             if (__builtin_expect(reg >= FIRST_VIRTUAL, 1)) {
                 noteVirtual(occurrences[reg], reg, block, at, role);
-                if ((role & ROLE_USE) && widestRead[reg] < width) widestRead[reg] = width;
+                uint8_t& read = widestRead[reg - FIRST_VIRTUAL];
+                if ((role & ROLE_USE) && read < width) read = width;
             } else {
                 physicalOperand |= reg >= 0;
             }
