@@ -34,21 +34,25 @@ public:
     // Rewrites `m` in place; `spill` receives its spill code. Most
     // instructions have each of their virtual registers in a register and
     // are rewritten in one step here; a register that was given one stays
-    // rewritten when a spilled one sends `m` on to the spill code.
+    // rewritten when a spilled one sends `m` on to the spill code, told
+    // which operands are spilled registers and which are memory.
     void rewrite(MachineInstr& m, SpillCode& spill) const {
         spill.beforeCount = 0;
         spill.afterCount = 0;
-        bool spilled = false;
+        unsigned spilledRegs = 0; // bit k: operand k
+        unsigned memoryOps = 0;
+        bool spilledAddress = false;
         for (int k = 0; k < m.count; ++k) {
             MachineOperand& o = m.ops[k];
             if (o.kind == MachineOperand::REG) {
-                spilled |= !toRegister(o.reg);
+                if (!toRegister(o.reg)) spilledRegs |= 1u << k;
             } else if (o.kind == MachineOperand::MEM) {
-                spilled |= !toRegister(o.reg);
-                spilled |= !toRegister(o.index);
+                memoryOps |= 1u << k;
+                spilledAddress |= !toRegister(o.reg);
+                spilledAddress |= !toRegister(o.index);
             }
         }
-        if (spilled) rewriteSpilled(m, spill);
+        if (spilledRegs != 0 || spilledAddress) rewriteSpilled(m, spill, spilledRegs, memoryOps);
     }
 
 private:
@@ -62,15 +66,19 @@ private:
     }
     // The target has two per class.
     int scratchReg(RegClass c, int k) const { return scratchRegs[c][k == 0 ? 0 : 1]; }
-    void rewriteSpilled(MachineInstr& m, SpillCode& spill) const;
-    void foldIntoSlot(MachineInstr& m) const;
+    void rewriteSpilled(MachineInstr& m, SpillCode& spill, unsigned spilledRegs, unsigned memoryOps) const;
+    unsigned foldIntoSlot(MachineInstr& m, const InstrTemplate*& t, unsigned spilledRegs) const;
+    void throughScratch(MachineInstr& m, const InstrTemplate& t, SpillCode& spill, unsigned spilledRegs,
+                        unsigned memoryOps) const;
+    void addressParts(MachineInstr& m, unsigned spilledRegs, unsigned memoryOps, int* nextScratch,
+                      SpillCode& spill) const;
     void addressPart(int& reg, int* nextScratch, SpillCode& spill) const;
-    bool hasSpilledRegOperand(const MachineInstr& m, RegClass c) const;
 
     const MachineFunction& f;
     const TargetDesc& target;
-    const RegisterAssignment& a;
     const int* physOf;
+    const int* spillSlot;
+    const uint8_t* widestRead;
     int scratchRegs[REG_CLASS_COUNT][2]; // the target's, asked once
 };
 
