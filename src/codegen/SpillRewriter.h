@@ -39,20 +39,24 @@ public:
     void rewrite(MachineInstr& m, SpillCode& spill) const {
         spill.beforeCount = 0;
         spill.afterCount = 0;
-        unsigned spilledRegs = 0; // bit k: operand k
-        unsigned memoryOps = 0;
-        bool spilledAddress = false;
+        bool spilled = false;
         for (int k = 0; k < m.count; ++k) {
             MachineOperand& o = m.ops[k];
             if (o.kind == MachineOperand::REG) {
-                if (!toRegister(o.reg)) spilledRegs |= 1u << k;
+                spilled |= !toRegister(o.reg);
             } else if (o.kind == MachineOperand::MEM) {
-                memoryOps |= 1u << k;
-                spilledAddress |= !toRegister(o.reg);
-                spilledAddress |= !toRegister(o.index);
+                spilled |= !toRegister(o.reg);
+                spilled |= !toRegister(o.index);
             }
         }
-        if (spilledRegs != 0 || spilledAddress) rewriteSpilled(m, spill, spilledRegs, memoryOps);
+        if (!spilled) return;
+        unsigned spilledRegs = 0; // bit k: operand k
+        unsigned memoryOps = 0;
+        for (int k = 0; k < m.count; ++k) {
+            spilledRegs |= unsigned(m.ops[k].isVirtual()) << k;
+            memoryOps |= unsigned(m.ops[k].kind == MachineOperand::MEM) << k;
+        }
+        rewriteSpilled(m, spill, spilledRegs, memoryOps);
     }
 
 private:
