@@ -10,6 +10,7 @@
 
 #include "LinearScan.h"
 #include "MachineLiveness.h"
+#include "SpillRewriter.h"
 #include "TargetDesc.h"
 
 namespace ICR {

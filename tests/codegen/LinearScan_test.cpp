@@ -14,6 +14,7 @@
 
 #include "codegen/LinearScan.h"
 #include "codegen/MachineLiveness.h"
+#include "codegen/SpillRewriter.h"
 #include "codegen/x86_64/X86Target.h"
 
 using namespace ICR;
