@@ -31,7 +31,7 @@ void toSlot(MachineOperand& o, int slot) {
 
 SpillRewriter::SpillRewriter(const MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a)
     : f(f), target(target), physOf(a.physOf.data()), spillSlot(a.spillSlot.data()),
-      widestRead(a.widestRead.data()) {
+      widestRead(a.widestRead.data()), widestKnown(a.widestRead.size()) {
     for (int c = 0; c < REG_CLASS_COUNT; ++c)
         for (int k = 0; k < 2; ++k) scratchRegs[c][k] = target.scratch(static_cast<RegClass>(c), k);
 }
@@ -53,7 +53,9 @@ inline unsigned SpillRewriter::foldIntoSlot(MachineInstr& m, const InstrTemplate
         int k = __builtin_ctz(candidates);
         MachineOperand& o = m.ops[k];
         int v = o.reg - FIRST_VIRTUAL;
-        if ((t->roles[k] & ROLE_DEF) && widestRead[v] > o.width) continue;
+        // An assignment made without the widest reads: every write of a
+        // spilled value goes through a whole register.
+        if ((t->roles[k] & ROLE_DEF) && (static_cast<size_t>(v) >= widestKnown || widestRead[v] > o.width)) continue;
         toSlot(o, spillSlot[v]);
         return spilledRegs & ~(1u << k);
     }

@@ -83,6 +83,7 @@ private:
     const int* physOf;
     const int* spillSlot;
     const uint8_t* widestRead;
+    size_t widestKnown; // registers widestRead covers
     int scratchRegs[REG_CLASS_COUNT][2]; // the target's, asked once
 };
 
