@@ -150,12 +150,32 @@ size_t firstReaching(LiveRanges ranges, size_t from, int position) {
                                ranges.begin());
 }
 
+// The lists given back by reuseAssignment, or none.
+RegisterAssignment& spareAssignment() {
+    thread_local RegisterAssignment spare;
+    return spare;
+}
+
+size_t heldBytes(const RegisterAssignment& a) {
+    using reused::heldBytes;
+    return heldBytes(a.physOf) + heldBytes(a.spillSlot) + heldBytes(a.usedCalleeSaved) + heldBytes(a.widestRead);
+}
+
+// The spare lists, emptied, when there are; otherwise empty ones.
+RegisterAssignment takeSpareAssignment() {
+    RegisterAssignment a;
+    std::swap(a, spareAssignment());
+    a.spillSlot.clear();
+    a.usedCalleeSaved.clear();
+    a.widestRead.clear();
+    return a;
+}
+
 class LinearScan {
 public:
     LinearScan(MachineFunction& f, const TargetDesc& target, const MachineLiveness& live)
-        : f(f), target(target), live(live) {
+        : f(f), target(target), live(live), result(takeSpareAssignment()) {
         result.physOf.assign(f.vregCount(), -1);
-        result.spillSlot.assign(f.vregCount(), -1);
         physOf = result.physOf.data();
         int count = target.physRegCount();
         storage->registers.resize(count);
@@ -356,8 +376,10 @@ private:
         return count == 1 ? h : nullptr;
     }
 
-    void toSlot(int vreg) {
+    // Out of the way of the scan: few values are spilled.
+    [[gnu::noinline]] void toSlot(int vreg) {
         physOf[vreg - FIRST_VIRTUAL] = -1;
+        if (result.spillSlot.empty()) result.spillSlot.assign(f.vregCount(), -1);
         result.spillSlot[vreg - FIRST_VIRTUAL] = f.newSlot(SPILL_BYTES, SPILL_BYTES);
     }
 
@@ -391,6 +413,15 @@ RegisterAssignment allocateRegisters(MachineFunction& f, const TargetDesc& targe
     RegisterAssignment a = LinearScan(f, target, live).run();
     if (f.slots.size() > slots) a.widestRead = live.widestReads();
     return a;
+}
+
+// The larger lists are kept: a function whose lists are all empty (its
+// assignment was moved from) leaves the spare as it is.
+void reuseAssignment(RegisterAssignment&& a) {
+    RegisterAssignment& spare = spareAssignment();
+    size_t bytes = heldBytes(a);
+    if (bytes > reused::KEEP_BYTES || bytes <= heldBytes(spare)) return;
+    spare = std::move(a);
 }
 
 SpillRewriter::SpillRewriter(const MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a)

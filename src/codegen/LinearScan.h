@@ -17,8 +17,10 @@ class MachineLiveness;
 class TargetDesc;
 
 struct RegisterAssignment {
-    std::vector<int> physOf;    // per virtual register: its register, or -1
-    std::vector<int> spillSlot; // per virtual register: its frame slot, or -1
+    std::vector<int> physOf; // per virtual register: its register, or -1
+    // Per virtual register, once some value is spilled (empty before): its
+    // frame slot, or -1. Only a spilled value's entry is ever read.
+    std::vector<int> spillSlot;
     std::vector<int> usedCalleeSaved; // in register order
     // Per virtual register, its widest read in bytes (MachineLiveness's),
     // kept only when some value is spilled: a narrower write of a spilled
@@ -26,8 +28,15 @@ struct RegisterAssignment {
     std::vector<uint8_t> widestRead;
 };
 
-// Allocates the registers of `f`; spill slots are added to `f`.
+// Allocates the registers of `f`; spill slots are added to `f`. Its lists
+// are those last handed to reuseAssignment on this thread, when there are.
 RegisterAssignment allocateRegisters(MachineFunction& f, const TargetDesc& target, const MachineLiveness& live);
+
+// Keeps the lists of an assignment that is no longer needed for the next
+// allocation on this thread, so a later function fills memory that is
+// mapped and warm instead of fresh pages (the policy of ReusedStorage.h:
+// lists past KEEP_BYTES are freed).
+void reuseAssignment(RegisterAssignment&& a);
 
 // The spill code of one instruction: loads before it (the parts of a
 // memory address, an operand's value, an address folded with `lea`), stores

@@ -4,6 +4,8 @@
 // goes (so the rewritten function is never held whole).
 #pragma once
 
+#include <utility>
+
 #include "../emit/TextSink.h"
 #include "FrameLayout.h"
 #include "LinearScan.h"
@@ -16,6 +18,12 @@ class TargetDesc;
 struct AllocatedFunction {
     RegisterAssignment assignment;
     FrameInfo frame;
+
+    AllocatedFunction() = default;
+    AllocatedFunction(AllocatedFunction&&) = default;
+    AllocatedFunction& operator=(AllocatedFunction&&) = default;
+    // The assignment's lists go back to the allocator for the next function.
+    ~AllocatedFunction() { reuseAssignment(std::move(assignment)); }
 };
 
 // Allocates `f`'s registers and lays out its frame.
