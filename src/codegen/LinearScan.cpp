@@ -241,25 +241,31 @@ private:
     // order of start, so no later one could meet it either, and each is
     // passed over once. The order of the list does not matter (a tie
     // between holders is settled by their order of assignment).
+    // The earliest start and end are kept in locals and stored once: the
+    // stores of the walk (a holder moved over one that has ended) could
+    // otherwise be taken to reach them.
     int liveWithHoles(RegisterState& state, const LiveInterval& iv, Holder** first) {
         std::vector<Holder>& list = state.withHoles;
-        state.holesNextStart = state.holesNextEnd = RegisterState::NO_RANGE;
+        int nextStart = RegisterState::NO_RANGE, nextEnd = RegisterState::NO_RANGE;
         int count = 0;
-        for (size_t k = 0; k < list.size();) {
-            Holder& h = list[k];
-            if (h.end < iv.start) {
-                h = list.back();
-                list.pop_back();
+        Holder* h = list.data();
+        Holder* end = h + list.size();
+        while (h != end) {
+            if (h->end < iv.start) {
+                *h = *--end; // the last one takes its place
                 continue;
             }
-            if (liveWithin(h, iv)) {
-                *first = &h;
+            if (liveWithin(*h, iv)) {
+                *first = h;
                 ++count;
             }
-            state.holesNextStart = std::min(state.holesNextStart, h.next->start);
-            state.holesNextEnd = std::min(state.holesNextEnd, h.next->end);
-            ++k;
+            nextStart = std::min(nextStart, h->next->start);
+            nextEnd = std::min(nextEnd, h->next->end);
+            ++h;
         }
+        list.resize(static_cast<size_t>(end - list.data()));
+        state.holesNextStart = nextStart;
+        state.holesNextEnd = nextEnd;
         return count;
     }
 
