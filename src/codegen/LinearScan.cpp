@@ -150,31 +150,10 @@ size_t firstReaching(LiveRanges ranges, size_t from, int position) {
                                ranges.begin());
 }
 
-// The lists given back by reuseAssignment, or none.
-RegisterAssignment& spareAssignment() {
-    thread_local RegisterAssignment spare;
-    return spare;
-}
-
-size_t heldBytes(const RegisterAssignment& a) {
-    using reused::heldBytes;
-    return heldBytes(a.physOf) + heldBytes(a.spillSlot) + heldBytes(a.usedCalleeSaved) + heldBytes(a.widestRead);
-}
-
-// The spare lists, emptied, when there are; otherwise empty ones.
-RegisterAssignment takeSpareAssignment() {
-    RegisterAssignment a;
-    std::swap(a, spareAssignment());
-    a.spillSlot.clear();
-    a.usedCalleeSaved.clear();
-    a.widestRead.clear();
-    return a;
-}
-
 class LinearScan {
 public:
     LinearScan(MachineFunction& f, const TargetDesc& target, const MachineLiveness& live)
-        : f(f), target(target), live(live), result(takeSpareAssignment()) {
+        : f(f), target(target), live(live) {
         result.physOf.assign(f.vregCount(), -1);
         physOf = result.physOf.data();
         int count = target.physRegCount();
@@ -252,7 +231,9 @@ private:
         Holder* end = h + list.size();
         while (h != end) {
             if (h->end < iv.start) {
-                *h = *--end; // the last one takes its place
+                *h = list.back();
+                list.pop_back();
+                --end;
                 continue;
             }
             if (liveWithin(*h, iv)) {
@@ -263,7 +244,6 @@ private:
             nextEnd = std::min(nextEnd, h->next->end);
             ++h;
         }
-        list.resize(static_cast<size_t>(end - list.data()));
         state.holesNextStart = nextStart;
         state.holesNextEnd = nextEnd;
         return count;
@@ -419,15 +399,6 @@ RegisterAssignment allocateRegisters(MachineFunction& f, const TargetDesc& targe
     RegisterAssignment a = LinearScan(f, target, live).run();
     if (f.slots.size() > slots) a.widestRead = live.widestReads();
     return a;
-}
-
-// The larger lists are kept: a function whose lists are all empty (its
-// assignment was moved from) leaves the spare as it is.
-void reuseAssignment(RegisterAssignment&& a) {
-    RegisterAssignment& spare = spareAssignment();
-    size_t bytes = heldBytes(a);
-    if (bytes > reused::KEEP_BYTES || bytes <= heldBytes(spare)) return;
-    spare = std::move(a);
 }
 
 SpillRewriter::SpillRewriter(const MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a)

@@ -28,15 +28,8 @@ struct RegisterAssignment {
     std::vector<uint8_t> widestRead;
 };
 
-// Allocates the registers of `f`; spill slots are added to `f`. Its lists
-// are those last handed to reuseAssignment on this thread, when there are.
+// Allocates the registers of `f`; spill slots are added to `f`.
 RegisterAssignment allocateRegisters(MachineFunction& f, const TargetDesc& target, const MachineLiveness& live);
-
-// Keeps the lists of an assignment that is no longer needed for the next
-// allocation on this thread, so a later function fills memory that is
-// mapped and warm instead of fresh pages (the policy of ReusedStorage.h:
-// lists past KEEP_BYTES are freed).
-void reuseAssignment(RegisterAssignment&& a);
 
 // The spill code of one instruction: loads before it (the parts of a
 // memory address, an operand's value, an address folded with `lea`), stores

@@ -4,8 +4,6 @@
 // goes (so the rewritten function is never held whole).
 #pragma once
 
-#include <utility>
-
 #include "../emit/TextSink.h"
 #include "FrameLayout.h"
 #include "LinearScan.h"
@@ -18,12 +16,6 @@ class TargetDesc;
 struct AllocatedFunction {
     RegisterAssignment assignment;
     FrameInfo frame;
-
-    AllocatedFunction() = default;
-    AllocatedFunction(AllocatedFunction&&) = default;
-    AllocatedFunction& operator=(AllocatedFunction&&) = default;
-    // The assignment's lists go back to the allocator for the next function.
-    ~AllocatedFunction() { reuseAssignment(std::move(assignment)); }
 };
 
 // Allocates `f`'s registers and lays out its frame.

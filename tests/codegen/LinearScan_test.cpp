@@ -10,7 +10,6 @@
 
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "codegen/LinearScan.h"
@@ -263,32 +262,6 @@ TEST(LinearScan, BeyondTheRegistersValuesSpillToSlotsOfTheirOwn) {
         EXPECT_LE(memory, 1) << "x86 takes one memory operand";
     }
     for (int slot : slots) EXPECT_TRUE(named.count(slot)) << "each spilled value lives in its slot";
-}
-
-// The lists of one assignment, given back, serve the next function on the
-// thread: nothing of the first may show through in the second (a spill
-// slot, a callee-saved register, a register of a value it does not have).
-TEST(LinearScan, ListsGivenBackCarryNothingOver) {
-    Builder big;
-    std::vector<int> values = big.values(20);
-    big.call();
-    for (int v : values) big.add(X_ADD, {Builder::r(RAX), Builder::r(v)});
-    RegisterAssignment first = big.allocate();
-    ASSERT_FALSE(first.spillSlot.empty());
-    ASSERT_FALSE(first.usedCalleeSaved.empty());
-    reuseAssignment(std::move(first));
-
-    Builder small;
-    int x = small.vreg(), unused = small.vreg();
-    small.set(x, 1);
-    small.add(X_MOV, {Builder::r(RAX), Builder::r(x)});
-    RegisterAssignment second = small.allocate();
-    ASSERT_EQ(second.physOf.size(), 2u);
-    EXPECT_GE(physOf(second, x), 0);
-    EXPECT_EQ(physOf(second, unused), -1);
-    EXPECT_TRUE(second.spillSlot.empty());
-    EXPECT_TRUE(second.usedCalleeSaved.empty());
-    EXPECT_TRUE(second.widestRead.empty());
 }
 
 // Every value spilled: how one instruction comes out of the rewriter, as
