@@ -41,13 +41,17 @@ struct Holder {
 // found again), so an interval that starts before any of those ranges ends
 // compares its end with their earliest start instead of asking each. Of
 // the fixed ranges, those from `fixedNext` on have not ended before the
-// interval being allocated starts.
+// interval being allocated starts; the start and end of that one are kept
+// here too (NO_RANGE past the last), so most questions about it are
+// answered without a look at the ranges.
 struct RegisterState {
     static constexpr int NO_RANGE = INT_MAX;
     Holder single;
     std::vector<Holder> withHoles;
     int holesNextStart = NO_RANGE;
     int holesNextEnd = NO_RANGE;
+    int fixedNextStart = NO_RANGE;
+    int fixedNextEnd = NO_RANGE;
     const LiveRange* fixedNext = nullptr;
     const LiveRange* fixedEnd = nullptr;
 };
@@ -191,6 +195,19 @@ private:
         state.holesNextStart = state.holesNextEnd = RegisterState::NO_RANGE;
         state.fixedNext = fixed.begin();
         state.fixedEnd = fixed.end();
+        noteFixedNext(state);
+    }
+
+    static void noteFixedNext(RegisterState& state) {
+        bool last = state.fixedNext == state.fixedEnd;
+        state.fixedNextStart = last ? RegisterState::NO_RANGE : state.fixedNext->start;
+        state.fixedNextEnd = last ? RegisterState::NO_RANGE : state.fixedNext->end;
+    }
+
+    static void passFixedBefore(RegisterState& state, int position) {
+        const LiveRange*& next = state.fixedNext;
+        while (next != state.fixedEnd && next->end < position) ++next;
+        noteFixedNext(state);
     }
 
     // Whether the holder is live anywhere `iv` is. Its next range decides
@@ -256,10 +273,10 @@ private:
     // finds the first fixed range that reaches it by galloping forward.
     bool fixedConflict(int reg, const LiveInterval& iv) {
         RegisterState& state = registers[reg];
-        const LiveRange*& next = state.fixedNext;
-        while (next != state.fixedEnd && next->end < iv.start) ++next;
+        if (state.fixedNextEnd < iv.start) passFixedBefore(state, iv.start);
+        if (iv.rangeCount == 1) return state.fixedNextStart <= iv.end;
+        const LiveRange* next = state.fixedNext;
         if (next == state.fixedEnd) return false;
-        if (iv.rangeCount == 1) return next->start <= iv.end;
         LiveRanges fixed(next, static_cast<size_t>(state.fixedEnd - next));
         size_t k = 0;
         for (const LiveRange& r : live.ranges(iv)) {
