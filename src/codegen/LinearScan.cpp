@@ -114,8 +114,11 @@ void sortByStart(const std::vector<LiveInterval>& intervals, ScanStorage& s) {
     late.clear();
     order.reserve(intervals.size());
     int top = 0, lateTop = 0;
-    for (size_t k = 0; k < intervals.size(); ++k) {
-        const LiveInterval& iv = intervals[k];
+    // Not read again through the vector after each push.
+    const LiveInterval* all = intervals.data();
+    const size_t count = intervals.size();
+    for (size_t k = 0; k < count; ++k) {
+        const LiveInterval& iv = all[k];
         if (iv.start < 0) continue;
         SortEntry e{iv.start, static_cast<unsigned>(k)};
         if (iv.start >= top) {
@@ -179,7 +182,8 @@ public:
     RegisterAssignment run() {
         const std::vector<LiveInterval>& intervals = live.getIntervals();
         sortByStart(intervals, *storage);
-        for (const SortEntry& e : storage->order) allocate(intervals[e.interval]);
+        const LiveInterval* all = intervals.data();
+        for (const SortEntry& e : storage->order) allocate(all[e.interval]);
         for (RegMask rest = used; rest; rest &= rest - 1) {
             int r = __builtin_ctzll(rest);
             if (target.calleeSaved(r)) result.usedCalleeSaved.push_back(r);
