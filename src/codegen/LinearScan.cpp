@@ -41,13 +41,17 @@ struct Holder {
 // found again), so an interval that starts before any of those ranges ends
 // compares its end with their earliest start instead of asking each. Of
 // the fixed ranges, those from `fixedNext` on have not ended before the
-// interval being allocated starts.
+// interval being allocated starts; the start and end of that one are kept
+// here too (NO_RANGE past the last), so most questions about it are
+// answered without a look at the ranges.
 struct RegisterState {
     static constexpr int NO_RANGE = INT_MAX;
     Holder single;
     std::vector<Holder> withHoles;
     int holesNextStart = NO_RANGE;
     int holesNextEnd = NO_RANGE;
+    int fixedNextStart = NO_RANGE;
+    int fixedNextEnd = NO_RANGE;
     const LiveRange* fixedNext = nullptr;
     const LiveRange* fixedEnd = nullptr;
 };
@@ -110,8 +114,11 @@ void sortByStart(const std::vector<LiveInterval>& intervals, ScanStorage& s) {
     late.clear();
     order.reserve(intervals.size());
     int top = 0, lateTop = 0;
-    for (size_t k = 0; k < intervals.size(); ++k) {
-        const LiveInterval& iv = intervals[k];
+    // Not read again through the vector after each push.
+    const LiveInterval* all = intervals.data();
+    const size_t count = intervals.size();
+    for (size_t k = 0; k < count; ++k) {
+        const LiveInterval& iv = all[k];
         if (iv.start < 0) continue;
         SortEntry e{iv.start, static_cast<unsigned>(k)};
         if (iv.start >= top) {
@@ -155,7 +162,6 @@ public:
     LinearScan(MachineFunction& f, const TargetDesc& target, const MachineLiveness& live)
         : f(f), target(target), live(live) {
         result.physOf.assign(f.vregCount(), -1);
-        result.spillSlot.assign(f.vregCount(), -1);
         physOf = result.physOf.data();
         int count = target.physRegCount();
         storage->registers.resize(count);
@@ -176,7 +182,8 @@ public:
     RegisterAssignment run() {
         const std::vector<LiveInterval>& intervals = live.getIntervals();
         sortByStart(intervals, *storage);
-        for (const SortEntry& e : storage->order) allocate(intervals[e.interval]);
+        const LiveInterval* all = intervals.data();
+        for (const SortEntry& e : storage->order) allocate(all[e.interval]);
         for (RegMask rest = used; rest; rest &= rest - 1) {
             int r = __builtin_ctzll(rest);
             if (target.calleeSaved(r)) result.usedCalleeSaved.push_back(r);
@@ -192,6 +199,19 @@ private:
         state.holesNextStart = state.holesNextEnd = RegisterState::NO_RANGE;
         state.fixedNext = fixed.begin();
         state.fixedEnd = fixed.end();
+        noteFixedNext(state);
+    }
+
+    static void noteFixedNext(RegisterState& state) {
+        bool last = state.fixedNext == state.fixedEnd;
+        state.fixedNextStart = last ? RegisterState::NO_RANGE : state.fixedNext->start;
+        state.fixedNextEnd = last ? RegisterState::NO_RANGE : state.fixedNext->end;
+    }
+
+    static void passFixedBefore(RegisterState& state, int position) {
+        const LiveRange*& next = state.fixedNext;
+        while (next != state.fixedEnd && next->end < position) ++next;
+        noteFixedNext(state);
     }
 
     // Whether the holder is live anywhere `iv` is. Its next range decides
@@ -221,25 +241,32 @@ private:
     // order of start, so no later one could meet it either, and each is
     // passed over once. The order of the list does not matter (a tie
     // between holders is settled by their order of assignment).
+    // The earliest start and end are kept in locals and stored once: the
+    // stores of the walk (a holder moved over one that has ended) could
+    // otherwise be taken to reach them.
     int liveWithHoles(RegisterState& state, const LiveInterval& iv, Holder** first) {
         std::vector<Holder>& list = state.withHoles;
-        state.holesNextStart = state.holesNextEnd = RegisterState::NO_RANGE;
+        int nextStart = RegisterState::NO_RANGE, nextEnd = RegisterState::NO_RANGE;
         int count = 0;
-        for (size_t k = 0; k < list.size();) {
-            Holder& h = list[k];
-            if (h.end < iv.start) {
-                h = list.back();
+        Holder* h = list.data();
+        Holder* end = h + list.size();
+        while (h != end) {
+            if (h->end < iv.start) {
+                *h = list.back();
                 list.pop_back();
+                --end;
                 continue;
             }
-            if (liveWithin(h, iv)) {
-                *first = &h;
+            if (liveWithin(*h, iv)) {
+                *first = h;
                 ++count;
             }
-            state.holesNextStart = std::min(state.holesNextStart, h.next->start);
-            state.holesNextEnd = std::min(state.holesNextEnd, h.next->end);
-            ++k;
+            nextStart = std::min(nextStart, h->next->start);
+            nextEnd = std::min(nextEnd, h->next->end);
+            ++h;
         }
+        state.holesNextStart = nextStart;
+        state.holesNextEnd = nextEnd;
         return count;
     }
 
@@ -250,10 +277,10 @@ private:
     // finds the first fixed range that reaches it by galloping forward.
     bool fixedConflict(int reg, const LiveInterval& iv) {
         RegisterState& state = registers[reg];
-        const LiveRange*& next = state.fixedNext;
-        while (next != state.fixedEnd && next->end < iv.start) ++next;
+        if (state.fixedNextEnd < iv.start) passFixedBefore(state, iv.start);
+        if (iv.rangeCount == 1) return state.fixedNextStart <= iv.end;
+        const LiveRange* next = state.fixedNext;
         if (next == state.fixedEnd) return false;
-        if (iv.rangeCount == 1) return next->start <= iv.end;
         LiveRanges fixed(next, static_cast<size_t>(state.fixedEnd - next));
         size_t k = 0;
         for (const LiveRange& r : live.ranges(iv)) {
@@ -356,8 +383,10 @@ private:
         return count == 1 ? h : nullptr;
     }
 
-    void toSlot(int vreg) {
+    // Out of the way of the scan: few values are spilled.
+    [[gnu::noinline]] void toSlot(int vreg) {
         physOf[vreg - FIRST_VIRTUAL] = -1;
+        if (result.spillSlot.empty()) result.spillSlot.assign(f.vregCount(), -1);
         result.spillSlot[vreg - FIRST_VIRTUAL] = f.newSlot(SPILL_BYTES, SPILL_BYTES);
     }
 

@@ -17,8 +17,10 @@ class MachineLiveness;
 class TargetDesc;
 
 struct RegisterAssignment {
-    std::vector<int> physOf;    // per virtual register: its register, or -1
-    std::vector<int> spillSlot; // per virtual register: its frame slot, or -1
+    std::vector<int> physOf; // per virtual register: its register, or -1
+    // Per virtual register, once some value is spilled (empty before): its
+    // frame slot, or -1. Only a spilled value's entry is ever read.
+    std::vector<int> spillSlot;
     std::vector<int> usedCalleeSaved; // in register order
     // Per virtual register, its widest read in bytes (MachineLiveness's),
     // kept only when some value is spilled: a narrower write of a spilled

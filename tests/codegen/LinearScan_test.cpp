@@ -40,6 +40,15 @@ public:
     }
     static MachineOperand r(int reg) { return MachineOperand::regOp(reg, 8); }
     void set(int v, long long value) { add(X_MOV, {r(v), MachineOperand::imm(value)}); }
+    // `count` new values, value i set to i.
+    std::vector<int> values(int count) {
+        std::vector<int> made;
+        for (int i = 0; i < count; ++i) {
+            made.push_back(vreg());
+            set(made.back(), i);
+        }
+        return made;
+    }
     void call() {
         MachineInstr& m = add(X_CALL, {MachineOperand::symbolOp(f.symbol("g@PLT"))});
         RegMask clobbers = 0;
@@ -225,11 +234,7 @@ TEST(LinearScan, PhysicalRegisterRangesRunFromAWriteToItsLastRead) {
 
 TEST(LinearScan, BeyondTheRegistersValuesSpillToSlotsOfTheirOwn) {
     Builder b;
-    std::vector<int> values;
-    for (int i = 0; i < 20; ++i) {
-        values.push_back(b.vreg());
-        b.set(values.back(), i);
-    }
+    std::vector<int> values = b.values(20);
     int sum = b.vreg();
     b.set(sum, 0);
     for (int v : values) b.add(X_ADD, {Builder::r(sum), Builder::r(v)});
