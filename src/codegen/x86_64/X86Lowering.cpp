@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <utility>
 
 #include "../../ir/TypeFacts.h"
@@ -35,6 +37,19 @@ void X86Lowering::startBlock(int b) {
 void X86Lowering::finishBlock() {
     f.append(static_cast<size_t>(cur), pending.data(), pending.size());
     pending.clear();
+}
+
+X86Lowering::PendingInstrs::~PendingInstrs() {
+    if (first) std::allocator<MachineInstr>().deallocate(first, capacity);
+}
+
+void X86Lowering::PendingInstrs::grow() {
+    size_t larger = capacity ? 2 * capacity : 64;
+    MachineInstr* moved = std::allocator<MachineInstr>().allocate(larger);
+    if (count > 0) std::memcpy(static_cast<void*>(moved), first, count * sizeof(MachineInstr));
+    if (first) std::allocator<MachineInstr>().deallocate(first, capacity);
+    first = moved;
+    capacity = larger;
 }
 
 const MachineInstr* X86Lowering::lastInstr() const {

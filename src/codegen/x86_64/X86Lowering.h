@@ -84,16 +84,20 @@ private:
     template <size_t N>
     MachineInstr& emit(int op, const MachineOperand (&ops)[N]) {
         static_assert(N <= MAX_OPERANDS, "more operands than an instruction holds");
-        // Made whole here and stored once: each field is written one time.
-        MachineInstr m;
+        // Written in its place, each field once (the operands were made
+        // before, with any instructions they needed).
+        MachineInstr& m = pending.add();
         m.op = static_cast<uint16_t>(op);
         m.count = static_cast<uint8_t>(N);
+        m.implicit = -1;
         m.ops[0] = ops[0];
         if constexpr (N > 1) m.ops[1] = ops[1];
-        return pending.emplace_back(m);
+        else m.ops[1] = MachineOperand();
+        return m;
     }
     MachineInstr& emit(int op) {
-        MachineInstr& m = pending.emplace_back();
+        MachineInstr& m = pending.add();
+        m = MachineInstr();
         m.op = static_cast<uint16_t>(op);
         return m;
     }
@@ -198,8 +202,33 @@ private:
     // The instructions of block `cur` so far: they go to the block in one
     // step when another block starts, so that each block's list is as long
     // as it needs to be and the growing happens here, in a list that is
-    // used again.
-    std::vector<MachineInstr> pending;
+    // used again. Its room is taken unwritten (instructions are plain
+    // data), so that emit writes each field into its place once.
+    class PendingInstrs {
+    public:
+        PendingInstrs() = default;
+        PendingInstrs(const PendingInstrs&) = delete;
+        PendingInstrs& operator=(const PendingInstrs&) = delete;
+        ~PendingInstrs();
+        MachineInstr& add() {
+            if (count == capacity) grow();
+            return first[count++];
+        }
+        void push_back(const MachineInstr& m) { add() = m; }
+        MachineInstr* data() { return first; }
+        size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+        MachineInstr& operator[](size_t k) { return first[k]; }
+        const MachineInstr& back() const { return first[count - 1]; }
+        void clear() { count = 0; }
+
+    private:
+        void grow();
+        MachineInstr* first = nullptr;
+        size_t count = 0;
+        size_t capacity = 0;
+    };
+    PendingInstrs pending;
     unsigned internalCount = 0;
     std::unordered_map<TEMP*, int> tempRegs;
     // The registers of TEMPs looked up lately, by their address: nearly
