@@ -60,7 +60,7 @@ void X86Lowering::lowerEntry(SUBPROG* s) {
 // its statements may lie in between (it is left out when none do).
 void X86Lowering::lowerLabel(LABEL* l, size_t position) {
     int b = newBlock(host.labelSymbol(l));
-    labelBlocks[l] = b;
+    labelBlocks.set(l, b);
     startBlock(b);
     if (l->containsStmts())
         for (StmtBase* s : l->getStmts())

@@ -78,15 +78,28 @@ void X86Lowering::jumpToBlock(int op, int block) { emit(op, {MachineOperand::blo
 
 void X86Lowering::patchLabelJumps() {
     for (const LabelFixup& x : fixups) {
-        auto found = labelBlocks.find(x.label);
+        int found = labelBlocks.find(x.label);
         // A label that is not laid out (absent from the subprogram) is
         // refused before lowering; the entry block is a safe target.
-        f.blocks[x.block].instrs[x.instr].ops[0].symbol = found == labelBlocks.end() ? 0 : found->second;
+        f.blocks[x.block].instrs[x.instr].ops[0].symbol = found < 0 ? 0 : found;
     }
     // A label's address may come from the code or from a table in the
     // unit's data: a computed jump may reach any label.
-    for (const auto& entry : labelBlocks) f.addressTaken.push_back(entry.second);
+    labelBlocks.forEachBlock([this](int block) { f.addressTaken.push_back(block); });
     std::sort(f.addressTaken.begin(), f.addressTaken.end());
+}
+
+void X86Lowering::LabelBlocks::reserve(size_t labels) {
+    size_t size = 16;
+    while (size < 2 * labels) size *= 2;
+    if (size > slots.size()) slots.assign(size, Slot());
+}
+
+void X86Lowering::LabelBlocks::grow() {
+    std::vector<Slot> old(slots.empty() ? 16 : 2 * slots.size());
+    old.swap(slots);
+    for (const Slot& s : old)
+        if (s.label) slots[slotOf(s.label)] = s;
 }
 
 int X86Lowering::tempRegMissed(TEMP* t, TempCacheEntry& cached) {

@@ -240,7 +240,46 @@ private:
     static constexpr size_t TEMP_CACHE_SIZE = 256;
     TempCacheEntry tempCache[TEMP_CACHE_SIZE];
     std::unordered_map<TEMP*, int> bufferSlots;
-    std::unordered_map<LABEL*, int> labelBlocks;
+    // The block of each label laid out: open addressing in a table of at
+    // least twice as many entries as labels, made once per function, where
+    // a map of nodes would allocate one per label.
+    class LabelBlocks {
+    public:
+        void reserve(size_t labels);
+        void set(LABEL* l, int block) {
+            if (2 * (count + 1) > slots.size()) grow();
+            Slot& s = slots[slotOf(l)];
+            if (!s.label) ++count;
+            s = {l, block};
+        }
+        // -1 when `l` is not laid out.
+        int find(LABEL* l) const {
+            if (slots.empty()) return -1;
+            const Slot& s = slots[slotOf(l)];
+            return s.label ? s.block : -1;
+        }
+        template <class F>
+        void forEachBlock(F each) const {
+            for (const Slot& s : slots)
+                if (s.label) each(s.block);
+        }
+
+    private:
+        struct Slot {
+            LABEL* label = nullptr;
+            int block = -1;
+        };
+        size_t slotOf(const LABEL* l) const {
+            size_t mask = slots.size() - 1;
+            size_t i = static_cast<size_t>((reinterpret_cast<uintptr_t>(l) >> 4) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+            while (slots[i].label && slots[i].label != l) i = (i + 1) & mask;
+            return i;
+        }
+        void grow();
+        std::vector<Slot> slots;
+        size_t count = 0;
+    };
+    LabelBlocks labelBlocks;
     std::unordered_map<std::string, int> calleeSymbols;
     static constexpr size_t RECENT_CALLEES = 4;
     Callee recentCallees[RECENT_CALLEES];
