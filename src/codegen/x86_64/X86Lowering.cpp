@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <utility>
 
 #include "../../ir/TypeFacts.h"
@@ -12,7 +10,7 @@
 namespace ICR {
 
 X86Lowering::X86Lowering(MachineFunction& f, X86LoweringHost& host, unsigned subprogIndex)
-    : f(f), host(host), subprogIndex(subprogIndex) {}
+    : f(f), host(host), subprogIndex(subprogIndex), pending(f) {}
 
 // The blocks come out in the order the labels are laid out, each IR label
 // followed by the blocks its own statements needed, so that a jump to the
@@ -30,27 +28,11 @@ void X86Lowering::lowerSubprog(SUBPROG* s, const std::vector<LABEL*>& order) {
 }
 
 void X86Lowering::startBlock(int b) {
-    finishBlock();
+    pending.open(static_cast<size_t>(b));
     cur = b;
 }
 
-void X86Lowering::finishBlock() {
-    f.append(static_cast<size_t>(cur), pending.data(), pending.size());
-    pending.clear();
-}
-
-X86Lowering::PendingInstrs::~PendingInstrs() {
-    if (first) std::allocator<MachineInstr>().deallocate(first, capacity);
-}
-
-void X86Lowering::PendingInstrs::grow() {
-    size_t larger = capacity ? 2 * capacity : 64;
-    MachineInstr* moved = std::allocator<MachineInstr>().allocate(larger);
-    if (count > 0) std::memcpy(static_cast<void*>(moved), first, count * sizeof(MachineInstr));
-    if (first) std::allocator<MachineInstr>().deallocate(first, capacity);
-    first = moved;
-    capacity = larger;
-}
+void X86Lowering::finishBlock() { pending.close(); }
 
 const MachineInstr* X86Lowering::lastInstr() const {
     if (!pending.empty()) return &pending.back();

@@ -199,31 +199,42 @@ private:
     unsigned subprogIndex;
     SUBPROG* subprog = nullptr;
     int cur = 0;
-    // The instructions of block `cur` so far: they go to the block in one
-    // step when another block starts, so that each block's list is as long
-    // as it needs to be and the growing happens here, in a list that is
-    // used again. Its room is taken unwritten (instructions are plain
-    // data), so that emit writes each field into its place once.
+    // The instructions of block `cur` so far, written in place past its
+    // list (room taken from the function's store, doubled when full) and
+    // joined to it when another block starts: each instruction is written
+    // once, where it stays.
     class PendingInstrs {
     public:
-        PendingInstrs() = default;
-        PendingInstrs(const PendingInstrs&) = delete;
-        PendingInstrs& operator=(const PendingInstrs&) = delete;
-        ~PendingInstrs();
+        explicit PendingInstrs(MachineFunction& f) : f(f) {}
+        // Starts on block `b`, closing the one before.
+        void open(size_t b) {
+            close();
+            block = b;
+        }
+        void close() {
+            if (capacity > 0) f.keep(block, count, capacity);
+            first = nullptr;
+            count = capacity = 0;
+        }
         MachineInstr& add() {
             if (count == capacity) grow();
             return first[count++];
         }
         void push_back(const MachineInstr& m) { add() = m; }
-        MachineInstr* data() { return first; }
         size_t size() const { return count; }
         bool empty() const { return count == 0; }
         MachineInstr& operator[](size_t k) { return first[k]; }
         const MachineInstr& back() const { return first[count - 1]; }
-        void clear() { count = 0; }
 
     private:
-        void grow();
+        void grow() {
+            size_t more = capacity > MIN_ROOM ? capacity : MIN_ROOM;
+            first = f.widen(block, capacity, more);
+            capacity += more;
+        }
+        static constexpr size_t MIN_ROOM = 64;
+        MachineFunction& f;
+        size_t block = 0;
         MachineInstr* first = nullptr;
         size_t count = 0;
         size_t capacity = 0;
