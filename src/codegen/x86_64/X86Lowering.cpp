@@ -20,6 +20,9 @@ void X86Lowering::lowerSubprog(SUBPROG* s, const std::vector<LABEL*>& order) {
     f.name = s->getName().c_str();
     layout.assign(order.begin(), order.end());
     labelBlocks.reserve(layout.size());
+    // A block per label and the entry; those made inside statements add
+    // to it.
+    f.blocks.reserve(layout.size() + 1);
     startBlock(newBlock(""));
     lowerEntry(s);
     for (layoutIndex = 0; layoutIndex < layout.size(); ++layoutIndex) lowerLabel(layout[layoutIndex], layoutIndex);
