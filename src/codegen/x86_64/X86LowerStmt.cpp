@@ -108,7 +108,7 @@ void X86Lowering::lowerMove(ExprBase* dst, ExprBase* src) {
         if (from == NODE_BINOP && !isFloating(t)) {
             int r = tempReg(static_cast<TEMP*>(dst));
             destination = {r, t, false};
-            Val v = convert(valueOf(src, from), t);
+            Val v = convert(lowerBinop(static_cast<BINOP*>(src)), t);
             destination = {0, VOID, false};
             if (!v.imm && v.value == r) return; // computed in place
             assign(r, t, v);
