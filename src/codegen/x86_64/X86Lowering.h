@@ -131,10 +131,12 @@ private:
     // ---- values (X86LowerExpr.cpp)
     Val valueOf(ExprBase* e) { return valueOf(e, e->getNodeType()); }
     Val valueOf(ExprBase* e, NodeType n);
-    // In line for a temporary, the operand most statements have.
+    // In line for a temporary, the operand most statements have; a
+    // constant, the next most, goes straight to its value.
     Val operandOf(ExprBase* e) {
         NodeType n = e->getNodeType();
         if (n == NODE_TEMP) return regVal(tempReg(static_cast<TEMP*>(e)), e->getDataType());
+        if (n == NODE_CONST) return constant(static_cast<CONST*>(e));
         return operandOf(e, n);
     }
     Val operandOf(ExprBase* e, NodeType n);
