@@ -74,10 +74,12 @@ void X86Lowering::lowerLabel(LABEL* l, size_t position) {
     if (!ended && position + 1 < layout.size()) jumpToLabel(X_JMP, layout[position + 1]);
 }
 
-// A SEQ tree's parts in order; a label's statements are seldom one.
+// A SEQ tree's parts in order; a label's statements are seldom one, and
+// the walk goes out of line (lowerSeq) so that the other statements pass
+// through here without saving what it needs.
 void X86Lowering::lowerStmt(StmtBase* s) {
     switch (s->getNodeType()) {
-    case NODE_SEQ: walkSeqTree(s, [this](StmtBase* part) { lowerStmt(part); }); return;
+    case NODE_SEQ: lowerSeq(s); return;
     case NODE_MOVE: {
         auto* m = static_cast<MOVE*>(s);
         lowerMove(m->getDst(), m->getSrc());
@@ -92,6 +94,10 @@ void X86Lowering::lowerStmt(StmtBase* s) {
     case NODE_CJUMP: lowerCJump(static_cast<CJUMP*>(s)); return;
     default: return;
     }
+}
+
+void X86Lowering::lowerSeq(StmtBase* s) {
+    walkSeqTree(s, [this](StmtBase* part) { lowerStmt(part); });
 }
 
 // C's assignment: the source converted to the destination's type.

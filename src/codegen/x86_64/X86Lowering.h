@@ -119,6 +119,7 @@ private:
     void lowerEntry(SUBPROG* s);
     void lowerLabel(LABEL* l, size_t position);
     void lowerStmt(StmtBase* s);
+    [[gnu::noinline]] void lowerSeq(StmtBase* s);
     void lowerMove(ExprBase* dst, ExprBase* src);
     void assign(int r, DataType t, const Val& v);
     bool updateInPlace(TEMP* dst, BINOP* src);
