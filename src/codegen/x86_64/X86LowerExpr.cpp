@@ -105,7 +105,7 @@ int X86Lowering::copyOf(const Val& v) {
     return r;
 }
 
-void X86Lowering::copyInto(int r, const Val& v) {
+void X86Lowering::copyOtherInto(int r, const Val& v) {
     DataType t = v.type == VOID ? INT_S : v.type;
     if (isFloating(t)) {
         emit(X_MOVAPS, {reg(r, t), reg(inReg(v), t)});

@@ -162,7 +162,16 @@ private:
     // of the type wanted.
     int inReg(const Val& v) { return v.imm ? copyOf(v) : static_cast<int>(v.value); }
     int copyOf(const Val& v);
-    void copyInto(int r, const Val& v);
+    // In line for a value in an integer register, what nearly every
+    // operation copies first.
+    void copyInto(int r, const Val& v) {
+        if (!v.imm && v.type != VOID && v.type != FLOAT && v.type != DOUBLE) {
+            emit(X_MOV, {reg(r, v.type), reg(static_cast<int>(v.value), v.type)});
+            return;
+        }
+        copyOtherInto(r, v);
+    }
+    void copyOtherInto(int r, const Val& v);
     MachineOperand source(const Val& v) { return v.imm ? immediateSource(v) : operand(v); }
     MachineOperand immediateSource(const Val& v);
     int floatZero(DataType t);
