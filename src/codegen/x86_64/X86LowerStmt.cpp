@@ -136,7 +136,7 @@ void X86Lowering::lowerMove(ExprBase* dst, ExprBase* src) {
 }
 
 // The temporary in register `r` takes `v`, of its type `t`.
-void X86Lowering::assign(int r, DataType t, const Val& v) {
+void X86Lowering::assignOther(int r, DataType t, const Val& v) {
     emit(isFloating(t) ? X_MOVAPS : X_MOV, {reg(r, t), isFloating(t) ? reg(inReg(v), t) : source(v).withWidth(reg(r, t).width)});
 }
 

@@ -121,7 +121,16 @@ private:
     void lowerStmt(StmtBase* s);
     [[gnu::noinline]] void lowerSeq(StmtBase* s);
     void lowerMove(ExprBase* dst, ExprBase* src);
-    void assign(int r, DataType t, const Val& v);
+    // In line for a value in a register of an integer destination, what
+    // most MOVEs assign.
+    void assign(int r, DataType t, const Val& v) {
+        if (!v.imm && t != FLOAT && t != DOUBLE) {
+            emit(X_MOV, {reg(r, t), operand(v).withWidth(registerWidth(t))});
+            return;
+        }
+        assignOther(r, t, v);
+    }
+    void assignOther(int r, DataType t, const Val& v);
     bool updateInPlace(TEMP* dst, BINOP* src);
     void lowerJump(JUMP* j);
     void lowerCJump(CJUMP* c);
