@@ -62,7 +62,9 @@ X86Lowering::Val X86Lowering::operandOf(ExprBase* e, NodeType n) {
     return v;
 }
 
-X86Lowering::Val X86Lowering::constant(CONST* c) {
+// A floating constant is loaded from the pool; a pointer one is its value,
+// or 0 for the null pointer.
+X86Lowering::Val X86Lowering::otherConstant(CONST* c) {
     DataType t = c->getDataType();
     if (isFloating(t)) {
         double d = c->getFValue();
@@ -81,8 +83,7 @@ X86Lowering::Val X86Lowering::constant(CONST* c) {
         emit(t == FLOAT ? X_MOVSS : X_MOVSD, {reg(r, t), m});
         return regVal(r, t);
     }
-    if (t == POINTER) return immVal(static_cast<long long>(reinterpret_cast<uintptr_t>(c->getPValue()) ? c->getIValue() : 0), t);
-    return immVal(integerInType(c->getIValue(), t), t);
+    return immVal(static_cast<long long>(reinterpret_cast<uintptr_t>(c->getPValue()) ? c->getIValue() : 0), t);
 }
 
 // A load widens an 8-bit value to 32 bits and a 32-bit one clears the

@@ -17,6 +17,7 @@
 
 #include "../../ir/FunctionPrototype.h"
 #include "../../ir/SUBPROG.h"
+#include "../../ir/TypeFacts.h"
 #include "../MachineIR.h"
 #include "X86Target.h"
 
@@ -150,7 +151,13 @@ private:
         return operandOf(e, n);
     }
     Val operandOf(ExprBase* e, NodeType n);
-    Val constant(CONST* c);
+    // In line for an integer constant, the kind nearly every one is.
+    Val constant(CONST* c) {
+        DataType t = c->getDataType();
+        if (t == FLOAT || t == DOUBLE || t == POINTER) return otherConstant(c);
+        return immVal(integerInType(c->getIValue(), t), t);
+    }
+    Val otherConstant(CONST* c);
     Val load(const MachineOperand& mem, DataType t);
     Val lowerBinop(BINOP* b);
     Val lowerUnop(UNOP* u);
