@@ -97,15 +97,9 @@ X86Lowering::Val X86Lowering::load(const MachineOperand& mem, DataType t) {
     return regVal(r, t);
 }
 
-// A fresh register holding the value, for an operation that overwrites
-// its first operand. A 64-bit constant beyond 32 bits takes movabs; a
-// narrower one is written as the instruction's width reads it.
-int X86Lowering::copyOf(const Val& v) {
-    int r = newReg(v.type == VOID ? INT_S : v.type);
-    copyInto(r, v);
-    return r;
-}
-
+// A copy of a constant or a floating value (copyOf, copyInto). A 64-bit
+// constant beyond 32 bits takes movabs; a narrower one is written as the
+// instruction's width reads it.
 void X86Lowering::copyOtherInto(int r, const Val& v) {
     DataType t = v.type == VOID ? INT_S : v.type;
     if (isFloating(t)) {

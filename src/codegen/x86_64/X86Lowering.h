@@ -174,10 +174,16 @@ private:
     Test truthTest(const Val& v);
     Val negate(Val v);
     Val absolute(Val v);
-    // In line, as the next two: nearly every value is in a register already,
+    // In line, as the copies after it: nearly every value is in a register already,
     // of the type wanted.
     int inReg(const Val& v) { return v.imm ? copyOf(v) : static_cast<int>(v.value); }
-    int copyOf(const Val& v);
+    // A fresh register holding the value, for an operation that overwrites
+    // its first operand.
+    int copyOf(const Val& v) {
+        int r = newReg(v.type == VOID ? INT_S : v.type);
+        copyInto(r, v);
+        return r;
+    }
     // In line for a value in an integer register, what nearly every
     // operation copies first.
     void copyInto(int r, const Val& v) {
