@@ -87,7 +87,7 @@ private:
 
     // As expr, in line: a temporary, the operand most nodes have, is never
     // refused and needs no call.
-    bool operand(ExprBase* e) {
+    [[gnu::always_inline]] bool operand(ExprBase* e) {
         if (!e) return true;
         NodeType n = e->getNodeType();
         return n == NODE_TEMP || expr(e, n);
