@@ -36,6 +36,10 @@ MachineInstr* InstrStore::grow(MachineInstr* run, size_t count, size_t more) {
     return placed;
 }
 
+void InstrStore::giveBack(MachineInstr* run, size_t count) {
+    if (current < chunks.size() && run + count == chunks[current].data + used) used -= count;
+}
+
 size_t InstrStore::heldBytes() const {
     size_t bytes = 0;
     for (const Chunk& c : chunks) bytes += c.capacity * sizeof(MachineInstr);

@@ -154,6 +154,9 @@ public:
     // A run of `count + more` instructions whose first `count` are those
     // at `run`: the same run when it can grow in place, else a copy.
     MachineInstr* grow(MachineInstr* run, size_t count, size_t more);
+    // The `count` instructions at `run` are not needed: when they are the
+    // last taken, the next run may take their room.
+    void giveBack(MachineInstr* run, size_t count);
     size_t heldBytes() const;
     void clear();
 
@@ -244,6 +247,22 @@ public:
         return placed;
     }
     MachineInstr& append(size_t b, const MachineInstr& m) { return *append(b, &m, 1); }
+    // For a lowering that writes a block's instructions in place: room for
+    // `more` of them past block `b`'s list and the `room` taken there
+    // before, which moves with the list when it cannot grow where it is.
+    // The start of the room.
+    MachineInstr* widen(size_t b, size_t room, size_t more) {
+        InstrList& list = blocks[b].instrs;
+        list.first = store->grow(list.first, list.count + room, more);
+        return list.first + list.count;
+    }
+    // The first `used` of the `room` taken past block `b`'s list join it;
+    // the rest goes back to the store.
+    void keep(size_t b, size_t used, size_t room) {
+        InstrList& list = blocks[b].instrs;
+        if (room > used) store->giveBack(list.first + list.count + used, room - used);
+        list.count += used;
+    }
     // Replaces block `b`'s list.
     void setInstrs(size_t b, const MachineInstr* instrs, size_t count) {
         blocks[b].instrs = InstrList();

@@ -118,27 +118,4 @@ unsigned dataTypeBytes(DataType t, Target target) {
     return ExprBase::sizeOfDataType(t);
 }
 
-long long integerInType(long long v, DataType t) {
-    switch (t) {
-    case CHAR_U: return static_cast<unsigned char>(v);
-    case CHAR_S: return static_cast<signed char>(v);
-    case INT_U: return static_cast<unsigned int>(v);
-    case INT_S: return static_cast<int>(v);
-    default: return v;
-    }
-}
-
-DataType promotedType(DataType t) { return t == CHAR_U || t == CHAR_S ? INT_S : t; }
-
-// Ranks in the order C converts towards: a wider or floating type wins, and
-// at equal width the unsigned one (int64 holds every unsigned int, so a
-// 64-bit signed operand beats a 32-bit unsigned one).
-DataType commonType(DataType a, DataType b) {
-    static const int kRank[DATATYPE_COUNT] = {0, 2, 4, 0, 1, 3, 5, 6, 7, 0};
-    a = promotedType(a);
-    b = promotedType(b);
-    if (static_cast<unsigned>(a) >= DATATYPE_COUNT || static_cast<unsigned>(b) >= DATATYPE_COUNT) return VOID;
-    return kRank[a] >= kRank[b] ? a : b;
-}
-
 } // namespace ICR

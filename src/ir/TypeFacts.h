@@ -78,14 +78,32 @@ bool isSignedDataType(DataType t);
 unsigned dataTypeBytes(DataType t, Target target);
 
 // The type C computes an operand of type `t` in: 8-bit values promote to int.
-DataType promotedType(DataType t);
+// In line, as the next two: every operator of every emitter asks.
+inline DataType promotedType(DataType t) { return t == CHAR_U || t == CHAR_S ? INT_S : t; }
 
 // The integer `v` as a value of the integer type `t` holds it (truncated,
 // then extended by the type's sign); POINTER and the 64-bit types keep it.
-long long integerInType(long long v, DataType t);
+inline long long integerInType(long long v, DataType t) {
+    switch (t) {
+    case CHAR_U: return static_cast<unsigned char>(v);
+    case CHAR_S: return static_cast<signed char>(v);
+    case INT_U: return static_cast<unsigned int>(v);
+    case INT_S: return static_cast<int>(v);
+    default: return v;
+    }
+}
 
 // C's usual arithmetic conversions of two operand types (promoted first): the
 // type a binary operator computes in. A POINTER operand makes it POINTER.
-DataType commonType(DataType a, DataType b);
+// Ranks in the order C converts towards: a wider or floating type wins, and
+// at equal width the unsigned one (int64 holds every unsigned int, so a
+// 64-bit signed operand beats a 32-bit unsigned one).
+inline DataType commonType(DataType a, DataType b) {
+    static constexpr int RANKS[DATATYPE_COUNT] = {0, 2, 4, 0, 1, 3, 5, 6, 7, 0};
+    a = promotedType(a);
+    b = promotedType(b);
+    if (static_cast<unsigned>(a) >= DATATYPE_COUNT || static_cast<unsigned>(b) >= DATATYPE_COUNT) return VOID;
+    return RANKS[a] >= RANKS[b] ? a : b;
+}
 
 } // namespace ICR

@@ -1,6 +1,7 @@
 #include "DecompileX86_64.h"
 
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 #include "../../ir/ICR_file.h"
@@ -53,9 +54,9 @@ std::string DecompileX86_64::numbered(GeneratedNames::Kind k, unsigned id) const
         end = std::to_chars(end, numbers + sizeof numbers, subprogIndex).ptr;
     }
     const size_t length = static_cast<size_t>(end - numbers);
-    std::string symbol;
-    symbol.reserve(prefix.size() + length);
-    symbol.append(prefix).append(numbers, length);
+    std::string symbol(prefix.size() + length, '\0');
+    std::memcpy(&symbol[0], prefix.data(), prefix.size());
+    std::memcpy(&symbol[prefix.size()], numbers, length);
     return symbol;
 }
 

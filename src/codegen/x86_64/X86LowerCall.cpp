@@ -3,6 +3,7 @@
 // registers, the rest in 8-byte stack slots in order from rsp; al tells a
 // variadic callee how many xmm registers carry arguments.
 #include <cstring>
+#include <string_view>
 
 #include "../../ir/TypeFacts.h"
 #include "X86Lowering.h"
@@ -38,7 +39,9 @@ DataType parameterType(const FunctionPrototype* p, size_t i, DataType arg) {
 
 X86Lowering::Val X86Lowering::lowerCall(CALL* c) {
     const ArenaString& name = c->getFunctionName();
-    if (!c->getFunctionPointer() && (name == "alloca" || name == "_alloca")) return lowerAlloca(c);
+    // Compared as views: a name of another length is told at once.
+    const std::string_view called(name.data(), name.size());
+    if (!c->getFunctionPointer() && (called == "alloca" || called == "_alloca")) return lowerAlloca(c);
     Callee* callee = c->getFunctionPointer() ? nullptr : &calleeOf(c);
     const FunctionPrototype* proto = callee ? callee->proto : nullptr;
     const X86CallingConvention& cc = x86CallingConvention();

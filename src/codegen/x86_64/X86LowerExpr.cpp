@@ -62,7 +62,9 @@ X86Lowering::Val X86Lowering::operandOf(ExprBase* e, NodeType n) {
     return v;
 }
 
-X86Lowering::Val X86Lowering::constant(CONST* c) {
+// A floating constant is loaded from the pool; a pointer one is its value,
+// or 0 for the null pointer.
+X86Lowering::Val X86Lowering::otherConstant(CONST* c) {
     DataType t = c->getDataType();
     if (isFloating(t)) {
         double d = c->getFValue();
@@ -81,8 +83,7 @@ X86Lowering::Val X86Lowering::constant(CONST* c) {
         emit(t == FLOAT ? X_MOVSS : X_MOVSD, {reg(r, t), m});
         return regVal(r, t);
     }
-    if (t == POINTER) return immVal(static_cast<long long>(reinterpret_cast<uintptr_t>(c->getPValue()) ? c->getIValue() : 0), t);
-    return immVal(integerInType(c->getIValue(), t), t);
+    return immVal(static_cast<long long>(reinterpret_cast<uintptr_t>(c->getPValue()) ? c->getIValue() : 0), t);
 }
 
 // A load widens an 8-bit value to 32 bits and a 32-bit one clears the
@@ -96,16 +97,10 @@ X86Lowering::Val X86Lowering::load(const MachineOperand& mem, DataType t) {
     return regVal(r, t);
 }
 
-// A fresh register holding the value, for an operation that overwrites
-// its first operand. A 64-bit constant beyond 32 bits takes movabs; a
-// narrower one is written as the instruction's width reads it.
-int X86Lowering::copyOf(const Val& v) {
-    int r = newReg(v.type == VOID ? INT_S : v.type);
-    copyInto(r, v);
-    return r;
-}
-
-void X86Lowering::copyInto(int r, const Val& v) {
+// A copy of a constant or a floating value (copyOf, copyInto). A 64-bit
+// constant beyond 32 bits takes movabs; a narrower one is written as the
+// instruction's width reads it.
+void X86Lowering::copyOtherInto(int r, const Val& v) {
     DataType t = v.type == VOID ? INT_S : v.type;
     if (isFloating(t)) {
         emit(X_MOVAPS, {reg(r, t), reg(inReg(v), t)});

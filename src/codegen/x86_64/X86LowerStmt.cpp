@@ -60,7 +60,7 @@ void X86Lowering::lowerEntry(SUBPROG* s) {
 // its statements may lie in between (it is left out when none do).
 void X86Lowering::lowerLabel(LABEL* l, size_t position) {
     int b = newBlock(host.labelSymbol(l));
-    labelBlocks[l] = b;
+    labelBlocks.set(l, b);
     startBlock(b);
     if (l->containsStmts())
         for (StmtBase* s : l->getStmts())
@@ -74,10 +74,12 @@ void X86Lowering::lowerLabel(LABEL* l, size_t position) {
     if (!ended && position + 1 < layout.size()) jumpToLabel(X_JMP, layout[position + 1]);
 }
 
-// A SEQ tree's parts in order; a label's statements are seldom one.
+// A SEQ tree's parts in order; a label's statements are seldom one, and
+// the walk goes out of line (lowerSeq) so that the other statements pass
+// through here without saving what it needs.
 void X86Lowering::lowerStmt(StmtBase* s) {
     switch (s->getNodeType()) {
-    case NODE_SEQ: walkSeqTree(s, [this](StmtBase* part) { lowerStmt(part); }); return;
+    case NODE_SEQ: lowerSeq(s); return;
     case NODE_MOVE: {
         auto* m = static_cast<MOVE*>(s);
         lowerMove(m->getDst(), m->getSrc());
@@ -94,6 +96,10 @@ void X86Lowering::lowerStmt(StmtBase* s) {
     }
 }
 
+void X86Lowering::lowerSeq(StmtBase* s) {
+    walkSeqTree(s, [this](StmtBase* part) { lowerStmt(part); });
+}
+
 // C's assignment: the source converted to the destination's type.
 void X86Lowering::lowerMove(ExprBase* dst, ExprBase* src) {
     DataType t = dst->getDataType();
@@ -108,7 +114,7 @@ void X86Lowering::lowerMove(ExprBase* dst, ExprBase* src) {
         if (from == NODE_BINOP && !isFloating(t)) {
             int r = tempReg(static_cast<TEMP*>(dst));
             destination = {r, t, false};
-            Val v = convert(valueOf(src, from), t);
+            Val v = convert(lowerBinop(static_cast<BINOP*>(src)), t);
             destination = {0, VOID, false};
             if (!v.imm && v.value == r) return; // computed in place
             assign(r, t, v);
@@ -130,7 +136,7 @@ void X86Lowering::lowerMove(ExprBase* dst, ExprBase* src) {
 }
 
 // The temporary in register `r` takes `v`, of its type `t`.
-void X86Lowering::assign(int r, DataType t, const Val& v) {
+void X86Lowering::assignOther(int r, DataType t, const Val& v) {
     emit(isFloating(t) ? X_MOVAPS : X_MOV, {reg(r, t), isFloating(t) ? reg(inReg(v), t) : source(v).withWidth(reg(r, t).width)});
 }
 

@@ -10,7 +10,7 @@
 namespace ICR {
 
 X86Lowering::X86Lowering(MachineFunction& f, X86LoweringHost& host, unsigned subprogIndex)
-    : f(f), host(host), subprogIndex(subprogIndex) {}
+    : f(f), host(host), subprogIndex(subprogIndex), pending(f) {}
 
 // The blocks come out in the order the labels are laid out, each IR label
 // followed by the blocks its own statements needed, so that a jump to the
@@ -20,6 +20,9 @@ void X86Lowering::lowerSubprog(SUBPROG* s, const std::vector<LABEL*>& order) {
     f.name = s->getName().c_str();
     layout.assign(order.begin(), order.end());
     labelBlocks.reserve(layout.size());
+    // A block per label and the entry; those made inside statements add
+    // to it.
+    f.blocks.reserve(layout.size() + 1);
     startBlock(newBlock(""));
     lowerEntry(s);
     for (layoutIndex = 0; layoutIndex < layout.size(); ++layoutIndex) lowerLabel(layout[layoutIndex], layoutIndex);
@@ -28,14 +31,11 @@ void X86Lowering::lowerSubprog(SUBPROG* s, const std::vector<LABEL*>& order) {
 }
 
 void X86Lowering::startBlock(int b) {
-    finishBlock();
+    pending.open(static_cast<size_t>(b));
     cur = b;
 }
 
-void X86Lowering::finishBlock() {
-    f.append(static_cast<size_t>(cur), pending.data(), pending.size());
-    pending.clear();
-}
+void X86Lowering::finishBlock() { pending.close(); }
 
 const MachineInstr* X86Lowering::lastInstr() const {
     if (!pending.empty()) return &pending.back();
@@ -63,15 +63,28 @@ void X86Lowering::jumpToBlock(int op, int block) { emit(op, {MachineOperand::blo
 
 void X86Lowering::patchLabelJumps() {
     for (const LabelFixup& x : fixups) {
-        auto found = labelBlocks.find(x.label);
+        int found = labelBlocks.find(x.label);
         // A label that is not laid out (absent from the subprogram) is
         // refused before lowering; the entry block is a safe target.
-        f.blocks[x.block].instrs[x.instr].ops[0].symbol = found == labelBlocks.end() ? 0 : found->second;
+        f.blocks[x.block].instrs[x.instr].ops[0].symbol = found < 0 ? 0 : found;
     }
     // A label's address may come from the code or from a table in the
     // unit's data: a computed jump may reach any label.
-    for (const auto& entry : labelBlocks) f.addressTaken.push_back(entry.second);
+    labelBlocks.forEachBlock([this](int block) { f.addressTaken.push_back(block); });
     std::sort(f.addressTaken.begin(), f.addressTaken.end());
+}
+
+void X86Lowering::LabelBlocks::reserve(size_t labels) {
+    size_t size = 16;
+    while (size < 2 * labels) size *= 2;
+    if (size > slots.size()) slots.assign(size, Slot());
+}
+
+void X86Lowering::LabelBlocks::grow() {
+    std::vector<Slot> old(slots.empty() ? 16 : 2 * slots.size());
+    old.swap(slots);
+    for (const Slot& s : old)
+        if (s.label) slots[slotOf(s.label)] = s;
 }
 
 int X86Lowering::tempRegMissed(TEMP* t, TempCacheEntry& cached) {

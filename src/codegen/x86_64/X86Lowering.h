@@ -17,6 +17,7 @@
 
 #include "../../ir/FunctionPrototype.h"
 #include "../../ir/SUBPROG.h"
+#include "../../ir/TypeFacts.h"
 #include "../MachineIR.h"
 #include "X86Target.h"
 
@@ -84,16 +85,20 @@ private:
     template <size_t N>
     MachineInstr& emit(int op, const MachineOperand (&ops)[N]) {
         static_assert(N <= MAX_OPERANDS, "more operands than an instruction holds");
-        // Made whole here and stored once: each field is written one time.
-        MachineInstr m;
+        // Written in its place, each field once (the operands were made
+        // before, with any instructions they needed).
+        MachineInstr& m = pending.add();
         m.op = static_cast<uint16_t>(op);
         m.count = static_cast<uint8_t>(N);
+        m.implicit = -1;
         m.ops[0] = ops[0];
         if constexpr (N > 1) m.ops[1] = ops[1];
-        return pending.emplace_back(m);
+        else m.ops[1] = MachineOperand();
+        return m;
     }
     MachineInstr& emit(int op) {
-        MachineInstr& m = pending.emplace_back();
+        MachineInstr& m = pending.add();
+        m = MachineInstr();
         m.op = static_cast<uint16_t>(op);
         return m;
     }
@@ -115,8 +120,18 @@ private:
     void lowerEntry(SUBPROG* s);
     void lowerLabel(LABEL* l, size_t position);
     void lowerStmt(StmtBase* s);
+    [[gnu::noinline]] void lowerSeq(StmtBase* s);
     void lowerMove(ExprBase* dst, ExprBase* src);
-    void assign(int r, DataType t, const Val& v);
+    // In line for a value in a register of an integer destination, what
+    // most MOVEs assign.
+    void assign(int r, DataType t, const Val& v) {
+        if (!v.imm && t != FLOAT && t != DOUBLE) {
+            emit(X_MOV, {reg(r, t), operand(v).withWidth(registerWidth(t))});
+            return;
+        }
+        assignOther(r, t, v);
+    }
+    void assignOther(int r, DataType t, const Val& v);
     bool updateInPlace(TEMP* dst, BINOP* src);
     void lowerJump(JUMP* j);
     void lowerCJump(CJUMP* c);
@@ -127,14 +142,22 @@ private:
     // ---- values (X86LowerExpr.cpp)
     Val valueOf(ExprBase* e) { return valueOf(e, e->getNodeType()); }
     Val valueOf(ExprBase* e, NodeType n);
-    // In line for a temporary, the operand most statements have.
+    // In line for a temporary, the operand most statements have; a
+    // constant, the next most, goes straight to its value.
     Val operandOf(ExprBase* e) {
         NodeType n = e->getNodeType();
         if (n == NODE_TEMP) return regVal(tempReg(static_cast<TEMP*>(e)), e->getDataType());
+        if (n == NODE_CONST) return constant(static_cast<CONST*>(e));
         return operandOf(e, n);
     }
     Val operandOf(ExprBase* e, NodeType n);
-    Val constant(CONST* c);
+    // In line for an integer constant, the kind nearly every one is.
+    Val constant(CONST* c) {
+        DataType t = c->getDataType();
+        if (t == FLOAT || t == DOUBLE || t == POINTER) return otherConstant(c);
+        return immVal(integerInType(c->getIValue(), t), t);
+    }
+    Val otherConstant(CONST* c);
     Val load(const MachineOperand& mem, DataType t);
     Val lowerBinop(BINOP* b);
     Val lowerUnop(UNOP* u);
@@ -151,11 +174,26 @@ private:
     Test truthTest(const Val& v);
     Val negate(Val v);
     Val absolute(Val v);
-    // In line, as the next two: nearly every value is in a register already,
+    // In line, as the copies after it: nearly every value is in a register already,
     // of the type wanted.
     int inReg(const Val& v) { return v.imm ? copyOf(v) : static_cast<int>(v.value); }
-    int copyOf(const Val& v);
-    void copyInto(int r, const Val& v);
+    // A fresh register holding the value, for an operation that overwrites
+    // its first operand.
+    int copyOf(const Val& v) {
+        int r = newReg(v.type == VOID ? INT_S : v.type);
+        copyInto(r, v);
+        return r;
+    }
+    // In line for a value in an integer register, what nearly every
+    // operation copies first.
+    void copyInto(int r, const Val& v) {
+        if (!v.imm && v.type != VOID && v.type != FLOAT && v.type != DOUBLE) {
+            emit(X_MOV, {reg(r, v.type), reg(static_cast<int>(v.value), v.type)});
+            return;
+        }
+        copyOtherInto(r, v);
+    }
+    void copyOtherInto(int r, const Val& v);
     MachineOperand source(const Val& v) { return v.imm ? immediateSource(v) : operand(v); }
     MachineOperand immediateSource(const Val& v);
     int floatZero(DataType t);
@@ -195,11 +233,47 @@ private:
     unsigned subprogIndex;
     SUBPROG* subprog = nullptr;
     int cur = 0;
-    // The instructions of block `cur` so far: they go to the block in one
-    // step when another block starts, so that each block's list is as long
-    // as it needs to be and the growing happens here, in a list that is
-    // used again.
-    std::vector<MachineInstr> pending;
+    // The instructions of block `cur` so far, written in place past its
+    // list (room taken from the function's store, doubled when full) and
+    // joined to it when another block starts: each instruction is written
+    // once, where it stays.
+    class PendingInstrs {
+    public:
+        explicit PendingInstrs(MachineFunction& f) : f(f) {}
+        // Starts on block `b`, closing the one before.
+        void open(size_t b) {
+            close();
+            block = b;
+        }
+        void close() {
+            if (capacity > 0) f.keep(block, count, capacity);
+            first = nullptr;
+            count = capacity = 0;
+        }
+        MachineInstr& add() {
+            if (count == capacity) grow();
+            return first[count++];
+        }
+        void push_back(const MachineInstr& m) { add() = m; }
+        size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+        MachineInstr& operator[](size_t k) { return first[k]; }
+        const MachineInstr& back() const { return first[count - 1]; }
+
+    private:
+        void grow() {
+            size_t more = capacity > MIN_ROOM ? capacity : MIN_ROOM;
+            first = f.widen(block, capacity, more);
+            capacity += more;
+        }
+        static constexpr size_t MIN_ROOM = 64;
+        MachineFunction& f;
+        size_t block = 0;
+        MachineInstr* first = nullptr;
+        size_t count = 0;
+        size_t capacity = 0;
+    };
+    PendingInstrs pending;
     unsigned internalCount = 0;
     std::unordered_map<TEMP*, int> tempRegs;
     // The registers of TEMPs looked up lately, by their address: nearly
@@ -211,7 +285,46 @@ private:
     static constexpr size_t TEMP_CACHE_SIZE = 256;
     TempCacheEntry tempCache[TEMP_CACHE_SIZE];
     std::unordered_map<TEMP*, int> bufferSlots;
-    std::unordered_map<LABEL*, int> labelBlocks;
+    // The block of each label laid out: open addressing in a table of at
+    // least twice as many entries as labels, made once per function, where
+    // a map of nodes would allocate one per label.
+    class LabelBlocks {
+    public:
+        void reserve(size_t labels);
+        void set(LABEL* l, int block) {
+            if (2 * (count + 1) > slots.size()) grow();
+            Slot& s = slots[slotOf(l)];
+            if (!s.label) ++count;
+            s = {l, block};
+        }
+        // -1 when `l` is not laid out.
+        int find(LABEL* l) const {
+            if (slots.empty()) return -1;
+            const Slot& s = slots[slotOf(l)];
+            return s.label ? s.block : -1;
+        }
+        template <class F>
+        void forEachBlock(F each) const {
+            for (const Slot& s : slots)
+                if (s.label) each(s.block);
+        }
+
+    private:
+        struct Slot {
+            LABEL* label = nullptr;
+            int block = -1;
+        };
+        size_t slotOf(const LABEL* l) const {
+            size_t mask = slots.size() - 1;
+            size_t i = static_cast<size_t>((reinterpret_cast<uintptr_t>(l) >> 4) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+            while (slots[i].label && slots[i].label != l) i = (i + 1) & mask;
+            return i;
+        }
+        void grow();
+        std::vector<Slot> slots;
+        size_t count = 0;
+    };
+    LabelBlocks labelBlocks;
     std::unordered_map<std::string, int> calleeSymbols;
     static constexpr size_t RECENT_CALLEES = 4;
     Callee recentCallees[RECENT_CALLEES];

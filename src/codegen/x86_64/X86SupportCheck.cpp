@@ -32,14 +32,14 @@ public:
         case NODE_SEQ: walkSeqTree(s, [this](StmtBase* part) { stmt(part); }); return;
         case NODE_MOVE: {
             auto* m = static_cast<MOVE*>(s);
-            if (destination(m->getDst())) expr(m->getSrc());
+            if (destination(m->getDst())) operand(m->getSrc());
             return;
         }
         case NODE_CJUMP:
-            if (expr(static_cast<CJUMP*>(s)->getLeft())) expr(static_cast<CJUMP*>(s)->getRight());
+            if (operand(static_cast<CJUMP*>(s)->getLeft())) operand(static_cast<CJUMP*>(s)->getRight());
             return;
-        case NODE_JUMP: expr(static_cast<JUMP*>(s)->getExpr()); return;
-        case NODE_EXP: expr(static_cast<EXP*>(s)->getExpr()); return;
+        case NODE_JUMP: operand(static_cast<JUMP*>(s)->getExpr()); return;
+        case NODE_EXP: operand(static_cast<EXP*>(s)->getExpr()); return;
         default: return;
         }
     }
@@ -80,39 +80,48 @@ private:
         }
         bool variable = t == NODE_NAME && (static_cast<NAME*>(d)->getKind() == STATIC_DATA_REF ||
                                            static_cast<NAME*>(d)->getKind() == EXTERN_DATA_REF);
-        if (t == NODE_MEM) return expr(static_cast<MEM*>(d)->getExpr());
+        if (t == NODE_MEM) return operand(static_cast<MEM*>(d)->getExpr());
         if (t == NODE_TEMP || variable) return true;
         return refuseDestination(d, t);
     }
 
-    // False once a node of `e` is refused. The last operand of a node is
-    // walked in the same loop, without a call.
-    bool expr(ExprBase* e) {
-        while (e) {
-            switch (e->getNodeType()) {
+    // As expr, in line: a temporary, the operand most nodes have, is never
+    // refused and needs no call.
+    [[gnu::always_inline]] bool operand(ExprBase* e) {
+        if (!e) return true;
+        NodeType n = e->getNodeType();
+        return n == NODE_TEMP || expr(e, n);
+    }
+
+    // False once a node of `e` (of node type `n`) is refused. The last
+    // operand of a node is walked in the same loop, without a call.
+    bool expr(ExprBase* e, NodeType n) {
+        while (true) {
+            switch (n) {
             case NODE_CONST:
                 return !static_cast<CONST*>(e)->getPointerText() || refusePointerText(static_cast<CONST*>(e));
-            case NODE_MEM: e = static_cast<MEM*>(e)->getExpr(); continue;
+            case NODE_MEM: e = static_cast<MEM*>(e)->getExpr(); break;
             case NODE_UNOP: {
                 auto* u = static_cast<UNOP*>(e);
                 if (!unop(u)) return false;
                 e = u->getExpr();
-                continue;
+                break;
             }
             case NODE_BINOP: {
                 auto* b = static_cast<BINOP*>(e);
-                if (!binop(b) || !expr(b->getLeft())) return false;
+                if (!binop(b) || !operand(b->getLeft())) return false;
                 e = b->getRight();
-                continue;
+                break;
             }
             case NODE_CALL:
                 for (ExprBase* a : static_cast<CALL*>(e)->getArgs())
-                    if (!expr(a)) return false;
+                    if (!operand(a)) return false;
                 return true;
             default: return true;
             }
+            if (!e) return true;
+            n = e->getNodeType();
         }
-        return true;
     }
 
     bool unop(UNOP* u) {
