@@ -11,7 +11,7 @@ size_t MachineLiveness::Storage::heldBytes() const {
     return heldBytes(blockStart) + heldBytes(blockEnd) + heldBytes(intervals) + heldBytes(rangeList) +
            heldBytes(partner) + heldBytes(widest) + heldBytes(fixed) + heldBytes(globalIndex) + heldBytes(current) + heldBytes(globalOccurrences) +
            heldBytes(predecessors) + heldBytes(successorFirst) + heldBytes(successorList) + heldBytes(predecessorFirst) + heldBytes(occurrenceFirst) + heldBytes(fill) +
-           heldBytes(marks) + heldBytes(byRegister) + heldBytes(vregOf) + heldBytes(work) + heldBytes(through);
+           heldBytes(marks) + heldBytes(byRegister) + heldBytes(vregOf) + heldBytes(work) + heldBytes(through) + heldBytes(rows);
 }
 
 // Only the lists that are added to rather than assigned need emptying,
@@ -31,11 +31,15 @@ MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) :
     intervals.resize(n); // written whole by buildRanges
     globalIndex.assign(n, -1);
     partner.assign(n, -1);
-    widest.assign(n, 0);
-    // Not seen yet: block -1 (the rest of an occurrence is set with it).
+    widest.resize(n); // written whole by buildRanges
+    // Not seen yet: block -1 (the rest of an occurrence but its widest
+    // read is set with it).
     current.resize(FIRST_VIRTUAL + n);
     Occurrence* occurrences = current.data() + FIRST_VIRTUAL;
-    for (int v = 0; v < n; ++v) occurrences[v].block = -1;
+    for (int v = 0; v < n; ++v) {
+        occurrences[v].block = -1;
+        occurrences[v].widest = 0;
+    }
     for (int c = 0; c < REG_CLASS_COUNT; ++c)
         if ((f.classesUsed >> c) & 1)
             for (int r : target.allocatable(static_cast<RegClass>(c))) tracked |= regBit(r);
@@ -45,46 +49,63 @@ MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) :
     blockStart.resize(nb);
     blockEnd.resize(nb);
     successorFirst.resize(nb + 1);
+    const Row* rows = rowTable();
     int pos = 0;
     for (size_t b = 0; b < nb; ++b) {
-        walkBlock(b, pos);
+        walkBlock(b, pos, rows);
         pos = blockEnd[b] + 1;
     }
     buildRanges();
 }
 
+// What the walk needs of each template row: its operands' roles and what
+// it does besides noting them, which most rows need none of, so that one
+// small load per instruction tells it all. Worked out once per template
+// table and kept with the storage, as a thread emits subprogram after
+// subprogram for one target.
+const MachineLiveness::Row* MachineLiveness::rowTable() {
+    const InstrTemplate* table = &target.instrTemplate(0);
+    Storage& s = *storage;
+    if (s.rowsOf == table) return s.rows.data();
+    s.rowsOf = table;
+    s.rows.resize(static_cast<size_t>(target.templateCount()));
+    for (size_t op = 0; op < s.rows.size(); ++op) {
+        const InstrTemplate& t = table[op];
+        uint8_t step = 0;
+        if (t.flags & (FLAG_COMPUTED | FLAG_JUMP | FLAG_BRANCH | FLAG_RETURN)) step |= STEP_LINK;
+        if (t.flags & FLAG_MOVE) step |= STEP_MOVE;
+        if ((t.implicitUses | t.implicitDefs) != 0) step |= STEP_PHYSICAL;
+        s.rows[op] = {{t.roles[0], t.roles[1]}, step};
+    }
+    return s.rows.data();
+}
+
 // Block `b`, whose first instruction is at position `pos`: its place, its
 // successors, and each instruction's registers.
-void MachineLiveness::walkBlock(size_t b, int pos) {
+void MachineLiveness::walkBlock(size_t b, int pos, const Row* rows) {
     const InstrList& instrs = f.blocks[b].instrs;
     blockStart[b] = pos;
     blockEnd[b] = std::max(pos + 2 * static_cast<int>(instrs.size()) - 1, pos);
     successorFirst[b] = successorList.size();
     bool fallsOn = true;
     openFixed = 0;
-    // Kept in locals: the loop's stores would otherwise make the compiler
-    // fetch them again through the storage at every operand.
+    // Kept in a local: the loop's stores would otherwise make the compiler
+    // fetch it again through the storage at every operand.
     Occurrence* occurrences = current.data();
-    int* partners = partner.data();
-    uint8_t* widestRead = widest.data() - FIRST_VIRTUAL; // indexed by register
-    const InstrTemplate* templates = &target.instrTemplate(0);
-    const RegMask trackedRegs = tracked;
     const int block = static_cast<int>(b);
     int at = pos;
     for (const MachineInstr& m : instrs) {
-        const InstrTemplate& t = templates[m.op];
-        // The virtual registers here; whether a physical one is named
-        // (rare, and told so to the compiler) is all the walk notes of
-        // those. Two operands at most: the steps are written out, which
-        // spares the loop its counters.
-        bool physicalOperand = false;
-        auto note = [&](int reg, int role, uint8_t width) {
-            if (__builtin_expect(reg >= FIRST_VIRTUAL, 1)) {
-                noteVirtual(occurrences[reg], reg, block, at, role);
-                if ((role & ROLE_USE) && widestRead[reg] < width) widestRead[reg] = width;
-            } else {
-                physicalOperand |= reg >= 0;
-            }
+        const Row row = rows[m.op];
+        unsigned step = row.step;
+        // The virtual registers here; that a physical one is named (rare,
+        // and told so to the compiler) is all the walk notes of those, as
+        // one more step. Two operands at most: the steps are written out,
+        // which spares the loop its counters.
+        auto note = [&](int reg, int role, unsigned width) {
+            if (__builtin_expect(reg >= FIRST_VIRTUAL, 1))
+                noteVirtual(occurrences[reg], reg, block, at, role, width);
+            else if (reg >= 0)
+                step |= STEP_PHYSICAL;
         };
         auto noteOperand = [&](const MachineOperand& o, int role) {
             if (o.kind == MachineOperand::REG) {
@@ -95,17 +116,22 @@ void MachineLiveness::walkBlock(size_t b, int pos) {
             }
         };
         static_assert(MAX_OPERANDS == 2, "the walk notes two operands");
-        if (m.count > 0) noteOperand(m.ops[0], t.roles[0]);
-        if (m.count > 1) noteOperand(m.ops[1], t.roles[1]);
-        uint8_t flags = t.flags;
-        if (flags & (FLAG_COMPUTED | FLAG_JUMP | FLAG_BRANCH | FLAG_RETURN)) linkBlock(m, t, fallsOn);
-        if ((flags & FLAG_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m, partners);
-        if (physicalOperand || m.implicit >= 0 || ((t.implicitUses | t.implicitDefs) & trackedRegs))
-            notePhysical(m, t, at, pos);
+        if (m.count > 0) noteOperand(m.ops[0], row.roles[0]);
+        if (m.count > 1) noteOperand(m.ops[1], row.roles[1]);
+        if (step != 0 || m.implicit >= 0) otherSteps(m, step, at, pos, fallsOn);
         at += 2;
     }
     if (fallsOn && b + 1 < f.blocks.size()) successorList.push_back(static_cast<int>(b + 1));
     successorFirst[b + 1] = successorList.size();
+}
+
+// An instruction's steps besides its virtual operands: the block's
+// successors, its copy partners, its physical registers.
+inline void MachineLiveness::otherSteps(const MachineInstr& m, unsigned step, int pos, int blockFirst, bool& fallsOn) {
+    const InstrTemplate& t = target.instrTemplate(m.op);
+    if (step & STEP_LINK) linkBlock(m, t, fallsOn);
+    if ((step & STEP_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m);
+    if ((step & STEP_PHYSICAL) || m.implicit >= 0) notePhysical(m, t, pos, blockFirst);
 }
 
 // The tracked physical registers an instruction reads and writes (its
@@ -161,8 +187,8 @@ void MachineLiveness::linkBlock(const MachineInstr& m, const InstrTemplate& t, b
     if (t.flags & (FLAG_JUMP | FLAG_RETURN)) fallsOn = false;
 }
 
-// `partners`: the list `partner`, which the walk keeps at hand.
-inline void MachineLiveness::notePartners(const MachineInstr& m, int* partners) {
+inline void MachineLiveness::notePartners(const MachineInstr& m) {
+    int* partners = partner.data();
     int dst = m.ops[0].reg, src = m.ops[1].reg;
     if (dst >= FIRST_VIRTUAL && partners[dst - FIRST_VIRTUAL] < 0) partners[dst - FIRST_VIRTUAL] = src;
     if (src >= FIRST_VIRTUAL && dst < FIRST_VIRTUAL && partners[src - FIRST_VIRTUAL] < 0) partners[src - FIRST_VIRTUAL] = dst;
@@ -175,7 +201,8 @@ inline void MachineLiveness::notePartners(const MachineInstr& m, int* partners) 
 // list of their own. Positions only grow along a block: a later
 // instruction moves the occurrence's end, and only a second operand of the
 // same instruction (a read after a write of the register) moves its start.
-inline void MachineLiveness::noteVirtual(Occurrence& occ, int reg, int block, int pos, int role) {
+inline void MachineLiveness::noteVirtual(Occurrence& occ, int reg, int block, int pos, int role, unsigned width) {
+    if ((role & ROLE_USE) && occ.widest < width) occ.widest = static_cast<uint16_t>(width);
     int writes = role >> 1;                  // roles go up to ROLE_USE_DEF
     int first = pos + 1 - (role & ROLE_USE); // a read at pos, else the write at pos + 1
     int last = pos + writes;                 // a write at pos + 1, else the read at pos
@@ -184,14 +211,14 @@ inline void MachineLiveness::noteVirtual(Occurrence& occ, int reg, int block, in
     if (__builtin_expect(occ.block == block, 1)) {
         if (last > occ.last) occ.last = last;
         if (first < occ.first) occ.first = first;
-        occ.writes |= writes;
+        occ.writes = static_cast<uint16_t>(occ.writes | writes);
         return;
     }
     if (occ.block >= 0) leaveBlock(reg, occ);
     occ.block = block;
     occ.first = first;
     occ.last = last;
-    occ.writes = writes;
+    occ.writes = static_cast<uint16_t>(writes);
 }
 
 // Register `reg` turns up in a later block: its occurrence in the one
@@ -233,8 +260,10 @@ void MachineLiveness::buildRanges() {
     const Occurrence* occurrences = current.data() + FIRST_VIRTUAL;
     const int* global = globalIndex.data();
     LiveInterval* out = intervals.data();
+    uint8_t* widestOut = widest.data();
     for (int v = 0; v < n; ++v) {
         const Occurrence& o = occurrences[v];
+        widestOut[v] = static_cast<uint8_t>(o.widest);
         if (global[v] < 0 && o.block >= 0) {
             out[v] = {v + FIRST_VIRTUAL, o.first, o.last, used, 1};
             local[used++] = {o.first, o.last};
