@@ -101,23 +101,23 @@ void MachineLiveness::walkBlock(size_t b, int pos, const Row* rows) {
         // and told so to the compiler) is all the walk notes of those, as
         // one more step. Two operands at most: the steps are written out,
         // which spares the loop its counters.
-        auto note = [&](int reg, int role, unsigned width) {
+        auto note = [&](auto laterOperand, int reg, int role, unsigned width) {
             if (__builtin_expect(reg >= FIRST_VIRTUAL, 1))
-                noteVirtual(occurrences[reg], reg, block, at, role, width);
+                noteVirtual<laterOperand>(occurrences[reg], reg, block, at, role, width);
             else if (reg >= 0)
                 step |= STEP_PHYSICAL;
         };
-        auto noteOperand = [&](const MachineOperand& o, int role) {
+        auto noteOperand = [&](auto laterOperand, const MachineOperand& o, int role) {
             if (o.kind == MachineOperand::REG) {
-                note(o.reg, role, o.width);
+                note(laterOperand, o.reg, role, o.width);
             } else if (o.kind == MachineOperand::MEM) {
-                note(o.reg, ROLE_USE, 8);
-                note(o.index, ROLE_USE, 8);
+                note(laterOperand, o.reg, ROLE_USE, 8);
+                note(laterOperand, o.index, ROLE_USE, 8);
             }
         };
         static_assert(MAX_OPERANDS == 2, "the walk notes two operands");
-        if (m.count > 0) noteOperand(m.ops[0], row.roles[0]);
-        if (m.count > 1) noteOperand(m.ops[1], row.roles[1]);
+        if (m.count > 0) noteOperand(std::false_type(), m.ops[0], row.roles[0]);
+        if (m.count > 1) noteOperand(std::true_type(), m.ops[1], row.roles[1]);
         if (step != 0 || m.implicit >= 0) otherSteps(m, step, at, pos, fallsOn);
         at += 2;
     }
@@ -200,17 +200,24 @@ inline void MachineLiveness::notePartners(const MachineInstr& m) {
 // becomes global). Registers that live in one block, most of them, cost no
 // list of their own. Positions only grow along a block: a later
 // instruction moves the occurrence's end, and only a second operand of the
-// same instruction (a read after a write of the register) moves its start.
+// same instruction (a read after a write of the register) moves its start
+// or may leave its end where it is. The first operand (`laterOperand`
+// false) has no operand before it, so it only moves the end; its memory
+// address's two registers are both read at `pos`.
+template <bool laterOperand>
 inline void MachineLiveness::noteVirtual(Occurrence& occ, int reg, int block, int pos, int role, unsigned width) {
-    if ((role & ROLE_USE) && occ.widest < width) occ.widest = static_cast<uint16_t>(width);
-    int writes = role >> 1;                  // roles go up to ROLE_USE_DEF
-    int first = pos + 1 - (role & ROLE_USE); // a read at pos, else the write at pos + 1
-    int last = pos + writes;                 // a write at pos + 1, else the read at pos
+    int first = pos + 1; // the write at pos + 1, unless read at pos
+    if (role & ROLE_USE) {
+        first = pos;
+        if (occ.widest < width) occ.widest = static_cast<uint16_t>(width);
+    }
+    int writes = role >> 1; // roles go up to ROLE_USE_DEF
+    int last = pos + writes; // a write at pos + 1, else the read at pos
     // Told likely: then the compiler builds a new occurrence only on the
     // way that needs it, not before the test on every operand.
     if (__builtin_expect(occ.block == block, 1)) {
-        if (last > occ.last) occ.last = last;
-        if (first < occ.first) occ.first = first;
+        if (!laterOperand || last > occ.last) occ.last = last;
+        if (laterOperand && first < occ.first) occ.first = first;
         occ.writes = static_cast<uint16_t>(occ.writes | writes);
         return;
     }

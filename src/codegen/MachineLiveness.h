@@ -114,6 +114,7 @@ private:
         uint16_t writes;
         uint16_t widest;
     };
+    template <bool laterOperand>
     void noteVirtual(Occurrence& occ, int reg, int block, int pos, int role, unsigned width);
     void leaveBlock(int reg, const Occurrence& occ);
     // What the walk for one global register knows of each block, the
