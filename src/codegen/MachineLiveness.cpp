@@ -21,6 +21,7 @@ void MachineLiveness::Storage::clear() {
     successorList.clear();
     for (auto& ranges : fixed) ranges.clear();
     globalOccurrences.clear();
+    vregOf.clear();
 }
 
 // One walk over the blocks in layout order, one step forward over each
@@ -230,10 +231,18 @@ inline void MachineLiveness::noteVirtual(Occurrence& occ, int reg, int block, in
 
 // Register `reg` turns up in a later block: its occurrence in the one
 // before goes to the global list.
-void MachineLiveness::leaveBlock(int reg, const Occurrence& occ) {
+inline void MachineLiveness::leaveBlock(int reg, const Occurrence& occ) {
     int v = reg - FIRST_VIRTUAL;
-    if (globalIndex[v] < 0) globalIndex[v] = globalCount++;
-    globalOccurrences.push_back({v, occ});
+    int g = globalIndex[v];
+    if (g < 0) g = becomeGlobal(v);
+    globalOccurrences.push_back({g, occ});
+}
+
+// Virtual register `v` turns up in a second block: its dense number.
+int MachineLiveness::becomeGlobal(int v) {
+    storage->vregOf.push_back(v);
+    globalIndex[v] = globalCount;
+    return globalCount++;
 }
 
 // An interval's ranges are added together, in order, so its last one is
@@ -277,7 +286,7 @@ void MachineLiveness::buildRanges() {
             continue;
         }
         out[v] = {v + FIRST_VIRTUAL, -1, -1, 0, 0};
-        if (global[v] >= 0) globalOccurrences.push_back({v, o});
+        if (global[v] >= 0) globalOccurrences.push_back({global[v], o});
     }
     rangeList.resize(used);
     if (globalCount > 0) buildGlobalRanges();
@@ -326,19 +335,13 @@ void MachineLiveness::groupOccurrences() {
     Storage& s = *storage;
     std::vector<size_t>& first = s.occurrenceFirst;
     first.assign(static_cast<size_t>(globalCount) + 1, 0);
-    for (const auto& entry : globalOccurrences) ++first[globalIndex[entry.first] + 1];
+    for (const auto& entry : globalOccurrences) ++first[entry.first + 1];
     for (int g = 0; g < globalCount; ++g) first[g + 1] += first[g];
     std::vector<Occurrence>& byRegister = s.byRegister;
     byRegister.resize(globalOccurrences.size());
-    std::vector<int>& vregOf = s.vregOf;
-    vregOf.resize(globalCount);
     std::vector<size_t>& fill = s.fill;
     fill.assign(first.begin(), first.end() - 1);
-    for (const auto& entry : globalOccurrences) {
-        int g = globalIndex[entry.first];
-        vregOf[g] = entry.first;
-        byRegister[fill[g]++] = entry.second;
-    }
+    for (const auto& entry : globalOccurrences) byRegister[fill[entry.first]++] = entry.second;
 }
 
 // Marks the blocks where global register `g` is live on entry and on exit,

@@ -117,6 +117,7 @@ private:
     template <bool laterOperand>
     void noteVirtual(Occurrence& occ, int reg, int block, int pos, int role, unsigned width);
     void leaveBlock(int reg, const Occurrence& occ);
+    int becomeGlobal(int v);
     // What the walk for one global register knows of each block, the
     // register's number in each mark (so nothing is cleared between
     // registers): it is live on entry, live on exit, occurs there, is
@@ -144,7 +145,8 @@ private:
         // of buildGlobalRanges
         std::vector<size_t> occurrenceFirst, fill;
         std::vector<Occurrence> byRegister;
-        std::vector<int> vregOf, work, through;
+        std::vector<int> vregOf; // of each global register, by its dense number
+        std::vector<int> work, through;
         std::vector<BlockMarks> marks;
         // of rowTable: each row of the template table `rowsOf`
         const InstrTemplate* rowsOf = nullptr;
@@ -181,8 +183,8 @@ private:
     // Per virtual register, by its number (the entries below
     // FIRST_VIRTUAL are neither set nor read: the walk's index needs no
     // subtraction), its occurrence in the last block it occurs in (block
-    // -1: none); for global registers every occurrence, with the register
-    // (vreg - FIRST_VIRTUAL), each register's in block order.
+    // -1: none); for global registers every occurrence, with the
+    // register's dense number, each register's in block order.
     std::vector<Occurrence>& current = storage->current;
     std::vector<std::pair<int, Occurrence>>& globalOccurrences = storage->globalOccurrences;
     int globalCount = 0;
