@@ -99,8 +99,9 @@ void MachineLiveness::walkBlock(size_t b, int pos, const Row* rows) {
         const Row row = rows[m.op];
         unsigned step = row.step;
         // The virtual registers here; that a physical one is named (rare,
-        // and told so to the compiler) is all the walk notes of those, as
-        // one more step. Two operands at most: the steps are written out,
+        // and told so to the compiler), by an operand or by the
+        // instruction's own list, is all the walk notes of those, as one
+        // more step. Two operands at most: the steps are written out,
         // which spares the loop its counters.
         auto note = [&](auto laterOperand, int reg, int role, unsigned width) {
             if (__builtin_expect(reg >= FIRST_VIRTUAL, 1))
@@ -119,7 +120,8 @@ void MachineLiveness::walkBlock(size_t b, int pos, const Row* rows) {
         static_assert(MAX_OPERANDS == 2, "the walk notes two operands");
         if (m.count > 0) noteOperand(std::false_type(), m.ops[0], row.roles[0]);
         if (m.count > 1) noteOperand(std::true_type(), m.ops[1], row.roles[1]);
-        if (step != 0 || m.implicit >= 0) otherSteps(m, step, at, pos, fallsOn);
+        step |= m.implicit >= 0 ? STEP_PHYSICAL : 0;
+        if (step != 0) otherSteps(m, step, at, pos, fallsOn);
         at += 2;
     }
     if (fallsOn && b + 1 < f.blocks.size()) successorList.push_back(static_cast<int>(b + 1));
@@ -129,10 +131,9 @@ void MachineLiveness::walkBlock(size_t b, int pos, const Row* rows) {
 // An instruction's steps besides its virtual operands: the block's
 // successors, its copy partners, its physical registers.
 inline void MachineLiveness::otherSteps(const MachineInstr& m, unsigned step, int pos, int blockFirst, bool& fallsOn) {
-    const InstrTemplate& t = target.instrTemplate(m.op);
-    if (step & STEP_LINK) linkBlock(m, t, fallsOn);
     if ((step & STEP_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m);
-    if ((step & STEP_PHYSICAL) || m.implicit >= 0) notePhysical(m, t, pos, blockFirst);
+    if (step & STEP_LINK) linkBlock(m, target.instrTemplate(m.op), fallsOn);
+    if (step & STEP_PHYSICAL) notePhysical(m, target.instrTemplate(m.op), pos, blockFirst);
 }
 
 // The tracked physical registers an instruction reads and writes (its
