@@ -246,19 +246,6 @@ int MachineLiveness::becomeGlobal(int v) {
     return globalCount++;
 }
 
-// An interval's ranges are added together, in order, so its last one is
-// the last of the array.
-inline void MachineLiveness::addRange(LiveInterval& iv, int start, int end) {
-    if (iv.rangeCount == 0) {
-        iv.firstRange = static_cast<unsigned>(rangeList.size());
-    } else if (start <= rangeList.back().end + 1) {
-        rangeList.back().end = std::max(rangeList.back().end, end);
-        return;
-    }
-    rangeList.push_back({start, end});
-    ++iv.rangeCount;
-}
-
 // A register that lives in one block is live from its first to its last
 // position there. A global one, in each block: from the block's start when
 // live on entry (else its first position), to the block's end when live on
@@ -400,7 +387,9 @@ void MachineLiveness::orderThrough(int g, size_t count) {
 }
 
 // Register `g`'s ranges, block by block in layout order: its occurrences
-// (in that order already) merged with the blocks it passes through.
+// (in that order already) merged with the blocks it passes through. Each
+// block's range joins the one before when it overlaps or touches it; the
+// range being grown is kept in locals and written out when a gap ends it.
 void MachineLiveness::addGlobalRanges(int g, size_t throughCount) {
     Storage& s = *storage;
     const BlockMarks* marks = s.marks.data();
@@ -409,18 +398,33 @@ void MachineLiveness::addGlobalRanges(int g, size_t throughCount) {
     const Occurrence* occurrencesEnd = s.byRegister.data() + s.occurrenceFirst[g + 1];
     const int* starts = blockStart.data();
     const int* ends = blockEnd.data();
-    LiveInterval& iv = intervals[s.vregOf[g]];
+    const size_t firstRange = rangeList.size();
+    // None open at first: no position touches it. A global register
+    // occurs in two blocks at least, so one is open at the end.
+    LiveRange open = {-1, -2};
+    auto add = [&](int start, int end) {
+        if (start <= open.end + 1) {
+            open.end = std::max(open.end, end);
+            return;
+        }
+        if (open.start >= 0) rangeList.push_back(open);
+        open = {start, end};
+    };
     size_t t = 0;
     while (occurrence != occurrencesEnd) {
         int b = occurrence->block;
-        for (; t < throughCount && through[t] < b; ++t) addRange(iv, starts[through[t]], ends[through[t]]);
+        for (; t < throughCount && through[t] < b; ++t) add(starts[through[t]], ends[through[t]]);
         bool in = marks[b].liveIn == g, out = marks[b].liveOut == g;
-        addRange(iv, in ? starts[b] : occurrence->first, out ? ends[b] : occurrence->last);
+        add(in ? starts[b] : occurrence->first, out ? ends[b] : occurrence->last);
         ++occurrence;
     }
-    for (; t < throughCount; ++t) addRange(iv, starts[through[t]], ends[through[t]]);
-    iv.start = rangeList[iv.firstRange].start;
-    iv.end = rangeList.back().end;
+    for (; t < throughCount; ++t) add(starts[through[t]], ends[through[t]]);
+    rangeList.push_back(open);
+    LiveInterval& iv = intervals[s.vregOf[g]];
+    iv.firstRange = static_cast<unsigned>(firstRange);
+    iv.rangeCount = static_cast<unsigned>(rangeList.size() - firstRange);
+    iv.start = rangeList[firstRange].start;
+    iv.end = open.end;
 }
 
 } // namespace ICR

@@ -92,7 +92,6 @@ private:
     void notePartners(const MachineInstr& m);
     void notePhysical(const MachineInstr& m, const InstrTemplate& t, int pos, int blockFirst);
     void buildRanges();
-    void addRange(LiveInterval& iv, int start, int end);
     void linkPredecessors();
     void buildGlobalRanges();
     void groupOccurrences();
