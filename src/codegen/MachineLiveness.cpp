@@ -15,11 +15,12 @@ size_t MachineLiveness::Storage::heldBytes() const {
 }
 
 // Only the lists that are added to rather than assigned need emptying,
-// and the fixed ranges of each register.
+// and the fixed ranges of the registers that may have some.
 void MachineLiveness::Storage::clear() {
     rangeList.clear();
     successorList.clear();
-    for (auto& ranges : fixed) ranges.clear();
+    for (RegMask left = fixedUsed; left != 0; left &= left - 1) fixed[__builtin_ctzll(left)].clear();
+    fixedUsed = 0;
     globalOccurrences.clear();
     vregOf.clear();
 }
@@ -46,6 +47,7 @@ MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) :
             for (int r : target.allocatable(static_cast<RegClass>(c))) tracked |= regBit(r);
     int count = target.physRegCount();
     fixed.resize(count); // each list was emptied when the storage was given back
+    storage->fixedUsed = tracked;
     size_t nb = f.blocks.size();
     blockStart.resize(nb);
     blockEnd.resize(nb);

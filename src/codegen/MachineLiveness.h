@@ -136,6 +136,7 @@ private:
         std::vector<int> partner;
         std::vector<uint8_t> widest;
         std::vector<std::vector<FixedRange>> fixed;
+        RegMask fixedUsed = 0; // the registers whose lists may hold ranges
         std::vector<int> globalIndex;
         std::vector<Occurrence> current;
         std::vector<std::pair<int, Occurrence>> globalOccurrences;
