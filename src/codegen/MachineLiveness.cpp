@@ -11,16 +11,18 @@ size_t MachineLiveness::Storage::heldBytes() const {
     return heldBytes(blockStart) + heldBytes(blockEnd) + heldBytes(intervals) + heldBytes(rangeList) +
            heldBytes(partner) + heldBytes(widest) + heldBytes(fixed) + heldBytes(globalIndex) + heldBytes(current) + heldBytes(globalOccurrences) +
            heldBytes(predecessors) + heldBytes(successorFirst) + heldBytes(successorList) + heldBytes(predecessorFirst) + heldBytes(occurrenceFirst) + heldBytes(fill) +
-           heldBytes(marks) + heldBytes(byRegister) + heldBytes(vregOf) + heldBytes(work) + heldBytes(through);
+           heldBytes(marks) + heldBytes(byRegister) + heldBytes(vregOf) + heldBytes(work) + heldBytes(through) + heldBytes(rows);
 }
 
 // Only the lists that are added to rather than assigned need emptying,
-// and the fixed ranges of each register.
+// and the fixed ranges of the registers that may have some.
 void MachineLiveness::Storage::clear() {
     rangeList.clear();
     successorList.clear();
-    for (auto& ranges : fixed) ranges.clear();
+    for (RegMask left = fixedUsed; left != 0; left &= left - 1) fixed[__builtin_ctzll(left)].clear();
+    fixedUsed = 0;
     globalOccurrences.clear();
+    vregOf.clear();
 }
 
 // One walk over the blocks in layout order, one step forward over each
@@ -31,82 +33,109 @@ MachineLiveness::MachineLiveness(MachineFunction& f, const TargetDesc& target) :
     intervals.resize(n); // written whole by buildRanges
     globalIndex.assign(n, -1);
     partner.assign(n, -1);
-    widest.assign(n, 0);
-    // Not seen yet: block -1 (the rest of an occurrence is set with it).
+    widest.resize(n); // written whole by buildRanges
+    // Not seen yet: block -1 (the rest of an occurrence but its widest
+    // read is set with it).
     current.resize(FIRST_VIRTUAL + n);
     Occurrence* occurrences = current.data() + FIRST_VIRTUAL;
-    for (int v = 0; v < n; ++v) occurrences[v].block = -1;
+    for (int v = 0; v < n; ++v) {
+        occurrences[v].block = -1;
+        occurrences[v].widest = 0;
+    }
     for (int c = 0; c < REG_CLASS_COUNT; ++c)
         if ((f.classesUsed >> c) & 1)
             for (int r : target.allocatable(static_cast<RegClass>(c))) tracked |= regBit(r);
     int count = target.physRegCount();
     fixed.resize(count); // each list was emptied when the storage was given back
+    storage->fixedUsed = tracked;
     size_t nb = f.blocks.size();
     blockStart.resize(nb);
     blockEnd.resize(nb);
     successorFirst.resize(nb + 1);
+    const Row* rows = rowTable();
     int pos = 0;
     for (size_t b = 0; b < nb; ++b) {
-        walkBlock(b, pos);
+        walkBlock(b, pos, rows);
         pos = blockEnd[b] + 1;
     }
     buildRanges();
 }
 
+// What the walk needs of each template row: its operands' roles and what
+// it does besides noting them, which most rows need none of, so that one
+// small load per instruction tells it all. Worked out once per template
+// table and kept with the storage, as a thread emits subprogram after
+// subprogram for one target.
+const MachineLiveness::Row* MachineLiveness::rowTable() {
+    const InstrTemplate* table = &target.instrTemplate(0);
+    Storage& s = *storage;
+    if (s.rowsOf == table) return s.rows.data();
+    s.rowsOf = table;
+    s.rows.resize(static_cast<size_t>(target.templateCount()));
+    for (size_t op = 0; op < s.rows.size(); ++op) {
+        const InstrTemplate& t = table[op];
+        uint8_t step = 0;
+        if (t.flags & (FLAG_COMPUTED | FLAG_JUMP | FLAG_BRANCH | FLAG_RETURN)) step |= STEP_LINK;
+        if (t.flags & FLAG_MOVE) step |= STEP_MOVE;
+        if ((t.implicitUses | t.implicitDefs) != 0) step |= STEP_PHYSICAL;
+        s.rows[op] = {{t.roles[0], t.roles[1]}, step};
+    }
+    return s.rows.data();
+}
+
 // Block `b`, whose first instruction is at position `pos`: its place, its
 // successors, and each instruction's registers.
-void MachineLiveness::walkBlock(size_t b, int pos) {
+void MachineLiveness::walkBlock(size_t b, int pos, const Row* rows) {
     const InstrList& instrs = f.blocks[b].instrs;
     blockStart[b] = pos;
     blockEnd[b] = std::max(pos + 2 * static_cast<int>(instrs.size()) - 1, pos);
     successorFirst[b] = successorList.size();
     bool fallsOn = true;
     openFixed = 0;
-    // Kept in locals: the loop's stores would otherwise make the compiler
-    // fetch them again through the storage at every operand.
+    // Kept in a local: the loop's stores would otherwise make the compiler
+    // fetch it again through the storage at every operand.
     Occurrence* occurrences = current.data();
-    int* partners = partner.data();
-    uint8_t* widestRead = widest.data();
-    const InstrTemplate* templates = &target.instrTemplate(0);
-    const RegMask trackedRegs = tracked;
     const int block = static_cast<int>(b);
     int at = pos;
     for (const MachineInstr& m : instrs) {
-        const InstrTemplate& t = templates[m.op];
-        // The virtual registers here; whether a physical one is named
-        // (rare, and told so to the compiler) is all the walk notes of
-        // those. Two operands at most: the steps are written out, which
-        // spares the loop its counters.
-        bool physicalOperand = false;
-        auto note = [&](int reg, int role, uint8_t width) {
-            if (__builtin_expect(reg >= FIRST_VIRTUAL, 1)) {
-                noteVirtual(occurrences[reg], reg, block, at, role);
-                uint8_t& read = widestRead[reg - FIRST_VIRTUAL];
-                if ((role & ROLE_USE) && read < width) read = width;
-            } else {
-                physicalOperand |= reg >= 0;
-            }
+        const Row row = rows[m.op];
+        unsigned step = row.step;
+        // The virtual registers here; that a physical one is named (rare,
+        // and told so to the compiler), by an operand or by the
+        // instruction's own list, is all the walk notes of those, as one
+        // more step. Two operands at most: the steps are written out,
+        // which spares the loop its counters.
+        auto note = [&](auto laterOperand, int reg, int role, unsigned width) {
+            if (__builtin_expect(reg >= FIRST_VIRTUAL, 1))
+                noteVirtual<laterOperand>(occurrences[reg], reg, block, at, role, width);
+            else if (reg >= 0)
+                step |= STEP_PHYSICAL;
         };
-        auto noteOperand = [&](const MachineOperand& o, int role) {
+        auto noteOperand = [&](auto laterOperand, const MachineOperand& o, int role) {
             if (o.kind == MachineOperand::REG) {
-                note(o.reg, role, o.width);
+                note(laterOperand, o.reg, role, o.width);
             } else if (o.kind == MachineOperand::MEM) {
-                note(o.reg, ROLE_USE, 8);
-                note(o.index, ROLE_USE, 8);
+                note(laterOperand, o.reg, ROLE_USE, 8);
+                note(laterOperand, o.index, ROLE_USE, 8);
             }
         };
         static_assert(MAX_OPERANDS == 2, "the walk notes two operands");
-        if (m.count > 0) noteOperand(m.ops[0], t.roles[0]);
-        if (m.count > 1) noteOperand(m.ops[1], t.roles[1]);
-        uint8_t flags = t.flags;
-        if (flags & (FLAG_COMPUTED | FLAG_JUMP | FLAG_BRANCH | FLAG_RETURN)) linkBlock(m, t, fallsOn);
-        if ((flags & FLAG_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m, partners);
-        if (physicalOperand || m.implicit >= 0 || ((t.implicitUses | t.implicitDefs) & trackedRegs))
-            notePhysical(m, t, at, pos);
+        if (m.count > 0) noteOperand(std::false_type(), m.ops[0], row.roles[0]);
+        if (m.count > 1) noteOperand(std::true_type(), m.ops[1], row.roles[1]);
+        step |= m.implicit >= 0 ? STEP_PHYSICAL : 0;
+        if (step != 0) otherSteps(m, step, at, pos, fallsOn);
         at += 2;
     }
     if (fallsOn && b + 1 < f.blocks.size()) successorList.push_back(static_cast<int>(b + 1));
     successorFirst[b + 1] = successorList.size();
+}
+
+// An instruction's steps besides its virtual operands: the block's
+// successors, its copy partners, its physical registers.
+inline void MachineLiveness::otherSteps(const MachineInstr& m, unsigned step, int pos, int blockFirst, bool& fallsOn) {
+    if ((step & STEP_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m);
+    if (step & STEP_LINK) linkBlock(m, target.instrTemplate(m.op), fallsOn);
+    if (step & STEP_PHYSICAL) notePhysical(m, target.instrTemplate(m.op), pos, blockFirst);
 }
 
 // The tracked physical registers an instruction reads and writes (its
@@ -162,8 +191,8 @@ void MachineLiveness::linkBlock(const MachineInstr& m, const InstrTemplate& t, b
     if (t.flags & (FLAG_JUMP | FLAG_RETURN)) fallsOn = false;
 }
 
-// `partners`: the list `partner`, which the walk keeps at hand.
-inline void MachineLiveness::notePartners(const MachineInstr& m, int* partners) {
+inline void MachineLiveness::notePartners(const MachineInstr& m) {
+    int* partners = partner.data();
     int dst = m.ops[0].reg, src = m.ops[1].reg;
     if (dst >= FIRST_VIRTUAL && partners[dst - FIRST_VIRTUAL] < 0) partners[dst - FIRST_VIRTUAL] = src;
     if (src >= FIRST_VIRTUAL && dst < FIRST_VIRTUAL && partners[src - FIRST_VIRTUAL] < 0) partners[src - FIRST_VIRTUAL] = dst;
@@ -175,45 +204,48 @@ inline void MachineLiveness::notePartners(const MachineInstr& m, int* partners) 
 // becomes global). Registers that live in one block, most of them, cost no
 // list of their own. Positions only grow along a block: a later
 // instruction moves the occurrence's end, and only a second operand of the
-// same instruction (a read after a write of the register) moves its start.
-inline void MachineLiveness::noteVirtual(Occurrence& occ, int reg, int block, int pos, int role) {
-    int writes = role >> 1;                  // roles go up to ROLE_USE_DEF
-    int first = pos + 1 - (role & ROLE_USE); // a read at pos, else the write at pos + 1
-    int last = pos + writes;                 // a write at pos + 1, else the read at pos
+// same instruction (a read after a write of the register) moves its start
+// or may leave its end where it is. The first operand (`laterOperand`
+// false) has no operand before it, so it only moves the end; its memory
+// address's two registers are both read at `pos`.
+template <bool laterOperand>
+inline void MachineLiveness::noteVirtual(Occurrence& occ, int reg, int block, int pos, int role, unsigned width) {
+    int first = pos + 1; // the write at pos + 1, unless read at pos
+    if (role & ROLE_USE) {
+        first = pos;
+        if (occ.widest < width) occ.widest = static_cast<uint16_t>(width);
+    }
+    int writes = role >> 1; // roles go up to ROLE_USE_DEF
+    int last = pos + writes; // a write at pos + 1, else the read at pos
     // Told likely: then the compiler builds a new occurrence only on the
     // way that needs it, not before the test on every operand.
     if (__builtin_expect(occ.block == block, 1)) {
-        if (last > occ.last) occ.last = last;
-        if (first < occ.first) occ.first = first;
-        occ.writes |= writes;
+        if (!laterOperand || last > occ.last) occ.last = last;
+        if (laterOperand && first < occ.first) occ.first = first;
+        occ.writes = static_cast<uint16_t>(occ.writes | writes);
         return;
     }
     if (occ.block >= 0) leaveBlock(reg, occ);
     occ.block = block;
     occ.first = first;
     occ.last = last;
-    occ.writes = writes;
+    occ.writes = static_cast<uint16_t>(writes);
 }
 
 // Register `reg` turns up in a later block: its occurrence in the one
 // before goes to the global list.
-void MachineLiveness::leaveBlock(int reg, const Occurrence& occ) {
+inline void MachineLiveness::leaveBlock(int reg, const Occurrence& occ) {
     int v = reg - FIRST_VIRTUAL;
-    if (globalIndex[v] < 0) globalIndex[v] = globalCount++;
-    globalOccurrences.push_back({v, occ});
+    int g = globalIndex[v];
+    if (g < 0) g = becomeGlobal(v);
+    globalOccurrences.push_back({g, occ});
 }
 
-// An interval's ranges are added together, in order, so its last one is
-// the last of the array.
-inline void MachineLiveness::addRange(LiveInterval& iv, int start, int end) {
-    if (iv.rangeCount == 0) {
-        iv.firstRange = static_cast<unsigned>(rangeList.size());
-    } else if (start <= rangeList.back().end + 1) {
-        rangeList.back().end = std::max(rangeList.back().end, end);
-        return;
-    }
-    rangeList.push_back({start, end});
-    ++iv.rangeCount;
+// Virtual register `v` turns up in a second block: its dense number.
+int MachineLiveness::becomeGlobal(int v) {
+    storage->vregOf.push_back(v);
+    globalIndex[v] = globalCount;
+    return globalCount++;
 }
 
 // A register that lives in one block is live from its first to its last
@@ -234,15 +266,17 @@ void MachineLiveness::buildRanges() {
     const Occurrence* occurrences = current.data() + FIRST_VIRTUAL;
     const int* global = globalIndex.data();
     LiveInterval* out = intervals.data();
+    uint8_t* widestOut = widest.data();
     for (int v = 0; v < n; ++v) {
         const Occurrence& o = occurrences[v];
+        widestOut[v] = static_cast<uint8_t>(o.widest);
         if (global[v] < 0 && o.block >= 0) {
             out[v] = {v + FIRST_VIRTUAL, o.first, o.last, used, 1};
             local[used++] = {o.first, o.last};
             continue;
         }
         out[v] = {v + FIRST_VIRTUAL, -1, -1, 0, 0};
-        if (global[v] >= 0) globalOccurrences.push_back({v, o});
+        if (global[v] >= 0) globalOccurrences.push_back({global[v], o});
     }
     rangeList.resize(used);
     if (globalCount > 0) buildGlobalRanges();
@@ -291,19 +325,13 @@ void MachineLiveness::groupOccurrences() {
     Storage& s = *storage;
     std::vector<size_t>& first = s.occurrenceFirst;
     first.assign(static_cast<size_t>(globalCount) + 1, 0);
-    for (const auto& entry : globalOccurrences) ++first[globalIndex[entry.first] + 1];
+    for (const auto& entry : globalOccurrences) ++first[entry.first + 1];
     for (int g = 0; g < globalCount; ++g) first[g + 1] += first[g];
     std::vector<Occurrence>& byRegister = s.byRegister;
     byRegister.resize(globalOccurrences.size());
-    std::vector<int>& vregOf = s.vregOf;
-    vregOf.resize(globalCount);
     std::vector<size_t>& fill = s.fill;
     fill.assign(first.begin(), first.end() - 1);
-    for (const auto& entry : globalOccurrences) {
-        int g = globalIndex[entry.first];
-        vregOf[g] = entry.first;
-        byRegister[fill[g]++] = entry.second;
-    }
+    for (const auto& entry : globalOccurrences) byRegister[fill[entry.first]++] = entry.second;
 }
 
 // Marks the blocks where global register `g` is live on entry and on exit,
@@ -361,7 +389,9 @@ void MachineLiveness::orderThrough(int g, size_t count) {
 }
 
 // Register `g`'s ranges, block by block in layout order: its occurrences
-// (in that order already) merged with the blocks it passes through.
+// (in that order already) merged with the blocks it passes through. Each
+// block's range joins the one before when it overlaps or touches it; the
+// range being grown is kept in locals and written out when a gap ends it.
 void MachineLiveness::addGlobalRanges(int g, size_t throughCount) {
     Storage& s = *storage;
     const BlockMarks* marks = s.marks.data();
@@ -370,18 +400,33 @@ void MachineLiveness::addGlobalRanges(int g, size_t throughCount) {
     const Occurrence* occurrencesEnd = s.byRegister.data() + s.occurrenceFirst[g + 1];
     const int* starts = blockStart.data();
     const int* ends = blockEnd.data();
-    LiveInterval& iv = intervals[s.vregOf[g]];
+    const size_t firstRange = rangeList.size();
+    // None open at first: no position touches it. A global register
+    // occurs in two blocks at least, so one is open at the end.
+    LiveRange open = {-1, -2};
+    auto add = [&](int start, int end) {
+        if (start <= open.end + 1) {
+            open.end = std::max(open.end, end);
+            return;
+        }
+        if (open.start >= 0) rangeList.push_back(open);
+        open = {start, end};
+    };
     size_t t = 0;
     while (occurrence != occurrencesEnd) {
         int b = occurrence->block;
-        for (; t < throughCount && through[t] < b; ++t) addRange(iv, starts[through[t]], ends[through[t]]);
+        for (; t < throughCount && through[t] < b; ++t) add(starts[through[t]], ends[through[t]]);
         bool in = marks[b].liveIn == g, out = marks[b].liveOut == g;
-        addRange(iv, in ? starts[b] : occurrence->first, out ? ends[b] : occurrence->last);
+        add(in ? starts[b] : occurrence->first, out ? ends[b] : occurrence->last);
         ++occurrence;
     }
-    for (; t < throughCount; ++t) addRange(iv, starts[through[t]], ends[through[t]]);
-    iv.start = rangeList[iv.firstRange].start;
-    iv.end = rangeList.back().end;
+    for (; t < throughCount; ++t) add(starts[through[t]], ends[through[t]]);
+    rangeList.push_back(open);
+    LiveInterval& iv = intervals[s.vregOf[g]];
+    iv.firstRange = static_cast<unsigned>(firstRange);
+    iv.rangeCount = static_cast<unsigned>(rangeList.size() - firstRange);
+    iv.start = rangeList[firstRange].start;
+    iv.end = open.end;
 }
 
 } // namespace ICR

@@ -74,12 +74,24 @@ public:
     const std::vector<uint8_t>& widestReads() const { return widest; }
 
 private:
-    void walkBlock(size_t b, int pos);
+    // What the walk needs of a template row (rowTable()): its operands'
+    // roles and the steps it takes besides noting them.
+    enum RowStep : uint8_t {
+        STEP_LINK = 1,     // a jump, branch or return: the block's successors
+        STEP_MOVE = 2,     // a copy: its registers may be partners
+        STEP_PHYSICAL = 4, // names physical registers (the row, or an operand)
+    };
+    struct alignas(4) Row { // read in one load
+        uint8_t roles[MAX_OPERANDS];
+        uint8_t step;
+    };
+    const Row* rowTable();
+    void walkBlock(size_t b, int pos, const Row* rows);
+    void otherSteps(const MachineInstr& m, unsigned step, int pos, int blockFirst, bool& fallsOn);
     void linkBlock(const MachineInstr& m, const InstrTemplate& t, bool& fallsOn);
-    void notePartners(const MachineInstr& m, int* partners);
+    void notePartners(const MachineInstr& m);
     void notePhysical(const MachineInstr& m, const InstrTemplate& t, int pos, int blockFirst);
     void buildRanges();
-    void addRange(LiveInterval& iv, int start, int end);
     void linkPredecessors();
     void buildGlobalRanges();
     void groupOccurrences();
@@ -90,14 +102,21 @@ private:
     // Where a virtual register occurs in a block: its first and last
     // position there, and whether it is written there. A first position
     // that is a read (even) means the block reads the value it was given.
+    // In `current`, also the register's widest read so far, in bytes (over
+    // every block: it is not reset with the rest).
     struct Occurrence {
         int block;
         int first;
         int last;
-        int writes; // 0 or 1; not a bool, whose stores the compiler takes to touch any memory
+        // 0 or 1, and bytes: neither a bool nor a byte, whose stores the
+        // compiler takes to touch any memory
+        uint16_t writes;
+        uint16_t widest;
     };
-    void noteVirtual(Occurrence& occ, int reg, int block, int pos, int role);
+    template <bool laterOperand>
+    void noteVirtual(Occurrence& occ, int reg, int block, int pos, int role, unsigned width);
     void leaveBlock(int reg, const Occurrence& occ);
+    int becomeGlobal(int v);
     // What the walk for one global register knows of each block, the
     // register's number in each mark (so nothing is cleared between
     // registers): it is live on entry, live on exit, occurs there, is
@@ -117,6 +136,7 @@ private:
         std::vector<int> partner;
         std::vector<uint8_t> widest;
         std::vector<std::vector<FixedRange>> fixed;
+        RegMask fixedUsed = 0; // the registers whose lists may hold ranges
         std::vector<int> globalIndex;
         std::vector<Occurrence> current;
         std::vector<std::pair<int, Occurrence>> globalOccurrences;
@@ -125,8 +145,12 @@ private:
         // of buildGlobalRanges
         std::vector<size_t> occurrenceFirst, fill;
         std::vector<Occurrence> byRegister;
-        std::vector<int> vregOf, work, through;
+        std::vector<int> vregOf; // of each global register, by its dense number
+        std::vector<int> work, through;
         std::vector<BlockMarks> marks;
+        // of rowTable: each row of the template table `rowsOf`
+        const InstrTemplate* rowsOf = nullptr;
+        std::vector<Row> rows;
 
         size_t heldBytes() const;
         void clear();
@@ -159,8 +183,8 @@ private:
     // Per virtual register, by its number (the entries below
     // FIRST_VIRTUAL are neither set nor read: the walk's index needs no
     // subtraction), its occurrence in the last block it occurs in (block
-    // -1: none); for global registers every occurrence, with the register
-    // (vreg - FIRST_VIRTUAL), each register's in block order.
+    // -1: none); for global registers every occurrence, with the
+    // register's dense number, each register's in block order.
     std::vector<Occurrence>& current = storage->current;
     std::vector<std::pair<int, Occurrence>>& globalOccurrences = storage->globalOccurrences;
     int globalCount = 0;
