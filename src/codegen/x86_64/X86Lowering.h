@@ -246,32 +246,36 @@ private:
             block = b;
         }
         void close() {
-            if (capacity > 0) f.keep(block, count, capacity);
-            first = nullptr;
-            count = capacity = 0;
+            if (limit != first) f.keep(block, size(), static_cast<size_t>(limit - first));
+            first = next = limit = nullptr;
         }
+        // Kept as pointers, the next place and the end of the room: an
+        // instruction's place is then one step on, with no multiplication
+        // by its size.
         MachineInstr& add() {
-            if (count == capacity) grow();
-            return first[count++];
+            if (next == limit) grow();
+            return *next++;
         }
         void push_back(const MachineInstr& m) { add() = m; }
-        size_t size() const { return count; }
-        bool empty() const { return count == 0; }
+        size_t size() const { return static_cast<size_t>(next - first); }
+        bool empty() const { return next == first; }
         MachineInstr& operator[](size_t k) { return first[k]; }
-        const MachineInstr& back() const { return first[count - 1]; }
+        const MachineInstr& back() const { return next[-1]; }
 
     private:
         void grow() {
+            size_t used = size(), capacity = static_cast<size_t>(limit - first);
             size_t more = capacity > MIN_ROOM ? capacity : MIN_ROOM;
             first = f.widen(block, capacity, more);
-            capacity += more;
+            next = first + used;
+            limit = first + capacity + more;
         }
         static constexpr size_t MIN_ROOM = 64;
         MachineFunction& f;
         size_t block = 0;
         MachineInstr* first = nullptr;
-        size_t count = 0;
-        size_t capacity = 0;
+        MachineInstr* next = nullptr;  // where the next instruction goes
+        MachineInstr* limit = nullptr; // the end of the room taken
     };
     PendingInstrs pending;
     unsigned internalCount = 0;
