@@ -61,6 +61,7 @@ void X86Lowering::lowerEntry(SUBPROG* s) {
 void X86Lowering::lowerLabel(LABEL* l, size_t position) {
     int b = newBlock(host.labelSymbol(l));
     labelBlocks.set(l, b);
+    layoutBlocks.push_back(b);
     startBlock(b);
     if (l->containsStmts())
         for (StmtBase* s : l->getStmts())

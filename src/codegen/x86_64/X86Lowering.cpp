@@ -1,7 +1,6 @@
 // The lowering's frame: blocks in layout order, instructions, registers.
 #include "X86Lowering.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -20,6 +19,8 @@ void X86Lowering::lowerSubprog(SUBPROG* s, const std::vector<LABEL*>& order) {
     f.name = s->getName().c_str();
     layout.assign(order.begin(), order.end());
     labelBlocks.reserve(layout.size());
+    layoutBlocks.clear();
+    layoutBlocks.reserve(layout.size());
     // A block per label and the entry; those made inside statements add
     // to it.
     f.blocks.reserve(layout.size() + 1);
@@ -69,9 +70,12 @@ void X86Lowering::patchLabelJumps() {
         f.blocks[x.block].instrs[x.instr].ops[0].symbol = found < 0 ? 0 : found;
     }
     // A label's address may come from the code or from a table in the
-    // unit's data: a computed jump may reach any label.
-    labelBlocks.forEachBlock([this](int block) { f.addressTaken.push_back(block); });
-    std::sort(f.addressTaken.begin(), f.addressTaken.end());
+    // unit's data: a computed jump may reach any label. Its blocks were
+    // made in layout order, so they come out in order with no sort; a label
+    // laid out twice keeps the block made last, as its jumps do.
+    f.addressTaken.reserve(layout.size());
+    for (size_t k = 0; k < layout.size(); ++k)
+        if (labelBlocks.find(layout[k]) == layoutBlocks[k]) f.addressTaken.push_back(layoutBlocks[k]);
 }
 
 void X86Lowering::LabelBlocks::reserve(size_t labels) {

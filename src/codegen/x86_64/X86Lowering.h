@@ -307,11 +307,6 @@ private:
             const Slot& s = slots[slotOf(l)];
             return s.label ? s.block : -1;
         }
-        template <class F>
-        void forEachBlock(F each) const {
-            for (const Slot& s : slots)
-                if (s.label) each(s.block);
-        }
 
     private:
         struct Slot {
@@ -355,6 +350,7 @@ private:
     // copied over after. Its type VOID: none.
     Val destination = {0, VOID, false};
     std::vector<LABEL*> layout;
+    std::vector<int> layoutBlocks; // the block made for each label laid out
     size_t layoutIndex = 0;
 
     // In line: nearly every operand of every statement asks, and the cache
