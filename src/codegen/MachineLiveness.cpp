@@ -140,6 +140,12 @@ inline void MachineLiveness::otherSteps(const MachineInstr& m, unsigned step, in
         return;
     }
     if ((step & STEP_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m);
+    // Next most often a copy to or from a physical register (an argument
+    // set up, a result taken), which needs no test for the successors.
+    if (step == (STEP_MOVE | STEP_PHYSICAL)) {
+        notePhysical(m, target.instrTemplate(m.op), pos, blockFirst);
+        return;
+    }
     if (step & STEP_LINK) linkBlock(m, target.instrTemplate(m.op), fallsOn);
     if (step & STEP_PHYSICAL) notePhysical(m, target.instrTemplate(m.op), pos, blockFirst);
 }
