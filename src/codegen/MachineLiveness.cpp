@@ -133,7 +133,19 @@ void MachineLiveness::walkBlock(size_t b, int pos, const Row* rows) {
 // An instruction's steps besides its virtual operands: the block's
 // successors, its copy partners, its physical registers.
 inline void MachineLiveness::otherSteps(const MachineInstr& m, unsigned step, int pos, int blockFirst, bool& fallsOn) {
+    // Most often a copy between virtual registers, which takes no other
+    // step: tested for first, it costs one test.
+    if (step == STEP_MOVE) {
+        if (m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m);
+        return;
+    }
     if ((step & STEP_MOVE) && m.ops[0].isReg() && m.ops[1].isReg()) notePartners(m);
+    // Next most often a copy to or from a physical register (an argument
+    // set up, a result taken), which needs no test for the successors.
+    if (step == (STEP_MOVE | STEP_PHYSICAL)) {
+        notePhysical(m, target.instrTemplate(m.op), pos, blockFirst);
+        return;
+    }
     if (step & STEP_LINK) linkBlock(m, target.instrTemplate(m.op), fallsOn);
     if (step & STEP_PHYSICAL) notePhysical(m, target.instrTemplate(m.op), pos, blockFirst);
 }
