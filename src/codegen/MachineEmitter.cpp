@@ -184,8 +184,7 @@ public:
             if (!block.label.empty()) writeLabel(block.label);
             for (const MachineInstr& original : block.instrs) {
                 MachineInstr m = original;
-                rewriter.rewrite(m, spill);
-                if (spill.beforeCount == 0 && spill.afterCount == 0) {
+                if (!rewriter.rewrite(m, spill) || (spill.beforeCount == 0 && spill.afterCount == 0)) {
                     write(m, b);
                     continue;
                 }
