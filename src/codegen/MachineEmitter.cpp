@@ -113,10 +113,14 @@ struct InstrWriter {
         return end;
     }
 
-    // A row of at most two parts, each after an operand; two first, the
-    // form of most rows.
+    // A row of at most two parts, each after an operand; two after the
+    // operands in order first, the form of most rows.
     char* simple(char* p, const MachineInstr& m, const TemplateText& t) {
         p = asmtext::put(p, t.head);
+        if (t.inOrder) {
+            p = asmtext::put(operand(p, m.ops[0]), t.part[0].text);
+            return asmtext::put(operand(p, m.ops[1]), t.part[1].text);
+        }
         if (t.parts == 2) {
             p = asmtext::put(operand(p, m.ops[t.part[0].operand]), t.part[0].text);
             return asmtext::put(operand(p, m.ops[t.part[1].operand]), t.part[1].text);
