@@ -182,6 +182,7 @@ public:
           lineRoom(target.lineRoom(TargetDesc::OPERAND_ROOM + longestSymbol(f))) {}
 
     void write() {
+        out.reserveLines(lineRoom);
         target.writePrologue(out, frame);
         for (size_t b = 0; b < f.blocks.size(); ++b) {
             const MachineBlock& block = f.blocks[b];
@@ -221,7 +222,7 @@ private:
         if (m.op >= rowCount) throw std::logic_error("machine printer: no template row " + std::to_string(m.op));
         const TemplateText& t = rows[m.op];
         if (t.kind != TemplateText::PRINTED && leftOut(m, t, block)) return;
-        char* p = out.room(lineRoom);
+        char* p = out.lineRoom();
         out.advance(t.simple ? writer.simple(p, m, t) : writer.general(p, m, t));
     }
 
