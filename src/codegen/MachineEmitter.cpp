@@ -221,21 +221,19 @@ private:
     [[gnu::always_inline]] void write(const MachineInstr& m, size_t block) {
         if (m.op >= rowCount) throw std::logic_error("machine printer: no template row " + std::to_string(m.op));
         const TemplateText& t = rows[m.op];
-        if (t.kind != TemplateText::PRINTED && leftOut(m, t, block)) return;
+        // A move, the most common kind after PRINTED, with no switch.
+        if (t.kind != TemplateText::PRINTED && (t.kind == TemplateText::MOVE ? isSelfCopy(m) : leftOut(m, t, block)))
+            return;
         char* p = out.lineRoom();
         out.advance(t.simple ? writer.simple(p, m, t) : writer.general(p, m, t));
     }
 
-    // Whether a row of a kind other than PRINTED writes no line of its
-    // own here; the epilogue is written for a return.
+    // Whether a row of a kind other than PRINTED or MOVE writes no line of
+    // its own here; the epilogue is written for a return.
     bool leftOut(const MachineInstr& m, const TemplateText& t, size_t block) {
-        switch (t.kind) {
-        case TemplateText::RETURN: target.writeEpilogue(out, frame); return true;
-        case TemplateText::SILENT: return true;
-        case TemplateText::MOVE: return isSelfCopy(m);
-        case TemplateText::JUMP: return jumpsToNext(m, block);
-        default: return false;
-        }
+        if (t.kind == TemplateText::JUMP) return jumpsToNext(m, block); // the next most common
+        if (t.kind == TemplateText::RETURN) target.writeEpilogue(out, frame);
+        return t.kind == TemplateText::RETURN || t.kind == TemplateText::SILENT;
     }
 
     AsmText out;
