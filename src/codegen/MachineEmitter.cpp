@@ -113,14 +113,17 @@ struct InstrWriter {
         return end;
     }
 
-    // A row of at most two parts, each after an operand; two after the
-    // operands in order first, the form of most rows.
+    // A row of two parts after operands 0 and 1 in that order, the form
+    // of most rows.
+    char* inOrder(char* p, const MachineInstr& m, const TemplateText& t) {
+        p = asmtext::put(p, t.head);
+        p = asmtext::put(operand(p, m.ops[0]), t.part[0].text);
+        return asmtext::put(operand(p, m.ops[1]), t.part[1].text);
+    }
+
+    // Any other row of at most two parts, each after an operand.
     char* simple(char* p, const MachineInstr& m, const TemplateText& t) {
         p = asmtext::put(p, t.head);
-        if (t.inOrder) {
-            p = asmtext::put(operand(p, m.ops[0]), t.part[0].text);
-            return asmtext::put(operand(p, m.ops[1]), t.part[1].text);
-        }
         if (t.parts == 2) {
             p = asmtext::put(operand(p, m.ops[t.part[0].operand]), t.part[0].text);
             return asmtext::put(operand(p, m.ops[t.part[1].operand]), t.part[1].text);
@@ -225,7 +228,9 @@ private:
         if (t.kind != TemplateText::PRINTED && (t.kind == TemplateText::MOVE ? isSelfCopy(m) : leftOut(m, t, block)))
             return;
         char* p = out.lineRoom();
-        out.advance(t.simple ? writer.simple(p, m, t) : writer.general(p, m, t));
+        out.advance(t.inOrder  ? writer.inOrder(p, m, t)
+                    : t.simple ? writer.simple(p, m, t)
+                               : writer.general(p, m, t));
     }
 
     // Whether a row of a kind other than PRINTED or MOVE writes no line of
