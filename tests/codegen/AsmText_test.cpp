@@ -44,12 +44,12 @@ TEST(AsmText, LinesSurviveFlushesAndGrowth) {
             text.reserveLines(c.reserved);
             writeLines(text, line, 150);
             text << longText;
-            writeLines(text, line, 150);
+            writeLines(text, line, 1000); // more than a grown block holds
         }
         std::string expected;
         for (int k = 0; k < 150; ++k) expected += line + "\n";
         expected += longText;
-        for (int k = 0; k < 150; ++k) expected += line + "\n";
+        for (int k = 0; k < 1000; ++k) expected += line + "\n";
         EXPECT_EQ(os.str(), expected) << c.reserved << " " << c.lineLength << " " << c.longText;
     }
 }
