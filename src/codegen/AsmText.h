@@ -131,6 +131,18 @@ public:
     }
     void advance(char* end) { at = end; }
 
+    // Room for `length` bytes before every line from here on: lineRoom
+    // then takes one compare, with no length to subtract.
+    void reserveLines(size_t length) {
+        lineLength = length;
+        room(length);
+        lineLimit = limit - length;
+    }
+    char* lineRoom() {
+        if (at > lineLimit) makeRoom(lineLength);
+        return at;
+    }
+
     // Hands the text so far to the sink.
     void flush() {
         sink.write(start, static_cast<size_t>(at - start));
@@ -144,6 +156,7 @@ private:
         grown.resize(2 * length); // so that more than one such text fits
         start = at = grown.data();
         limit = start + grown.size();
+        lineLimit = limit - lineLength; // the block only grows: it holds a line's room still
     }
 
     static constexpr size_t CAPACITY = 4096;
@@ -154,6 +167,8 @@ private:
     char* start;             // of the block in use
     char* at;                // the end of the text so far
     char* limit;
+    size_t lineLength = 0; // of reserveLines
+    char* lineLimit = limit; // the last place a line's room starts
 };
 
 } // namespace ICR

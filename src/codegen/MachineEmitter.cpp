@@ -113,8 +113,15 @@ struct InstrWriter {
         return end;
     }
 
-    // A row of at most two parts, each after an operand; two first, the
-    // form of most rows.
+    // A row of two parts after operands 0 and 1 in that order, the form
+    // of most rows.
+    char* inOrder(char* p, const MachineInstr& m, const TemplateText& t) {
+        p = asmtext::put(p, t.head);
+        p = asmtext::put(operand(p, m.ops[0]), t.part[0].text);
+        return asmtext::put(operand(p, m.ops[1]), t.part[1].text);
+    }
+
+    // Any other row of at most two parts, each after an operand.
     char* simple(char* p, const MachineInstr& m, const TemplateText& t) {
         p = asmtext::put(p, t.head);
         if (t.parts == 2) {
@@ -178,14 +185,14 @@ public:
           lineRoom(target.lineRoom(TargetDesc::OPERAND_ROOM + longestSymbol(f))) {}
 
     void write() {
+        out.reserveLines(lineRoom);
         target.writePrologue(out, frame);
         for (size_t b = 0; b < f.blocks.size(); ++b) {
             const MachineBlock& block = f.blocks[b];
             if (!block.label.empty()) writeLabel(block.label);
             for (const MachineInstr& original : block.instrs) {
                 MachineInstr m = original;
-                rewriter.rewrite(m, spill);
-                if (spill.beforeCount == 0 && spill.afterCount == 0) {
+                if (!rewriter.rewrite(m, spill) || (spill.beforeCount == 0 && spill.afterCount == 0)) {
                     write(m, b);
                     continue;
                 }
@@ -217,21 +224,21 @@ private:
     [[gnu::always_inline]] void write(const MachineInstr& m, size_t block) {
         if (m.op >= rowCount) throw std::logic_error("machine printer: no template row " + std::to_string(m.op));
         const TemplateText& t = rows[m.op];
-        if (t.kind != TemplateText::PRINTED && leftOut(m, t, block)) return;
-        char* p = out.room(lineRoom);
-        out.advance(t.simple ? writer.simple(p, m, t) : writer.general(p, m, t));
+        // A move, the most common kind after PRINTED, with no switch.
+        if (t.kind != TemplateText::PRINTED && (t.kind == TemplateText::MOVE ? isSelfCopy(m) : leftOut(m, t, block)))
+            return;
+        char* p = out.lineRoom();
+        out.advance(t.inOrder  ? writer.inOrder(p, m, t)
+                    : t.simple ? writer.simple(p, m, t)
+                               : writer.general(p, m, t));
     }
 
-    // Whether a row of a kind other than PRINTED writes no line of its
-    // own here; the epilogue is written for a return.
+    // Whether a row of a kind other than PRINTED or MOVE writes no line of
+    // its own here; the epilogue is written for a return.
     bool leftOut(const MachineInstr& m, const TemplateText& t, size_t block) {
-        switch (t.kind) {
-        case TemplateText::RETURN: target.writeEpilogue(out, frame); return true;
-        case TemplateText::SILENT: return true;
-        case TemplateText::MOVE: return isSelfCopy(m);
-        case TemplateText::JUMP: return jumpsToNext(m, block);
-        default: return false;
-        }
+        if (t.kind == TemplateText::JUMP) return jumpsToNext(m, block); // the next most common
+        if (t.kind == TemplateText::RETURN) target.writeEpilogue(out, frame);
+        return t.kind == TemplateText::RETURN || t.kind == TemplateText::SILENT;
     }
 
     AsmText out;

@@ -136,7 +136,10 @@ void rewriteWithAssignment(MachineFunction& f, const TargetDesc& target, const R
     for (size_t b = 0; b < f.blocks.size(); ++b) {
         out.clear();
         for (MachineInstr m : f.blocks[b].instrs) {
-            rewriter.rewrite(m, spill);
+            if (!rewriter.rewrite(m, spill)) {
+                out.push_back(m);
+                continue;
+            }
             out.insert(out.end(), spill.before, spill.before + spill.beforeCount);
             out.push_back(m);
             out.insert(out.end(), spill.after, spill.after + spill.afterCount);

@@ -31,14 +31,14 @@ class SpillRewriter {
 public:
     SpillRewriter(const MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a);
 
-    // Rewrites `m` in place; `spill` receives its spill code. Most
-    // instructions have each of their virtual registers in a register and
-    // are rewritten in one step here; a register that was given one stays
+    // Rewrites `m` in place. Most instructions have each of their virtual
+    // registers in a register and are rewritten in one step here, and
+    // false is returned with `spill` left as it was. Otherwise `spill`
+    // receives `m`'s spill code (perhaps none, a value read or written in
+    // its slot) and true is returned: a register that was given one stays
     // rewritten when a spilled one sends `m` on to the spill code, told
     // which operands are spilled registers and which are memory.
-    void rewrite(MachineInstr& m, SpillCode& spill) const {
-        spill.beforeCount = 0;
-        spill.afterCount = 0;
+    bool rewrite(MachineInstr& m, SpillCode& spill) const {
         bool spilled = false;
         for (int k = 0; k < m.count; ++k) {
             MachineOperand& o = m.ops[k];
@@ -49,7 +49,9 @@ public:
                 spilled |= !toRegister(o.index);
             }
         }
-        if (!spilled) return;
+        if (!spilled) return false;
+        spill.beforeCount = 0;
+        spill.afterCount = 0;
         unsigned spilledRegs = 0; // bit k: operand k
         unsigned memoryOps = 0;
         for (int k = 0; k < m.count; ++k) {
@@ -57,6 +59,7 @@ public:
             memoryOps |= unsigned(m.ops[k].kind == MachineOperand::MEM) << k;
         }
         rewriteSpilled(m, spill, spilledRegs, memoryOps);
+        return true;
     }
 
 private:

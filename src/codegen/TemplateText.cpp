@@ -54,6 +54,7 @@ TemplateText compileTemplate(const InstrTemplate& row) {
     addText(t, operand, std::string_view(text).substr(start));
     t.simple = t.parts <= 2;
     for (int k = 0; k < t.parts; ++k) t.simple = t.simple && t.part[k].operand >= 0;
+    t.inOrder = t.simple && t.parts == 2 && t.part[0].operand == 0 && t.part[1].operand == 1;
     return t;
 }
 

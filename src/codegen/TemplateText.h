@@ -34,6 +34,9 @@ struct TemplateText {
     // At most two parts, each after an operand place: the form of nearly
     // every row, which the printer writes with no loop.
     bool simple = true;
+    // Simple, and its two parts after operands 0 and 1 in that order: the
+    // printer takes the operands at fixed places.
+    bool inOrder = false;
     uint8_t parts = 0;
     uint8_t operands = 0; // operand places
     uint32_t room = PaddedText::CAPACITY;

@@ -2,7 +2,7 @@
 // pieces give the row's line again, none is longer than a padded text,
 // the operand places are counted (they size a line's room), and only a
 // row of at most two parts, each after an operand, takes the printer's
-// way without a loop. The kind comes from the row's flags.
+// way without a loop (two after operands 0 and 1, its shortest). The kind comes from the row's flags.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -28,25 +28,27 @@ TEST(TemplateText, PiecesGiveTheLineBack) {
         const char* text;
         int operands;
         bool simple;
+        bool inOrder;
     };
     const Case cases[] = {
-        {"add {0}, {1}", 2, true},
-        {"xor {0}, {0}", 2, true},
-        {"neg {0}", 1, true},
-        {"cqo", 0, true},
-        {"{1} and {0}", 2, true},
-        {"cvttsd2si {0}, {1}", 2, true},
-        {"{0}{1}", 2, true},
-        {"{0}, {1}, {0}", 3, false},
-        {"a mnemonic longer than one piece {0}", 1, false},
-        {"op {0}, then a text after it longer than a piece", 1, false},
-        {"{2} {9} {x} { 0} {", 0, false}, // no operand places (MAX_OPERANDS is 2), and two pieces
+        {"add {0}, {1}", 2, true, true},
+        {"xor {0}, {0}", 2, true, false},
+        {"neg {0}", 1, true, false},
+        {"cqo", 0, true, false},
+        {"{1} and {0}", 2, true, false},
+        {"cvttsd2si {0}, {1}", 2, true, true},
+        {"{0}{1}", 2, true, true},
+        {"{0}, {1}, {0}", 3, false, false},
+        {"a mnemonic longer than one piece {0}", 1, false, false},
+        {"op {0}, then a text after it longer than a piece", 1, false, false},
+        {"{2} {9} {x} { 0} {", 0, false, false}, // no operand places (MAX_OPERANDS is 2), and two pieces
     };
     for (const Case& c : cases) {
         TemplateText t = compileTemplate({c.text, {ROLE_USE, ROLE_USE}, FLAG_NONE, 0, 0});
         EXPECT_EQ(joined(t), std::string("    ") + c.text + "\n") << c.text;
         EXPECT_EQ(t.operands, c.operands) << c.text;
         EXPECT_EQ(t.simple, c.simple) << c.text;
+        EXPECT_EQ(t.inOrder, c.inOrder) << c.text;
         EXPECT_EQ(t.room, PaddedText::CAPACITY * (1 + t.parts)) << c.text;
         EXPECT_EQ(t.kind, TemplateText::PRINTED) << c.text;
     }
