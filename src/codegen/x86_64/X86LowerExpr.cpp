@@ -1,11 +1,9 @@
 // Expressions: each node's value in a virtual register (or an immediate),
 // computed in the type the C text computes it in.
 #include <cstring>
-
 #include <utility>
 
 #include "../../ir/TypeFacts.h"
-
 #include "X86Lowering.h"
 
 namespace ICR {
@@ -130,8 +128,7 @@ int X86Lowering::floatZero(DataType t) {
 
 // ---- binary operators
 
-X86Lowering::Val X86Lowering::lowerBinop(BINOP* b) {
-    Val into = std::exchange(destination, Val{0, VOID, false});
+X86Lowering::Val X86Lowering::lowerBinop(BINOP* b, const Val& into) {
     BinopKind op = b->getOp();
     if (op == AND || op == OR) return logical(op, operandOf(b->getLeft()), b->getRight());
     Val l = operandOf(b->getLeft());

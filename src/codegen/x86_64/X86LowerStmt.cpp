@@ -114,9 +114,7 @@ void X86Lowering::lowerMove(ExprBase* dst, ExprBase* src) {
             return;
         if (from == NODE_BINOP && !isFloating(t)) {
             int r = tempReg(static_cast<TEMP*>(dst));
-            destination = {r, t, false};
-            Val v = convert(lowerBinop(static_cast<BINOP*>(src)), t);
-            destination = {0, VOID, false};
+            Val v = convert(lowerBinop(static_cast<BINOP*>(src), {r, t, false}), t);
             if (!v.imm && v.value == r) return; // computed in place
             assign(r, t, v);
             return;

@@ -159,7 +159,12 @@ private:
     }
     Val otherConstant(CONST* c);
     Val load(const MachineOperand& mem, DataType t);
-    Val lowerBinop(BINOP* b);
+    // `into`: the temporary a MOVE assigns when the operator is its whole
+    // source (only that operator is offered it, so no operand's own
+    // operator computes into it): an integer operation of the temporary's
+    // type computes there instead of into a fresh register copied over
+    // after. Its type VOID: none.
+    Val lowerBinop(BINOP* b, const Val& into = {0, VOID, false});
     Val lowerUnop(UNOP* u);
     Val arithmetic(BinopKind op, Val l, Val r, DataType t, const Val& into);
     static int integerOperation(BinopKind op);
@@ -343,12 +348,6 @@ private:
         LABEL* label;
     };
     std::vector<LabelFixup> fixups;
-    // The temporary a MOVE assigns, offered to the operator that is its
-    // whole source (lowerBinop takes it before its operands are lowered, so
-    // no operand's own operator computes into it): an integer operation of
-    // the temporary's type computes there instead of into a fresh register
-    // copied over after. Its type VOID: none.
-    Val destination = {0, VOID, false};
     std::vector<LABEL*> layout;
     std::vector<int> layoutBlocks; // the block made for each label laid out
     size_t layoutIndex = 0;
