@@ -25,19 +25,21 @@ bool jumpsToNext(const MachineInstr& m, size_t block) {
     return m.ops[0].kind == MachineOperand::BLOCK && m.ops[0].symbol == static_cast<int>(block + 1);
 }
 
-// Which name of a register's row an operand of each width writes (1, 2, 4,
-// 8 bytes; any other width the last), for every width an operand may hold.
+// A column for each width an operand may hold: 1, 2, 4 and 8 bytes get
+// columns 0 to 3, any other width `other`.
 struct WidthColumns {
     uint8_t column[256];
 };
 
-constexpr WidthColumns makeWidthColumns() {
+constexpr WidthColumns makeWidthColumns(uint8_t other) {
     WidthColumns c{};
-    for (int w = 0; w < 256; ++w) c.column[w] = w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : 3;
+    for (int w = 0; w < 256; ++w) c.column[w] = w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : w == 8 ? 3 : other;
     return c;
 }
 
-constexpr WidthColumns WIDTH_COLUMNS = makeWidthColumns();
+// Which name of a register's row an operand writes: any width but 1, 2
+// and 4 bytes the last (8 bytes).
+constexpr WidthColumns WIDTH_COLUMNS = makeWidthColumns(3);
 
 // The text of a frame slot operand with nothing added to it, the kind
 // spill code reads and writes over and over: the target writes it once per
@@ -53,13 +55,7 @@ struct SlotText {
 };
 static_assert(sizeof(SlotText) == 32, "a slot text is copied as 32 bytes");
 
-constexpr WidthColumns makeSlotColumns() {
-    WidthColumns c{};
-    for (int w = 0; w < 256; ++w) c.column[w] = w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : w == 8 ? 3 : 4;
-    return c;
-}
-
-constexpr WidthColumns SLOT_COLUMNS = makeSlotColumns();
+constexpr WidthColumns SLOT_COLUMNS = makeWidthColumns(SlotText::WIDTHS - 1);
 
 // A frame slot with no register and no displacement: base and index both
 // negative, so that the and of the two is.
