@@ -17,16 +17,6 @@ MachineOperand slotOperand(int slot) {
     return o;
 }
 
-// Makes `o`, a register operand, frame slot `slot` at its width.
-void toSlot(MachineOperand& o, int slot) {
-    o.kind = MachineOperand::MEM;
-    o.scale = 1;
-    o.setSlot(slot);
-    o.reg = -1;
-    o.index = -1;
-    o.value = 0;
-}
-
 } // namespace
 
 SpillRewriter::SpillRewriter(const MachineFunction& f, const TargetDesc& target, const RegisterAssignment& a)
@@ -56,7 +46,7 @@ inline unsigned SpillRewriter::foldIntoSlot(MachineInstr& m, const InstrTemplate
         // An assignment made without the widest reads: every write of a
         // spilled value goes through a whole register.
         if ((t->roles[k] & ROLE_DEF) && (static_cast<size_t>(v) >= widestKnown || widestRead[v] > o.width)) continue;
-        toSlot(o, spillSlot[v]);
+        o = slotOperand(spillSlot[v]).withWidth(o.width);
         return spilledRegs & ~(1u << k);
     }
     return spilledRegs;
