@@ -406,11 +406,11 @@ private:
 
 } // namespace
 
-// A spill adds a frame slot: with none, the widest reads are not needed.
+// The spill-slot list is filled at the first spill: with none, the widest
+// reads are not needed.
 RegisterAssignment allocateRegisters(MachineFunction& f, const TargetDesc& target, const MachineLiveness& live) {
-    size_t slots = f.slots.size();
     RegisterAssignment a = LinearScan(f, target, live).run();
-    if (f.slots.size() > slots) a.widestRead = live.widestReads();
+    if (!a.spillSlot.empty()) a.widestRead = live.widestReads();
     return a;
 }
 
